@@ -1,0 +1,21 @@
+#pragma once
+// The subcommands of the tildeshow command line, each in its own file.
+
+#include <CLI/CLI.hpp>
+#include <stdexcept>
+#include <string>
+
+namespace tildeshow::cli {
+
+// Bad input from outside: main prints "tildeshow: <what>" on standard error
+// and exits with status 2.
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Each registers its subcommand; the callback leaves its exit status here.
+void addViewCommand(CLI::App& app, int& exitStatus);
+void addMakeCommand(CLI::App& app, int& exitStatus);
+void addInfoCommand(CLI::App& app, int& exitStatus);
+
+}  // namespace tildeshow::cli

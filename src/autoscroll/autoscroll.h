@@ -1,0 +1,12 @@
+#pragma once
+// Automatic scrolling, forward or backward, at a pace set by Ins and Del.
+
+#include "core/viewer.h"
+
+namespace tildeshow {
+
+enum class ScrollDirection : uint8_t { forward = 0, backward = 1 };
+
+Next autoScroll(Viewer& v, ScrollDirection direction);
+
+}  // namespace tildeshow

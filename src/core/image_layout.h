@@ -1,0 +1,137 @@
+#pragma once
+// The document image's layout: every address, size and stored initial value,
+// in one table. The reader, the writer and the ViewerState take their numbers
+// from here and nowhere else. Addresses are offsets in the program segment;
+// the byte at address A lies at file offset A - kFileToAddress.
+
+#include <cstdint>
+
+namespace tildeshow::layout {
+
+struct Region {
+  uint16_t address;
+  uint16_t size;
+  constexpr uint16_t end() const { return static_cast<uint16_t>(address + size); }
+};
+
+// File header and placement.
+inline constexpr uint16_t kHeaderBytes = 0x40;
+inline constexpr uint16_t kHeaderParagraphs = kHeaderBytes / 16;
+inline constexpr uint16_t kImageBase = 0x0100;                         // the image's first byte
+inline constexpr uint16_t kFileToAddress = kImageBase - kHeaderBytes;  // 0x00C0
+inline constexpr uint32_t kSegmentBytes = 0x10000;
+inline constexpr uint16_t kSegmentParagraphs = 0x1000;
+
+// Header fields (file offsets) and their fixed values.
+namespace header {
+inline constexpr uint16_t kSignature = 0x00;  // "MZ"
+inline constexpr uint16_t kLastPageBytes = 0x02;
+inline constexpr uint16_t kPages = 0x04;
+inline constexpr uint16_t kRelocations = 0x06;
+inline constexpr uint16_t kHeaderParagraphsField = 0x08;
+inline constexpr uint16_t kMinExtraParagraphs = 0x0A;
+inline constexpr uint16_t kMaxExtraParagraphs = 0x0C;
+inline constexpr uint16_t kInitialSs = 0x0E;
+inline constexpr uint16_t kInitialSp = 0x10;
+inline constexpr uint16_t kChecksum = 0x12;
+inline constexpr uint16_t kInitialIp = 0x14;
+inline constexpr uint16_t kInitialCs = 0x16;
+inline constexpr uint16_t kRelocationTable = 0x18;
+inline constexpr uint16_t kOverlay = 0x1A;
+
+inline constexpr uint16_t kMaxExtraValue = 0xFFFF;
+inline constexpr uint16_t kInitialSsValue = 0xFFF0;
+inline constexpr uint16_t kInitialSpValue = 0xFFFE;
+inline constexpr uint16_t kInitialIpValue = 0x0100;
+inline constexpr uint16_t kInitialCsValue = 0xFFF0;
+inline constexpr uint16_t kRelocationTableValue = 0x0040;
+}  // namespace header
+
+// The image map.
+inline constexpr Region kEntryCode{0x0100, 14};
+inline constexpr Region kListingNotice{0x010E, 389};
+inline constexpr Region kContinueMessage{0x0293, 35};
+inline constexpr Region kVideoModeMessage{0x02B6, 41};
+inline constexpr Region kSettingsBlock{0x02DF, 13};
+inline constexpr Region kViewerCode{0x02EC, 3172};
+inline constexpr Region kDataArea{0x0F50, 1828};
+inline constexpr Region kCommandCode{0x1674, 244};
+inline constexpr uint16_t kTextBase = 0x1768;
+
+inline constexpr uint16_t kStackTop = 0x15DB;  // the entry code's stack pointer
+inline constexpr uint8_t kListingNoticeEnd = 0x1A;
+
+// Settings block.
+inline constexpr uint16_t kVideoSegment = 0x02DF;   // 16 bits
+inline constexpr uint16_t kStatusPort = 0x02E1;     // 16 bits
+inline constexpr uint16_t kVideoOffset = 0x02E3;    // 16 bits
+inline constexpr uint16_t kScrollRequest = 0x02E5;  // 8 bits
+inline constexpr uint16_t kQuitRequested = 0x02E6;
+inline constexpr uint16_t kTextHidden = 0x02E7;
+inline constexpr uint16_t kPendingLabel = 0x02E8;
+inline constexpr uint16_t kSettingsReserved = 0x02E9;  // must be 0
+inline constexpr uint16_t kKeysRestricted = 0x02EA;
+inline constexpr uint16_t kDirectVideo = 0x02EB;
+
+// State bytes among the viewer code.
+inline constexpr uint16_t kScrollDirection = 0x0968;
+inline constexpr uint16_t kInsertMode = 0x0DA0;
+
+// Data area.
+inline constexpr Region kWriteMessage{0x0F54, 118};
+inline constexpr uint16_t kFileNameField =
+    0x0FCA;  // maximum-length byte, 64 characters, terminator
+inline constexpr uint16_t kTextAttribute = 0x100D;
+inline constexpr Region kStatusBuffer{0x100E, 80};
+inline constexpr Region kStatusReserved{0x105E, 39};
+inline constexpr Region kKeyTable{0x1085, 15};
+inline constexpr Region kTitleBuffer{0x1095, 80};
+inline constexpr uint16_t kTitleEnd = 0x10E5;
+inline constexpr uint16_t kSearchLength = 0x10E6;  // 16 bits
+inline constexpr uint16_t kSearchField = 0x10E8;   // maximum-length byte, 63 characters, terminator
+inline constexpr Region kLineNumberPrompt{0x1129, 81};  // 80 bytes and the NUL
+inline constexpr uint16_t kLineNumberField =
+    0x117A;                                         // maximum-length byte, 4 characters, terminator
+inline constexpr Region kStringPrompt{0x1180, 81};  // 80 bytes and the NUL
+inline constexpr uint16_t kTopLine = 0x11D1;        // 16 bits, signed
+inline constexpr uint16_t kColumnOffset = 0x11D3;   // 16 bits, signed
+inline constexpr uint16_t kDrawRow = 0x11D5;        // 16 bits
+inline constexpr uint16_t kTextLength = 0x11D7;     // 16 bits
+inline constexpr uint16_t kEntryCount = 0x11D9;     // 16 bits, signed
+inline constexpr uint16_t kLineTableAddress = 0x11DB;  // 16 bits
+inline constexpr Region kStackArea{0x11DD, 1024};
+inline constexpr uint16_t kSavedStackSegment = 0x15DD;
+inline constexpr uint16_t kSavedStackPointer = 0x15DF;
+inline constexpr uint16_t kCommandTail = 0x15E5;  // count byte, then 128 bytes
+inline constexpr uint16_t kCommandTailBytes = 129;
+inline constexpr Region kExecParameterBlock{0x1666, 14};
+
+// Field sizes.
+inline constexpr uint8_t kFileNameLength = 64;
+inline constexpr uint8_t kSearchFieldLength = 63;
+inline constexpr uint8_t kLineNumberLength = 4;
+inline constexpr int kTitleCells = 80;
+inline constexpr int kStatusCells = 80;
+inline constexpr int kKeyTableEntries = 15;
+
+// Stored initial values that are not texts.
+inline constexpr uint16_t kInitialVideoSegment = 0xB000;
+inline constexpr uint16_t kInitialStatusPort = 0x03BA;
+inline constexpr uint8_t kInitialTextAttribute = 0x1F;
+inline constexpr uint8_t kInitialKeyTable[kKeyTableEntries] = {
+    0x4B, 0x4D, 0x47, 0x4F, 0x01, 0x49, 0x51, 0x50, 0x48, 0x14, 0x21, 0x2E, 0x31, 0x1F, 0x16};
+inline constexpr uint16_t kExecFirstFcbOffset = 0x005C;
+inline constexpr uint16_t kExecSecondFcbOffset = 0x006C;
+
+static_assert(kEntryCode.end() == kListingNotice.address);
+static_assert(kListingNotice.end() == kContinueMessage.address);
+static_assert(kContinueMessage.end() == kVideoModeMessage.address);
+static_assert(kVideoModeMessage.end() == kSettingsBlock.address);
+static_assert(kSettingsBlock.end() == kViewerCode.address);
+static_assert(kViewerCode.end() == kDataArea.address);
+static_assert(kDataArea.end() == kCommandCode.address);
+static_assert(kCommandCode.end() == kTextBase);
+static_assert(kExecParameterBlock.end() == kCommandCode.address);
+static_assert(kStackArea.end() == kSavedStackSegment);
+
+}  // namespace tildeshow::layout

@@ -1,0 +1,38 @@
+#pragma once
+// Start-up and the main loop: the four continuations as a trampoline, the key
+// loop with readCommand, quitting, and the carrying out of markup actions.
+
+#include <cstdint>
+
+#include "core/viewer.h"
+
+namespace tildeshow {
+
+// Start-up, then the continuations until the program ends. Returns the exit
+// code the viewer gave DOS (always 0).
+int run(Viewer& v);
+
+Next startUp(Viewer& v);
+Next restartView(Viewer& v);
+Next fullRedraw(Viewer& v);
+Next statusRedraw(Viewer& v);
+Next postDrawChecks(Viewer& v);
+Next quitViewer(Viewer& v);
+
+struct Command {
+  uint8_t number = 0;     // 0 to 15
+  uint8_t labelChar = 0;  // "1" to "9", "0" for command 0
+};
+Command readCommand(Viewer& v);
+
+// Carries out the action of a stopped drawing, and in turn the action of any
+// drawing it stops with; gives the continuation to enter.
+Next carryOut(Viewer& v, MarkupAction action);
+
+// Passes a drawing's result on: a finished one continues at `then`, a stopped
+// one is carried out.
+inline Next continueAfter(Viewer& v, DrawResult result, Next then) {
+  return result ? carryOut(v, *result) : then;
+}
+
+}  // namespace tildeshow

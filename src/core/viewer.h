@@ -1,0 +1,52 @@
+#pragma once
+// The types every module of the viewer shares: the Viewer aggregate passed to
+// every operation, the continuations of the main loop and the result of a
+// drawing.
+
+#include <cstdint>
+#include <optional>
+
+#include "core/document_image.h"
+#include "core/viewer_state.h"
+#include "platform/pc_services.h"
+
+namespace tildeshow {
+
+struct Viewer {
+  const DocumentImage& doc;
+  ViewerState& state;
+  PcServices& pc;
+};
+
+// The continuations of the main loop. Every handler and every markup action
+// returns the one to enter next; run() is a trampoline over them.
+enum class Next { restartView, fullRedraw, statusRedraw, postDrawChecks, quit };
+
+// What follows a drawing stopped by an immediate markup command.
+struct MarkupAction {
+  enum Kind : uint8_t {
+    scrollUpAction,
+    scrollDownAction,
+    homeAction,
+    runAction,  // textPosition: just after the X
+    searchAction,
+    quitAction,
+  };
+  Kind kind = homeAction;
+  uint16_t textPosition = 0;
+  friend bool operator==(const MarkupAction&, const MarkupAction&) = default;
+};
+
+// Empty: the drawing finished. Every caller passes a stopped result straight up.
+using DrawResult = std::optional<MarkupAction>;
+
+// Screen geometry.
+inline constexpr uint8_t kTitleRow = 0;
+inline constexpr uint8_t kFirstTextRow = 1;
+inline constexpr uint8_t kLastTextRow = 23;
+inline constexpr uint8_t kStatusRow = 24;
+inline constexpr int kWindowRows = 23;
+inline constexpr int kRowCells = 80;
+inline constexpr uint8_t kBarAttribute = 0x70;
+
+}  // namespace tildeshow

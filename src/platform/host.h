@@ -1,0 +1,62 @@
+#pragma once
+// What the emulated PC takes from the world around it: keys, ticks, files and
+// a command interpreter. Tests give it a scripted keyboard, a simulated clock,
+// a temporary folder and a recorder; the terminal front end gives it real ones.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/pc_services.h"
+
+namespace tildeshow {
+
+class PcMachine;
+
+// Files and devices by name, as DOS create and open see them.
+class HostFiles {
+ public:
+  virtual ~HostFiles() = default;
+  // Create (or empty) a file; empty result: refused.
+  virtual std::optional<int> create(std::string_view name) = 0;
+  // Open an existing file for reading and writing, at its beginning.
+  virtual std::optional<int> open(std::string_view name) = 0;
+  // Bytes actually stored.
+  virtual std::size_t write(int handle, std::span<const uint8_t> data) = 0;
+  virtual void close(int handle) = 0;
+};
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // A key that has arrived, taken from the host; empty when none has.
+  virtual std::optional<KeyEvent> pollKey() = 0;
+  // Blocks until a key arrives; empty when no key will ever come (the input
+  // has ended: a script ran out, the terminal closed).
+  virtual std::optional<KeyEvent> waitKey() = 0;
+
+  // BIOS clock: ticks since local midnight (0 to 0x1800AF).
+  virtual uint32_t ticksSinceMidnight() = 0;
+  // The viewer polls and nothing has changed since its last poll: sleep until
+  // the next tick or key. A simulated clock advances here.
+  virtual void idle() = 0;
+
+  // The machine is about to wait (key read, key check, tick read): a
+  // front end presents what changed.
+  virtual void beforeWait(const PcMachine& machine) { (void)machine; }
+
+  virtual HostFiles& files() = 0;
+
+  // Runs a program with its command-tail text (the bytes between the count
+  // byte and the CR). The terminal host runs "/C text" tails with the shell.
+  virtual void runProgram(std::string_view path, std::span<const uint8_t> tailText) = 0;
+
+  // The environment the machine offers at 2Ch, as "NAME=value" strings.
+  virtual std::vector<std::string> environment() = 0;
+};
+
+}  // namespace tildeshow

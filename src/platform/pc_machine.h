@@ -1,0 +1,130 @@
+#pragma once
+// The emulated PC behind PcServices: 80x25 text video memory of 16-bit cells
+// at the mode's segment, the cursor, the BIOS video, keyboard and clock
+// semantics, DOS string output, files and program execution handed to a Host.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/pc_services.h"
+
+namespace tildeshow {
+
+inline constexpr int kScreenRows = 25;
+inline constexpr int kScreenColumns = 80;
+
+// No key will ever come: the blocking key read cannot return.
+struct InputEnded : std::runtime_error {
+  InputEnded() : std::runtime_error("the keyboard input has ended") {}
+};
+
+// The viewer went on using services without ever asking for a key.
+struct WatchdogExpired : std::runtime_error {
+  WatchdogExpired() : std::runtime_error("the viewer never asked for a key") {}
+};
+
+// What happens when the viewer starts the command interpreter.
+enum class CommandPolicy : uint8_t { allow, ask, deny };
+
+class PcMachine final : public PcServices {
+ public:
+  struct Settings {
+    uint8_t videoMode = 3;
+    CommandPolicy commandPolicy = CommandPolicy::allow;
+    // Service calls allowed between two key requests (read or check); 0: no limit.
+    uint64_t watchdogLimit = 0;
+  };
+
+  explicit PcMachine(Host& host);
+  PcMachine(Host& host, Settings settings);
+
+  // PcServices.
+  uint8_t getVideoMode() override;
+  void setCursorPosition(uint8_t row, uint8_t column) override;
+  CursorPosition readCursorPosition() override;
+  void writeCharAndAttribute(uint8_t character, uint8_t attribute, uint16_t count) override;
+  void teletypeOutput(uint8_t character) override;
+  void scrollWindowUp(uint8_t lines, uint8_t fillAttribute, ScreenWindow window) override;
+  void scrollWindowDown(uint8_t lines, uint8_t fillAttribute, ScreenWindow window) override;
+  KeyEvent readKey() override;
+  std::optional<KeyEvent> checkKey() override;
+  uint32_t readTickCount() override;
+  void displayString(std::span<const uint8_t> text) override;
+  std::optional<uint16_t> createFile(std::span<const uint8_t> name) override;
+  std::optional<uint16_t> openFile(std::span<const uint8_t> name, uint8_t accessMode) override;
+  uint16_t writeHandle(uint16_t handle, std::span<const uint8_t> data) override;
+  void closeHandle(uint16_t handle) override;
+  void resizeMemoryBlock(uint16_t segment, uint16_t paragraphs) override;
+  void loadAndExecute(std::span<const uint8_t> programPath, const ExecParameterBlock& block,
+                      std::span<const uint8_t> commandTail) override;
+  void terminateWithReturnCode(uint8_t code) override;
+  void terminate() override;
+  void storeVideoWord(uint16_t segment, uint16_t offset, uint16_t value) override;
+  uint8_t readPort(uint16_t port) override;
+  void disableInterrupts() override;
+  void enableInterrupts() override;
+  uint16_t programSegment() override;
+  std::span<const uint8_t> environmentBlock() override;
+
+  // The machine as the tests and the presenter see it.
+  const Settings& settings() const { return settings_; }
+  uint8_t videoMode() const { return settings_.videoMode; }
+  uint16_t videoSegment() const;  // 0xB000 in mode 7, else 0xB800
+  uint16_t statusPort() const;    // 0x3BA in mode 7, else 0x3DA
+  // The cell of the active text page: character low, attribute high.
+  uint16_t cell(int row, int column) const;
+  uint8_t character(int row, int column) const { return static_cast<uint8_t>(cell(row, column)); }
+  uint8_t attribute(int row, int column) const {
+    return static_cast<uint8_t>(cell(row, column) >> 8);
+  }
+  CursorPosition cursor() const { return cursor_; }
+  // Grows whenever a cell or the cursor changes.
+  uint64_t changeCount() const { return changeCount_; }
+  bool interruptsEnabled() const { return interruptsEnabled_; }
+  int beeps() const { return beeps_; }
+  std::optional<uint8_t> exitCode() const { return exitCode_; }
+  uint16_t memoryBlockParagraphs() const { return memoryBlockParagraphs_; }
+  // Video stores that fell outside the active page.
+  uint64_t strayVideoStores() const { return strayVideoStores_; }
+  // Service calls since the last key request.
+  uint64_t callsSinceKeyRequest() const { return callsSinceKeyRequest_; }
+  // Key reads (function 00h) so far.
+  uint64_t keyReads() const { return keyReads_; }
+
+ private:
+  void serviceCalled();
+  void putCell(int row, int column, uint8_t character, uint8_t attribute);
+  void advanceLine();
+  void fillKeyBuffer();
+
+  Host& host_;
+  Settings settings_;
+  std::array<uint16_t, kScreenRows * kScreenColumns> colourPage_{};
+  std::array<uint16_t, kScreenRows * kScreenColumns> monoPage_{};
+  CursorPosition cursor_{};
+  std::vector<KeyEvent> keyBuffer_;
+  std::vector<uint8_t> environment_;
+  struct OpenFile {
+    int hostHandle = -1;
+    bool open = false;
+  };
+  std::vector<OpenFile> handles_;
+  uint64_t changeCount_ = 0;
+  uint64_t strayVideoStores_ = 0;
+  uint64_t callsSinceKeyRequest_ = 0;
+  uint64_t keyReads_ = 0;
+  uint32_t lastTickRead_ = 0xFFFFFFFF;
+  bool lastCheckFoundNothing_ = false;
+  bool interruptsEnabled_ = true;
+  bool statusBit_ = false;
+  int beeps_ = 0;
+  uint16_t memoryBlockParagraphs_ = 0x1000;
+  std::optional<uint8_t> exitCode_;
+};
+
+}  // namespace tildeshow
