@@ -16,10 +16,9 @@ std::optional<std::span<const uint8_t>> appendedImage(std::span<const uint8_t> f
 }
 
 std::vector<uint8_t> nativeTrailer(uint32_t imageBytes) {
-  std::vector<uint8_t> trailer = {
-      static_cast<uint8_t>(imageBytes), static_cast<uint8_t>(imageBytes >> 8),
-      static_cast<uint8_t>(imageBytes >> 16), static_cast<uint8_t>(imageBytes >> 24)};
-  trailer.insert(trailer.end(), kNativeMagic.begin(), kNativeMagic.end());
+  std::vector<uint8_t> trailer(kNativeTrailerBytes);
+  for (int i = 0; i < 4; ++i) trailer[i] = static_cast<uint8_t>(imageBytes >> (8 * i));
+  std::copy(kNativeMagic.begin(), kNativeMagic.end(), trailer.begin() + 4);
   return trailer;
 }
 
