@@ -17,5 +17,7 @@ struct UsageError : std::runtime_error {
 void addViewCommand(CLI::App& app, int& exitStatus);
 void addMakeCommand(CLI::App& app, int& exitStatus);
 void addInfoCommand(CLI::App& app, int& exitStatus);
+void addTextCommand(CLI::App& app, int& exitStatus);
+void addCheckCommand(CLI::App& app, int& exitStatus);
 
 }  // namespace tildeshow::cli

@@ -14,6 +14,8 @@ int main(int argc, char** argv) {
   tildeshow::cli::addViewCommand(app, exitStatus);
   tildeshow::cli::addMakeCommand(app, exitStatus);
   tildeshow::cli::addInfoCommand(app, exitStatus);
+  tildeshow::cli::addTextCommand(app, exitStatus);
+  tildeshow::cli::addCheckCommand(app, exitStatus);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
