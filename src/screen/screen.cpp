@@ -1,21 +1,148 @@
-// Placeholder until the screen lands.
+// The OutputLayer and the drawing of the bars, of one line, one document line
+// and one page.
 #include "screen/screen.h"
+
+#include "markup/markup.h"
+
 namespace tildeshow {
-void setPosition(Viewer&, uint8_t, uint8_t) {}
-void writeCell(Viewer&, uint8_t, uint8_t) {}
-void clearWindowAndTitle(Viewer&) {}
-void scrollWindowUp(Viewer&) {}
-void scrollWindowDown(Viewer&) {}
-void drawTitleBar(Viewer&) {}
-void drawStatusLine(Viewer&) {}
-void updateStatusLine(Viewer&) {}
-DrawResult drawLine(Viewer&, uint16_t) {
+
+namespace {
+
+constexpr uint8_t kCarriageReturn = 0x0D;
+constexpr uint8_t kLineFeed = 0x0A;
+constexpr uint8_t kTilde = 0x7E;
+constexpr uint8_t kRetraceBit = 0x01;
+
+// The status line's Row and Col fields: positions of their last digits.
+constexpr int kRowFieldLast = 70;
+constexpr int kRowFieldDigits = 4;
+constexpr int kColFieldLast = 78;
+constexpr int kColFieldDigits = 3;
+
+constexpr ScreenWindow kTextWindow{kFirstTextRow, 0, kLastTextRow, kRowCells - 1};
+
+bool directMode(const Viewer& v) {
+  return v.state.directVideo == 1;
+}
+
+// Fills a decimal field from its last position leftwards; the digits that do
+// not fit are simply not shown.
+template <std::size_t N>
+void putDigits(std::array<uint8_t, N>& buffer, int lastPosition, int digits, uint16_t value) {
+  for (int i = 0; i < digits; ++i) {
+    buffer[static_cast<std::size_t>(lastPosition - i)] = static_cast<uint8_t>('0' + value % 10);
+    value = static_cast<uint16_t>(value / 10);
+  }
+}
+
+}  // namespace
+
+void setPosition(Viewer& v, uint8_t row, uint8_t column) {
+  if (directMode(v))
+    v.state.videoOffset = static_cast<uint16_t>((row * kRowCells + column) * 2);
+  else
+    v.pc.setCursorPosition(row, column);
+}
+
+void writeCell(Viewer& v, uint8_t character, uint8_t attribute) {
+  if (!directMode(v)) {
+    v.pc.writeCharAndAttribute(character, attribute, 1);
+    return;
+  }
+  const uint16_t value = static_cast<uint16_t>(attribute << 8 | character);
+  const uint16_t port = v.state.statusPort;
+  // Wait for the display to be drawing, then for the start of a retrace, so
+  // that the store falls inside the retrace and leaves no snow.
+  while ((v.pc.readPort(port) & kRetraceBit) != 0) {
+  }
+  v.pc.disableInterrupts();
+  while ((v.pc.readPort(port) & kRetraceBit) == 0) {
+  }
+  v.pc.storeVideoWord(v.state.videoSegment, v.state.videoOffset, value);
+  v.pc.enableInterrupts();
+}
+
+void clearWindowAndTitle(Viewer& v) {
+  v.pc.scrollWindowDown(0, v.state.textAttribute, kTextWindow);
+  drawTitleBar(v);
+}
+
+void scrollWindowUp(Viewer& v) {
+  v.pc.scrollWindowUp(1, v.state.textAttribute, kTextWindow);
+}
+
+void scrollWindowDown(Viewer& v) {
+  v.pc.scrollWindowDown(1, v.state.textAttribute, kTextWindow);
+}
+
+void drawTitleBar(Viewer& v) {
+  for (int column = 0; column < kRowCells; ++column) {
+    setPosition(v, kTitleRow, static_cast<uint8_t>(column));
+    writeCell(v, v.state.titleBuffer[static_cast<std::size_t>(column)], kBarAttribute);
+  }
+}
+
+void drawStatusLine(Viewer& v) {
+  // Straight through the BIOS, so that the cursor rests off the status line
+  // even when the cells below go into video memory.
+  v.pc.setCursorPosition(kLastTextRow, 0);
+  for (int column = 0; column < kRowCells; ++column) {
+    setPosition(v, kStatusRow, static_cast<uint8_t>(column));
+    writeCell(v, v.state.statusBuffer[static_cast<std::size_t>(column)], kBarAttribute);
+  }
+}
+
+void updateStatusLine(Viewer& v) {
+  putDigits(v.state.statusBuffer, kRowFieldLast, kRowFieldDigits,
+            static_cast<uint16_t>(static_cast<uint16_t>(v.state.topLine) + 1));
+  putDigits(v.state.statusBuffer, kColFieldLast, kColFieldDigits,
+            static_cast<uint16_t>(static_cast<uint16_t>(v.state.columnOffset) + 1));
+  drawStatusLine(v);
+}
+
+DrawResult drawLine(Viewer& v, uint16_t textPosition) {
+  if (v.state.quitRequested != 0) return std::nullopt;
+  int column = 0;
+  for (;;) {
+    // The position is set again before every character: a sequence may have
+    // drawn a bar in between.
+    setPosition(v, static_cast<uint8_t>(v.state.drawRow), static_cast<uint8_t>(column));
+    uint8_t character = v.doc.at(textPosition);
+    textPosition = static_cast<uint16_t>(textPosition + 1);
+    if (character == kCarriageReturn || character == kLineFeed) return std::nullopt;
+    if (character == kTilde) {
+      const MarkupStep step = interpretMarkup(v, textPosition);
+      textPosition = step.position;
+      if (step.reply.kind == MarkupReply::nothingShown) continue;
+      if (step.reply.kind == MarkupReply::stopDrawing) return step.reply.action;
+    }
+    // A hidden character still uses its cell; the cell keeps what it showed.
+    if (v.state.textHidden == 0) writeCell(v, character, v.state.textAttribute);
+    if (++column == kRowCells) return std::nullopt;
+  }
+}
+
+DrawResult drawDocumentLine(Viewer& v, int16_t line, uint16_t row) {
+  v.state.drawRow = row;
+  uint16_t textPosition = v.doc.lineStart(line);
+  // Raw bytes: markup among them is not read as markup.
+  for (int16_t skipped = 0; skipped < v.state.columnOffset; ++skipped) {
+    const uint8_t character = v.doc.at(textPosition);
+    textPosition = static_cast<uint16_t>(textPosition + 1);
+    if (character == kCarriageReturn || character == kLineFeed) return std::nullopt;
+  }
+  return drawLine(v, textPosition);
+}
+
+DrawResult drawPage(Viewer& v) {
+  for (int i = 0; i < kWindowRows; ++i) {
+    const int16_t line = static_cast<int16_t>(v.state.topLine + i);
+    // The LineTable's last entry only marks the end of the text.
+    if (static_cast<int16_t>(line + 1) >= v.doc.entryCount()) return std::nullopt;
+    if (DrawResult result = drawDocumentLine(v, line, static_cast<uint16_t>(kFirstTextRow + i)))
+      return result;
+  }
   return std::nullopt;
 }
-DrawResult drawDocumentLine(Viewer&, int16_t, uint16_t) {
-  return std::nullopt;
-}
-DrawResult drawPage(Viewer&) {
-  return std::nullopt;
-}
+
 }  // namespace tildeshow
