@@ -1,31 +1,212 @@
-// Placeholder until the main loop lands.
+// Start-up, the four continuations of the main loop, the key loop and the
+// carrying out of markup actions.
+//
+// run() is a trampoline: every continuation and handler returns the next
+// continuation instead of entering it, so the C++ stack never grows with the
+// number of continuations entered. carryOut() loops rather than recursing when
+// the drawing it does comes back stopped again.
+
 #include "core/view_loop.h"
+
+#include <array>
+
+#include "actions/actions.h"
+#include "autoscroll/autoscroll.h"
+#include "core/navigation.h"
+#include "markup/markup.h"
+#include "prompts/prompts.h"
+#include "screen/screen.h"
+
 namespace tildeshow {
-int run(Viewer&) {
+
+namespace {
+
+constexpr uint8_t kModeText80Grey = 2;  // 80x25 text, colour burst off
+constexpr uint8_t kModeText80Colour = 3;
+constexpr uint8_t kModeMonochrome = 7;
+constexpr uint16_t kColourSegment = 0xB800;
+constexpr uint16_t kColourStatusPort = 0x03DA;
+
+constexpr uint8_t kQuitAttribute = 0x17;  // light grey on blue
+constexpr uint8_t kQuitCursorRow = 23;
+
+constexpr uint8_t kFirstFunctionKey = 0x3B;  // F1
+constexpr uint8_t kLastFunctionKey = 0x44;   // F10
+constexpr uint8_t kFunctionKeyToLabel = 0x0A;
+
+constexpr uint8_t kLabelCommand = 0;
+constexpr uint8_t kEscCommand = 5;
+constexpr uint8_t kUpCommand = 9;
+
+constexpr uint8_t kScrollForward = 1;
+constexpr uint8_t kScrollBackward = 0xFF;
+constexpr uint8_t kScrollHome = 0xFE;
+
+// The CommandTable: one handler per command number. Only the label jump
+// uses labelChar.
+using Handler = Next (*)(Viewer&, uint8_t labelChar);
+constexpr std::array<Handler, 16> kCommandTable = {
+    [](Viewer& v, uint8_t labelChar) { return labelJump(v, labelChar); },
+    [](Viewer& v, uint8_t) { return leftCommand(v); },
+    [](Viewer& v, uint8_t) { return rightCommand(v); },
+    [](Viewer& v, uint8_t) { return homeCommand(v); },
+    [](Viewer& v, uint8_t) { return endCommand(v); },
+    [](Viewer& v, uint8_t) { return quitViewer(v); },
+    [](Viewer& v, uint8_t) { return pageUpCommand(v); },
+    [](Viewer& v, uint8_t) { return pageDownCommand(v); },
+    [](Viewer& v, uint8_t) { return downCommand(v); },
+    [](Viewer& v, uint8_t) { return upCommand(v); },
+    [](Viewer& v, uint8_t) { return writeDocument(v); },
+    [](Viewer& v, uint8_t) { return findCommand(v); },
+    [](Viewer& v, uint8_t) { return continueCommand(v); },
+    [](Viewer& v, uint8_t) { return goToLine(v); },
+    [](Viewer& v, uint8_t) { return autoScroll(v, ScrollDirection::forward); },
+    [](Viewer& v, uint8_t) { return autoScroll(v, ScrollDirection::backward); },
+};
+static_assert(kCommandTable.size() == layout::kKeyTableEntries + 1);
+
+Next keyLoop(Viewer& v) {
+  for (;;) {
+    const Command command = readCommand(v);
+    // A key has been read: the markup may act afresh.
+    v.state.cycleGuard.forget();
+    if (command.number != kUpCommand) v.state.textHidden = 0;
+    if (v.state.keysRestricted != 0 && command.number != kLabelCommand &&
+        command.number != kEscCommand)
+      continue;
+    return kCommandTable[command.number](v, command.labelChar);
+  }
+}
+
+}  // namespace
+
+int run(Viewer& v) {
+  Next next = startUp(v);
+  while (next != Next::quit) {
+    switch (next) {
+      case Next::restartView:
+        next = restartView(v);
+        break;
+      case Next::fullRedraw:
+        next = fullRedraw(v);
+        break;
+      case Next::statusRedraw:
+        next = statusRedraw(v);
+        break;
+      case Next::postDrawChecks:
+        next = postDrawChecks(v);
+        break;
+      case Next::quit:
+        break;
+    }
+  }
   return 0;
 }
-Next startUp(Viewer&) {
+
+Next startUp(Viewer& v) {
+  const uint8_t mode = v.pc.getVideoMode();
+  // Mode 7 keeps the monochrome segment and port the image starts with.
+  if (mode != kModeMonochrome) {
+    v.state.videoSegment = kColourSegment;
+    v.state.statusPort = kColourStatusPort;
+  }
+  if (mode != kModeText80Grey && mode != kModeText80Colour && mode != kModeMonochrome) {
+    v.pc.displayString(v.state.videoModeMessage);
+    v.pc.terminate();
+    return Next::quit;
+  }
+  v.state.topLine = 0;
+  return Next::restartView;
+}
+
+Next restartView(Viewer& v) {
+  // Before the clear, so the window is cleared in the document's opening colour.
+  applyStartColour(v);
+  return Next::fullRedraw;
+}
+
+Next fullRedraw(Viewer& v) {
+  clearWindowAndTitle(v);
+  return continueAfter(v, drawPage(v), Next::statusRedraw);
+}
+
+Next statusRedraw(Viewer& v) {
+  updateStatusLine(v);
+  return Next::postDrawChecks;
+}
+
+Next postDrawChecks(Viewer& v) {
+  ViewerState& s = v.state;
+  if (s.quitRequested != 0) return quitViewer(v);
+  if (s.pendingLabel != 0) {
+    const uint8_t labelChar = s.pendingLabel;
+    s.pendingLabel = 0;
+    s.scrollRequest = 0;  // a label wins over an auto-scroll request of the same page
+    return labelJump(v, labelChar);
+  }
+  if (s.scrollRequest == kScrollForward) return autoScroll(v, ScrollDirection::forward);
+  if (s.scrollRequest == kScrollBackward) return autoScroll(v, ScrollDirection::backward);
+  if (s.scrollRequest == kScrollHome) {
+    s.scrollRequest = 0;
+    return goHome(v);
+  }
+  return keyLoop(v);
+}
+
+Next quitViewer(Viewer& v) {
+  v.pc.scrollWindowDown(0, kQuitAttribute, {kStatusRow, 0, kStatusRow, kRowCells - 1});
+  // Through the BIOS, not the OutputLayer, so the cursor moves in both modes.
+  v.pc.setCursorPosition(kQuitCursorRow, 0);
+  v.pc.terminateWithReturnCode(0);
   return Next::quit;
 }
-Next restartView(Viewer&) {
-  return Next::quit;
+
+Command readCommand(Viewer& v) {
+  for (;;) {
+    const KeyEvent key = v.pc.readKey();
+    if (key.charCode == 's' || key.charCode == 'S') {
+      // Nothing is redrawn: the next output takes the other path.
+      v.state.directVideo ^= 1;
+      continue;
+    }
+    for (uint8_t k = 0; k < v.state.keyTable.size(); ++k)
+      if (v.state.keyTable[k] == key.scanCode) return {static_cast<uint8_t>(k + 1), 0};
+    if (key.scanCode >= kFirstFunctionKey && key.scanCode <= kLastFunctionKey) {
+      const uint8_t labelChar = key.scanCode == kLastFunctionKey
+                                    ? static_cast<uint8_t>('0')
+                                    : static_cast<uint8_t>(key.scanCode - kFunctionKeyToLabel);
+      return {kLabelCommand, labelChar};
+    }
+  }
 }
-Next fullRedraw(Viewer&) {
-  return Next::quit;
+
+Next carryOut(Viewer& v, MarkupAction action) {
+  for (;;) {
+    DrawResult again;
+    switch (action.kind) {
+      case MarkupAction::scrollUpAction:
+        // Our choice at line 0: no lineUp, so topLine never goes below 0.
+        if (v.state.topLine > 0) again = lineUp(v);
+        break;
+      case MarkupAction::scrollDownAction:
+        again = lineDown(v);
+        break;
+      case MarkupAction::homeAction:
+        return goHome(v);
+      case MarkupAction::runAction:
+        runCommand(v, action.textPosition);
+        return goHome(v);
+      case MarkupAction::searchAction:
+        v.state.topLine = static_cast<int16_t>(v.state.topLine + 1);
+        // startSearch ends in a full redraw; an empty text starts no search.
+        if (v.state.searchField.at(0) != 0) startSearch(v);
+        return Next::fullRedraw;
+      case MarkupAction::quitAction:
+        return quitViewer(v);
+    }
+    if (!again) return Next::fullRedraw;
+    action = *again;
+  }
 }
-Next statusRedraw(Viewer&) {
-  return Next::quit;
-}
-Next postDrawChecks(Viewer&) {
-  return Next::quit;
-}
-Next quitViewer(Viewer&) {
-  return Next::quit;
-}
-Command readCommand(Viewer&) {
-  return {};
-}
-Next carryOut(Viewer&, MarkupAction) {
-  return Next::quit;
-}
+
 }  // namespace tildeshow
