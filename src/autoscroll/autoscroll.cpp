@@ -1,7 +1,104 @@
-// Placeholder until auto-scroll lands.
+// Automatic scrolling. A run owns the keyboard while it lasts: Ins and Del
+// change the pace, the space bar pauses, any other key stops the run and is
+// left waiting for the main loop. The scroll steps fall on multiples of the
+// step in the BIOS tick count.
+
 #include "autoscroll/autoscroll.h"
+
+#include "core/navigation.h"
+#include "core/view_loop.h"
+
 namespace tildeshow {
-Next autoScroll(Viewer&, ScrollDirection) {
+
+namespace {
+
+constexpr uint16_t kStartMask = 0xFFF8;    // step 8 ticks
+constexpr uint16_t kFastestMask = 0xFFFF;  // step 1 tick
+constexpr uint16_t kSlowestMask = 0xFF00;  // step 256 ticks
+constexpr uint8_t kInsScan = 0x52;
+constexpr uint8_t kDelScan = 0x53;
+constexpr uint8_t kSpaceChar = 0x20;
+
+constexpr uint8_t kRequestForward = 0x01;
+constexpr uint8_t kRequestBackward = 0xFF;
+
+// The step is the mask's two's complement; the new mask is that of the new step.
+constexpr uint16_t stepOf(uint16_t mask) {
+  return static_cast<uint16_t>(~mask + 1u);
+}
+constexpr uint16_t maskOf(uint32_t step) {
+  return static_cast<uint16_t>(0x10000u - step);
+}
+static_assert(stepOf(kStartMask) == 8 && stepOf(kFastestMask) == 1 && maskOf(256) == kSlowestMask);
+
+// Reads the tick count until its high word changes (midnight) or the low word,
+// masked, changes: the next multiple of the step. The keyboard is not looked at.
+void waitForStep(PcServices& pc, uint16_t mask) {
+  const uint32_t start = pc.readTickCount();
+  const uint16_t high = static_cast<uint16_t>(start >> 16);
+  const uint16_t maskedLow = static_cast<uint16_t>(start) & mask;
+  for (;;) {
+    const uint32_t now = pc.readTickCount();
+    if (static_cast<uint16_t>(now >> 16) != high) return;
+    if ((static_cast<uint16_t>(now) & mask) != maskedLow) return;
+  }
+}
+
+// A key that is neither a pace key nor a space, or any key but a space while
+// paused: the run stops and the key stays in the buffer for the main loop.
+Next stopByKey(Viewer& v) {
+  v.state.scrollRequest = 0;
   return Next::statusRedraw;
 }
+
+}  // namespace
+
+Next autoScroll(Viewer& v, ScrollDirection direction) {
+  ViewerState& s = v.state;
+  PcServices& pc = v.pc;
+  s.tickMask = kStartMask;
+  s.scrollDirection = static_cast<uint8_t>(direction);
+
+  for (;;) {
+    // Key check: every Ins and Del already waiting is applied before the wait.
+    bool paused = false;
+    while (auto waiting = pc.checkKey()) {
+      if (waiting->scanCode == kInsScan) {
+        pc.readKey();
+        if (s.tickMask != kFastestMask) s.tickMask = maskOf(stepOf(s.tickMask) / 2u);
+      } else if (waiting->scanCode == kDelScan) {
+        pc.readKey();
+        if (s.tickMask != kSlowestMask) s.tickMask = maskOf(stepOf(s.tickMask) * 2u);
+      } else if (waiting->charCode == kSpaceChar) {
+        pc.readKey();
+        paused = true;
+        break;
+      } else {
+        return stopByKey(v);
+      }
+    }
+
+    if (paused) {
+      // No step while paused; only a space resumes, at the wait.
+      std::optional<KeyEvent> next;
+      while (!(next = pc.checkKey())) {
+      }
+      if (next->charCode != kSpaceChar) return stopByKey(v);
+      pc.readKey();
+    }
+
+    waitForStep(pc, s.tickMask);
+
+    if (s.scrollDirection == static_cast<uint8_t>(ScrollDirection::forward)) {
+      if (DrawResult result = lineDown(v)) return carryOut(v, *result);
+      if (s.scrollRequest != 0 && s.scrollRequest != kRequestForward) return Next::statusRedraw;
+    } else {
+      // The top is tested after the wait, so a run that begins there waits once.
+      if (s.topLine == 0) return Next::statusRedraw;
+      if (DrawResult result = lineUp(v)) return carryOut(v, *result);
+      if (s.scrollRequest != 0 && s.scrollRequest != kRequestBackward) return Next::statusRedraw;
+    }
+  }
+}
+
 }  // namespace tildeshow
