@@ -49,6 +49,10 @@ class Host {
   // front end presents what changed.
   virtual void beforeWait(const PcMachine& machine) { (void)machine; }
 
+  // The viewer asks for a key (BIOS function 00h), before the key is taken
+  // or waited for: the test harness records what the screen shows.
+  virtual void beforeKeyRead(const PcMachine& machine) { (void)machine; }
+
   virtual HostFiles& files() = 0;
 
   // Runs a program with its command-tail text (the bytes between the count

@@ -83,7 +83,7 @@ class PcMachine final : public PcServices {
     return static_cast<uint8_t>(cell(row, column) >> 8);
   }
   CursorPosition cursor() const { return cursor_; }
-  // Grows whenever a cell or the cursor changes.
+  // Grows with every store into a cell of the page and every cursor move.
   uint64_t changeCount() const { return changeCount_; }
   bool interruptsEnabled() const { return interruptsEnabled_; }
   int beeps() const { return beeps_; }
@@ -97,10 +97,24 @@ class PcMachine final : public PcServices {
   uint64_t keyReads() const { return keyReads_; }
 
  private:
+  struct OpenFile;
+  // What the last service call was, when it was a poll: a tick read, or a
+  // key check that found nothing. A poll repeated at once lets the host idle.
+  enum class PollKind : uint8_t { none, tickRead, keyCheck };
+
   void serviceCalled();
+  void countCall();
+  void keyRequested();
+  std::array<uint16_t, kScreenRows * kScreenColumns>& activePage();
+  const std::array<uint16_t, kScreenRows * kScreenColumns>& activePage() const;
   void putCell(int row, int column, uint8_t character, uint8_t attribute);
+  void moveCursor(int row, int column);
+  void teletype(uint8_t character);
   void advanceLine();
+  void scroll(uint8_t lines, uint8_t fillAttribute, ScreenWindow window, bool up);
   void fillKeyBuffer();
+  std::optional<uint16_t> attachHandle(std::optional<int> hostHandle);
+  OpenFile* openFileOf(uint16_t handle);
 
   Host& host_;
   Settings settings_;
@@ -119,7 +133,7 @@ class PcMachine final : public PcServices {
   uint64_t callsSinceKeyRequest_ = 0;
   uint64_t keyReads_ = 0;
   uint32_t lastTickRead_ = 0xFFFFFFFF;
-  bool lastCheckFoundNothing_ = false;
+  PollKind pollRun_ = PollKind::none;
   bool interruptsEnabled_ = true;
   bool statusBit_ = false;
   int beeps_ = 0;
