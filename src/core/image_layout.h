@@ -4,6 +4,7 @@
 // from here and nowhere else. Addresses are offsets in the program segment;
 // the byte at address A lies at file offset A - kFileToAddress.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace tildeshow::layout {
@@ -105,6 +106,14 @@ inline constexpr uint16_t kSavedStackPointer = 0x15DF;
 inline constexpr uint16_t kCommandTail = 0x15E5;  // count byte, then 128 bytes
 inline constexpr uint16_t kCommandTailBytes = 129;
 inline constexpr Region kExecParameterBlock{0x1666, 14};
+// The words of execParameterBlock: segments are filled in when a command runs.
+inline constexpr uint16_t kExecEnvironmentSegmentAt = 0x1666;
+inline constexpr uint16_t kExecCommandTailOffsetAt = 0x1668;
+inline constexpr uint16_t kExecCommandTailSegmentAt = 0x166A;
+inline constexpr uint16_t kExecFirstFcbOffsetAt = 0x166C;
+inline constexpr uint16_t kExecFirstFcbSegmentAt = 0x166E;
+inline constexpr uint16_t kExecSecondFcbOffsetAt = 0x1670;
+inline constexpr uint16_t kExecSecondFcbSegmentAt = 0x1672;
 
 // Field sizes.
 inline constexpr uint8_t kFileNameLength = 64;
@@ -123,6 +132,37 @@ inline constexpr uint8_t kInitialKeyTable[kKeyTableEntries] = {
 inline constexpr uint16_t kExecFirstFcbOffset = 0x005C;
 inline constexpr uint16_t kExecSecondFcbOffset = 0x006C;
 
+// Stored texts (the NUL that ends each C++ literal is not part of the image).
+inline constexpr char kContinueText[] = "\r\nPress any key to continue.......$";
+inline constexpr char kVideoModeText[] = "\aWrong video mode, cannot display text\r\n$";
+inline constexpr char kWriteText[] =
+    "  If you want to write to a file enter the file name.\r\n"
+    "  If you want to print the file enter LPT1 or LPT2\r\n"
+    "\n"
+    "  ENTER: $";
+inline constexpr char kLineNumberText[] = "\rEnter line number:";  // then spaces to 80 bytes
+inline constexpr char kStringText[] = "\rEnter string:";           // then spaces to 80 bytes
+inline constexpr uint16_t kPromptBytes = 80;                       // a prompt's text before its NUL
+// The status template: its text, the four arrows with commas, the rest, a space.
+inline constexpr char kStatusTemplate[] =
+    "Esc=Quit,T=Write,F=Find,C=Cont,Keys="
+    "\x18,\x19,\x1A,\x1B"
+    ",PgUp,PgDn,Home,End,Row=0000,Col=000"
+    " ";
+inline constexpr uint8_t kStatusReservedByte = 0x20;
+// The listing notice always closes with this line, its CR LF and the end byte.
+inline constexpr char kListingNoticeClosing[] = "enter the name of the file from the DOS prompt.";
+
+template <std::size_t N>
+constexpr uint16_t textBytes(const char (&)[N]) {
+  return static_cast<uint16_t>(N - 1);
+}
+static_assert(textBytes(kContinueText) == kContinueMessage.size);
+static_assert(textBytes(kVideoModeText) == kVideoModeMessage.size);
+static_assert(textBytes(kWriteText) == kWriteMessage.size);
+static_assert(textBytes(kStatusTemplate) == kStatusCells);
+static_assert(kLineNumberPrompt.size == kPromptBytes + 1 && kStringPrompt.size == kPromptBytes + 1);
+
 static_assert(kEntryCode.end() == kListingNotice.address);
 static_assert(kListingNotice.end() == kContinueMessage.address);
 static_assert(kContinueMessage.end() == kVideoModeMessage.address);
@@ -133,5 +173,22 @@ static_assert(kDataArea.end() == kCommandCode.address);
 static_assert(kCommandCode.end() == kTextBase);
 static_assert(kExecParameterBlock.end() == kCommandCode.address);
 static_assert(kStackArea.end() == kSavedStackSegment);
+static_assert(kWriteMessage.end() == kFileNameField);
+static_assert(kFileNameField + kFileNameLength + 2 + 1 == kTextAttribute);
+static_assert(kTextAttribute + 1 == kStatusBuffer.address);
+static_assert(kStatusBuffer.end() == kStatusReserved.address);
+static_assert(kStatusReserved.end() == kKeyTable.address);
+static_assert(kKeyTable.end() + 1 == kTitleBuffer.address);
+static_assert(kTitleBuffer.end() == kTitleEnd && kTitleEnd + 1 == kSearchLength);
+static_assert(kSearchField + kSearchFieldLength + 2 == kLineNumberPrompt.address);
+static_assert(kLineNumberPrompt.end() == kLineNumberField);
+static_assert(kLineNumberField + kLineNumberLength + 2 == kStringPrompt.address);
+static_assert(kStringPrompt.end() == kTopLine);
+static_assert(kLineTableAddress + 2 == kStackArea.address);
+static_assert(kCommandTail + kCommandTailBytes == kExecParameterBlock.address);
+static_assert(kStackTop == kStackArea.end() - 2);
+static_assert(kSearchLength + 2 == kSearchField);
+static_assert(kExecEnvironmentSegmentAt == kExecParameterBlock.address &&
+              kExecSecondFcbSegmentAt + 2 == kExecParameterBlock.end());
 
 }  // namespace tildeshow::layout

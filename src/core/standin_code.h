@@ -1,0 +1,23 @@
+#pragma once
+// The real-mode code an image carries so that, started on DOS, it ends
+// cleanly: the entry sets the stack, calls start-up and exits with code 0;
+// start-up prints one line that points the user at tildeshow and returns.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "core/image_layout.h"
+
+namespace tildeshow::standin {
+
+// The bytes of the entry region.
+std::array<uint8_t, layout::kEntryCode.size> entryCode();
+// The start-up routine and its "$"-terminated line, placed at the start of
+// the viewer code region; the rest of the region stays zero.
+std::vector<uint8_t> startupRoutine();
+// The line the routine prints, without its CR LF and "$".
+inline constexpr char kStartupLine[] =
+    "This is a tildeshow document: open this file with tildeshow.";
+
+}  // namespace tildeshow::standin
