@@ -61,6 +61,7 @@ struct Frame {
   CursorPosition cursor;
   ViewerState state;
   uint64_t changeCount = 0;  // the machine's change counter at that moment
+  uint32_t tick = 0;         // the simulated clock (ticks since midnight) at that moment
 };
 
 // An image of the given lines (each stored with CR LF) made by the project's writer.
@@ -120,6 +121,7 @@ class Scenario {
 
  private:
   std::unique_ptr<ScriptedHost> host_;
+  std::vector<uint8_t> imageBytes_;  // read by run()
   std::optional<DocumentImage> image_;
   std::unique_ptr<ViewerState> state_;
   std::unique_ptr<PcMachine> machine_;
