@@ -1,8 +1,145 @@
-// Placeholder until make lands.
+// tildeshow make: turns an author's text into a document image, or with
+// --native into a self-displaying executable for this machine.
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "commands.h"
+#include "core/image_writer.h"
+#include "core/native_trailer.h"
+#include "file_io.h"
+#include "markup_check.h"
+#include "source_text.h"
+
 namespace tildeshow::cli {
-void addMakeCommand(CLI::App& app, int& exitStatus) {
-  auto* make = app.add_subcommand("make", "Make a document image from a text");
-  make->callback([&exitStatus] { exitStatus = 0; });
+namespace {
+
+constexpr size_t kTitleLimit = 80;
+
+struct MakeOptions {
+  std::string input;
+  std::string output;
+  std::string title;
+  bool titleGiven = false;
+  bool native = false;
+  std::string encoding = "auto";
+  int tabs = 8;
+  std::string notice;
+};
+
+SourceEncoding encodingFrom(const std::string& name) {
+  if (name == "utf-8") return SourceEncoding::utf8;
+  if (name == "cp437") return SourceEncoding::cp437;
+  return SourceEncoding::automatic;
 }
+
+std::string outputFor(const MakeOptions& options) {
+  if (!options.output.empty()) return options.output;
+  if (options.input == "-") throw UsageError("reading standard input needs -o OUT");
+  std::filesystem::path out(options.input);
+  out.replace_extension(".exe");
+  return out.string();
+}
+
+std::vector<uint8_t> executablePart() {
+  std::vector<uint8_t> self = readFile("/proc/self/exe", "the running tildeshow");
+  // A self-displaying file that makes another keeps only its viewer part.
+  if (const auto image = appendedImage(self))
+    self.resize(self.size() - image->size() - kNativeTrailerBytes);
+  return self;
+}
+
+int runMake(const MakeOptions& options) {
+  const std::string output = outputFor(options);
+  const bool fromStdin = options.input == "-";
+  const std::string inputName = fromStdin ? "standard input" : options.input;
+  if (!fromStdin) {
+    std::error_code ec;
+    if (std::filesystem::equivalent(options.input, output, ec))
+      throw UsageError("the output " + output + " would replace the input; name another with -o");
+  }
+
+  const std::vector<uint8_t> source =
+      fromStdin ? readStandardInput() : readFile(options.input, options.input);
+  const SourceEncoding encoding = encodingFrom(options.encoding);
+  const SourceText text = convertSource(source, {encoding, options.tabs});
+  if (!text.error.empty()) throw UsageError(inputName + ": " + text.error);
+
+  ImageSource image;
+  image.text = text.text;
+
+  std::string title = options.title;
+  if (!options.titleGiven)
+    title = std::filesystem::path(fromStdin ? output : options.input).filename().string();
+  const ConvertedLine convertedTitle = convertLine(title, encoding);
+  if (!convertedTitle.error.empty()) throw UsageError("the title, " + convertedTitle.error);
+  if (convertedTitle.bytes.size() > kTitleLimit)
+    throw UsageError("the title is " + std::to_string(convertedTitle.bytes.size()) +
+                     " characters long; the title bar holds " + std::to_string(kTitleLimit));
+  image.title = convertedTitle.bytes;
+
+  if (!options.notice.empty()) {
+    const SourceText notice =
+        convertSource(readFile(options.notice, options.notice), {encoding, options.tabs});
+    if (!notice.error.empty()) throw UsageError(options.notice + ": " + notice.error);
+    image.notice = notice.text;
+  }
+
+  // The writer refuses a document too large for the program segment, saying
+  // by how many bytes and with how many lines.
+  const ImageBuild built = buildImage(image);
+  if (built.bytes.empty()) throw UsageError(inputName + ": " + built.error);
+
+  for (const MarkupWarning& warning : checkMarkup(text.text, text.sourceColumns))
+    std::fprintf(stderr, "%s:%u:%u: warning: %s\n", inputName.c_str(), warning.line, warning.column,
+                 warning.message.c_str());
+
+  std::vector<uint8_t> file;
+  if (options.native) {
+    file = executablePart();
+    file.insert(file.end(), built.bytes.begin(), built.bytes.end());
+    const auto trailer = nativeTrailer(static_cast<uint32_t>(built.bytes.size()));
+    file.insert(file.end(), trailer.begin(), trailer.end());
+  } else {
+    file = built.bytes;
+  }
+  writeFileAtomically(output, file, options.native);
+  return 0;
+}
+
+}  // namespace
+
+void addMakeCommand(CLI::App& app, int& exitStatus) {
+  auto options = std::make_shared<MakeOptions>();
+  auto* make = app.add_subcommand(
+      "make",
+      "Make a document image from a text. The text may be UTF-8 (converted to code page 437) "
+      "or code page 437 bytes; its markup is checked and any warnings printed.");
+  make->add_option("INPUT", options->input, "The source text; - reads standard input")->required();
+  make->add_option("-t,--title", options->title,
+                   "Title on the title bar, at most 80 characters (default: the input's file name)")
+      ->each([options](const std::string&) { options->titleGiven = true; });
+  make->add_option("-o,--output", options->output,
+                   "The file to write (default: INPUT with the extension .exe)");
+  make->add_flag("--native", options->native,
+                 "Write a self-displaying executable for this machine: a copy of tildeshow "
+                 "carrying the document, which shows it when started");
+  make->add_option("--encoding", options->encoding,
+                   "How to read the text: auto (UTF-8 when it is valid UTF-8 and not plain "
+                   "ASCII, else bytes as they are), utf-8, or cp437 (bytes as they are)")
+      ->check(CLI::IsMember({"auto", "utf-8", "cp437"}))
+      ->capture_default_str();
+  make->add_option("--tabs", options->tabs,
+                   "Expand tabs to the next multiple of N columns; 0 keeps them as bytes")
+      ->check(CLI::Range(0, 255))
+      ->capture_default_str();
+  make->add_option("--notice", options->notice,
+                   "A file with the publisher's words for the listing notice (what DOS TYPE "
+                   "shows of the file); it must fit the notice's fixed 389 bytes");
+  make->callback([options, &exitStatus] { exitStatus = runMake(*options); });
+}
+
 }  // namespace tildeshow::cli

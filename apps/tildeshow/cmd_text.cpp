@@ -1,8 +1,55 @@
-// Placeholder until text lands.
+// tildeshow text: writes a document's text to standard output, as stored or
+// as UTF-8. Takes document images and self-displaying executables alike.
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "commands.h"
+#include "core/document_image.h"
+#include "core/native_trailer.h"
+#include "file_io.h"
+#include "source_text.h"
+
 namespace tildeshow::cli {
-void addTextCommand(CLI::App& app, int& exitStatus) {
-  auto* sub = app.add_subcommand("text", "placeholder");
-  sub->callback([&exitStatus] { exitStatus = 0; });
+namespace {
+
+struct TextOptions {
+  std::string file;
+  bool utf8 = false;
+};
+
+int runText(const TextOptions& options) {
+  std::vector<uint8_t> bytes = readFile(options.file, options.file);
+  if (const auto image = appendedImage(bytes))
+    bytes = std::vector<uint8_t>(image->begin(), image->end());
+  ImageReadResult read = DocumentImage::read(std::move(bytes));
+  if (!read.image) throw UsageError(options.file + ": " + read.error);
+  const auto text = read.image->text();
+  if (options.utf8) {
+    const std::string out = cp437ToUtf8(text);
+    std::fwrite(out.data(), 1, out.size(), stdout);
+  } else {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+  }
+  if (std::fflush(stdout) != 0) throw UsageError("cannot write the text to standard output");
+  return 0;
 }
+
+}  // namespace
+
+void addTextCommand(CLI::App& app, int& exitStatus) {
+  auto options = std::make_shared<TextOptions>();
+  auto* text = app.add_subcommand(
+      "text",
+      "Write a document's text to standard output: as stored (code page 437, CR LF line ends) "
+      "or, with --utf8, as UTF-8 with LF line ends");
+  text->add_option("FILE", options->file, "A document image or a self-displaying executable")
+      ->required();
+  text->add_flag("--utf8", options->utf8,
+                 "Convert to UTF-8, every byte as the glyph the screen shows, CR LF to LF");
+  text->callback([options, &exitStatus] { exitStatus = runText(*options); });
+}
+
 }  // namespace tildeshow::cli

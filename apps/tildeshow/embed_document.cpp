@@ -1,15 +1,71 @@
-// Build-time tool: turns the built-in document's text into an image with the
-// project's own writer, and writes it as a C++ array.
-// Placeholder until the writer lands.
+// Build-time tool: makes the built-in document's image from its source text,
+// exactly as `tildeshow make` would, and writes it out as a C++ array.
+//   tildeshow_embed SOURCE OUTPUT.cpp
+
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/image_writer.h"
+#include "source_text.h"
+
+namespace {
+
+int refuse(const std::string& what) {
+  std::fprintf(stderr, "tildeshow_embed: %s\n", what.c_str());
+  return 2;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc != 3) return 2;
-  std::FILE* out = std::fopen(argv[2], "w");
-  if (!out) return 2;
-  std::fputs(
-      "#include <cstdint>\n#include <span>\nnamespace tildeshow {\nstd::span<const uint8_t> "
-      "builtinDocumentImage() { return {}; }\n}\n",
-      out);
-  std::fclose(out);
+  if (argc != 3) return refuse("usage: tildeshow_embed SOURCE OUTPUT.cpp");
+  const std::string sourcePath = argv[1];
+  const std::string outputPath = argv[2];
+
+  std::ifstream in(sourcePath, std::ios::binary);
+  if (!in) return refuse("cannot read " + sourcePath);
+  const std::vector<uint8_t> source((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+
+  const tildeshow::SourceText text = tildeshow::convertSource(source, {});
+  if (!text.error.empty()) return refuse(sourcePath + ": " + text.error);
+
+  tildeshow::ImageSource image;
+  image.text = text.text;
+  const std::string title = "tildeshow";
+  image.title.assign(title.begin(), title.end());
+  const tildeshow::ImageBuild built = tildeshow::buildImage(image);
+  if (built.bytes.empty()) return refuse(sourcePath + ": " + built.error);
+
+  std::string code =
+      "// Made at build time from the built-in document's source text.\n"
+      "#include <cstdint>\n#include <span>\n\n#include \"builtin_document.h\"\n\n"
+      "namespace tildeshow {\nnamespace {\nconstexpr uint8_t kImage[] = {";
+  for (size_t i = 0; i < built.bytes.size(); ++i) {
+    code += (i % 16 == 0) ? "\n    " : " ";
+    code += std::to_string(built.bytes[i]) + ",";
+  }
+  code +=
+      "\n};\n}  // namespace\n\nstd::span<const uint8_t> builtinDocumentImage() { return kImage; "
+      "}\n\n}  // namespace tildeshow\n";
+
+  // Written beside the target and renamed, so a failed build leaves no half file.
+  const std::string temporary = outputPath + ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out) return refuse("cannot write " + temporary);
+    out << code;
+    if (!out.flush()) {
+      std::remove(temporary.c_str());
+      return refuse("cannot write " + temporary);
+    }
+  }
+  if (std::rename(temporary.c_str(), outputPath.c_str()) != 0) {
+    std::remove(temporary.c_str());
+    return refuse("cannot rename " + temporary + " to " + outputPath);
+  }
   return 0;
 }

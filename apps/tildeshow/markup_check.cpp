@@ -1,0 +1,251 @@
+#include "markup_check.h"
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+#include "source_text.h"
+
+namespace tildeshow {
+namespace {
+
+constexpr uint8_t kCr = 0x0D;
+constexpr uint8_t kTilde = '~';
+constexpr int kRowCells = 80;
+constexpr int kTitleChars = 80;
+constexpr int kStatusChars = 63;
+constexpr int kFirstPageLines = 23;
+constexpr int kScrollStep = 20;
+constexpr int kMaxColumnOffset = 1020;
+constexpr std::string_view kCommands = "UDTXWHFONQSBZPR{0123456789";
+
+bool isHexDigit(uint8_t c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+bool isCommand(uint8_t c) {
+  return kCommands.find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+// The bytes of a sequence as the author would write them, quoted.
+std::string quoted(std::span<const uint8_t> bytes) {
+  std::string shown = "\"";
+  for (uint8_t b : bytes) {
+    if (b == kCr) break;
+    shown += cp437ToUtf8(std::span<const uint8_t>(&b, 1));
+  }
+  return shown + "\"";
+}
+
+struct Line {
+  std::span<const uint8_t> bytes;  // up to, not including, the CR
+  size_t start;                    // offset of the line in the text
+  uint32_t number;                 // 1-based
+};
+
+std::vector<Line> splitLines(std::span<const uint8_t> text) {
+  std::vector<Line> lines;
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == kCr) {
+      lines.push_back(
+          {text.subspan(start, i - start), start, static_cast<uint32_t>(lines.size() + 1)});
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      start = i + 1;
+    }
+  }
+  if (start < text.size())
+    lines.push_back({text.subspan(start), start, static_cast<uint32_t>(lines.size() + 1)});
+  return lines;
+}
+
+// The label characters that have a marker somewhere, found the way the label
+// jump finds them (a doubled tilde is a literal tilde, even in braces).
+std::array<bool, 256> markedLabels(const std::vector<Line>& lines) {
+  std::array<bool, 256> marked{};
+  for (const Line& line : lines) {
+    enum { plain, afterTilde, afterHash } state = plain;
+    for (uint8_t b : line.bytes) {
+      switch (state) {
+        case plain:
+          state = b == kTilde ? afterTilde : plain;
+          break;
+        case afterTilde:
+          state = b == '#' ? afterHash : plain;
+          break;
+        case afterHash:
+          marked[b] = true;
+          state = b == kTilde ? afterTilde : plain;
+          break;
+      }
+    }
+  }
+  return marked;
+}
+
+class Checker {
+ public:
+  Checker(std::span<const uint8_t> text, std::span<const uint32_t> columns)
+      : text_(text), columns_(columns) {}
+
+  std::vector<MarkupWarning> run() {
+    const auto lines = splitLines(text_);
+    const auto marked = markedLabels(lines);
+    for (const Line& line : lines) checkLine(line, marked);
+    return std::move(warnings_);
+  }
+
+ private:
+  void warn(const Line& line, size_t at, std::string message) {
+    const size_t offset = line.start + at;
+    const uint32_t column =
+        offset < columns_.size() ? columns_[offset] : static_cast<uint32_t>(at + 1);
+    warnings_.push_back({line.number, column, std::move(message)});
+  }
+
+  // A braced text after "~/H", "~/F", "~/{" or "~/X": the index of its
+  // closing brace, if it has one on the line.
+  static std::optional<size_t> closingBrace(std::span<const uint8_t> bytes, size_t open) {
+    for (size_t i = open + 1; i < bytes.size(); ++i)
+      if (bytes[i] == '}') return i;
+    return std::nullopt;
+  }
+
+  void checkLine(const Line& line, const std::array<bool, 256>& marked) {
+    const auto bytes = line.bytes;
+    // Past the last byte of the line stands its CR, which a sequence may consume.
+    auto byteAt = [&](size_t i) -> uint8_t { return i < bytes.size() ? bytes[i] : kCr; };
+    int cells = 0;
+    size_t p = 0;
+    while (p < bytes.size()) {
+      if (bytes[p] != kTilde) {
+        ++cells;
+        ++p;
+        continue;
+      }
+      const int cellsAtTilde = cells;
+      const uint8_t c = byteAt(p + 1);
+      size_t length = 1;  // bytes the sequence takes from the line
+      bool acts = false;  // a sequence whose effect is lost past the 80th cell
+      if (c == kTilde) {
+        length = 2;
+        ++cells;
+      } else if (c == '{') {
+        length = 1;
+      } else if (c == '/') {
+        const uint8_t command = byteAt(p + 2);
+        length = 3;
+        acts = true;
+        checkCommand(line, p, command, marked, length);
+      } else if (c == '#') {
+        length = 3;
+        const uint8_t label = byteAt(p + 2);
+        if (label == kCr)
+          warn(line, p, "\"~#\" at the end of the line makes a label that no key can reach");
+        else if (label < '0' || label > '9')
+          warn(line, p,
+               "label " + quoted(bytes.subspan(p, 3)) +
+                   " cannot be reached: F1 to F10 and \"~/0\" to \"~/9\" jump only to the "
+                   "labels 0 to 9");
+      } else if (isHexDigit(c) && isHexDigit(byteAt(p + 2))) {
+        length = 3;
+        acts = true;
+      } else if (isHexDigit(c)) {
+        warn(line, p,
+             quoted(bytes.subspan(p, 2)) +
+                 ": a tilde before a single hexadecimal digit is dropped and the digit shown; a "
+                 "colour takes two digits, \"~~\" shows a tilde");
+      } else {
+        ++cells;  // a tilde shown as it is
+      }
+      length = std::min(length, bytes.size() + 1 - p);  // may take the CR, never more
+      if (acts && cellsAtTilde >= kRowCells)
+        warn(line, p,
+             quoted(bytes.subspan(p, std::min<size_t>(length, bytes.size() - p))) +
+                 " stands beyond the 80th cell of its line, where drawing stops: it never acts");
+      checkScrollCut(line, p, length);
+      p += length;
+    }
+  }
+
+  void checkCommand(const Line& line, size_t p, uint8_t command,
+                    const std::array<bool, 256>& marked, size_t& length) {
+    const auto bytes = line.bytes;
+    const std::string name = quoted(bytes.subspan(p, std::min<size_t>(3, bytes.size() - p)));
+    if (command == kCr) {
+      warn(line, p, "\"~/\" at the end of the line is no command; it shows nothing");
+      return;
+    }
+    if (!isCommand(command)) {
+      std::string message = name + " is no command; it shows nothing and does nothing";
+      if (command >= 'a' && command <= 'z' && isCommand(command - 0x20))
+        message += " (commands are upper-case: \"~/" + std::string(1, char(command - 0x20)) + "\")";
+      warn(line, p, message);
+      return;
+    }
+    const bool braced = command == '{' || ((command == 'H' || command == 'F' || command == 'X') &&
+                                           p + 3 < bytes.size() && bytes[p + 3] == '{');
+    if (braced) {
+      const size_t open = command == '{' ? p + 2 : p + 3;
+      const auto close = closingBrace(bytes, open);
+      const std::string opener = quoted(bytes.subspan(p, open + 1 - p));
+      if (!close) {
+        warn(line, p, opener + " has no closing brace on its line");
+        length = bytes.size() + 1 - p;
+      } else {
+        length = *close + 1 - p;
+        const size_t inside = *close - open - 1;
+        if (command == 'H' && inside > kTitleChars)
+          warn(line, p,
+               "the title of " + opener + " is " + std::to_string(inside) +
+                   " characters; the title bar holds " + std::to_string(kTitleChars));
+        if (command == 'F' && inside > kStatusChars)
+          warn(line, p,
+               "the status text of " + opener + " is " + std::to_string(inside) +
+                   " characters; the status line holds " + std::to_string(kStatusChars));
+      }
+    }
+    if (command >= '0' && command <= '9' && !marked[command])
+      warn(line, p,
+           name + " jumps to label " + std::string(1, char(command)) +
+               ", which has no marker \"~#" + std::string(1, char(command)) + "\"");
+    if (line.number <= kFirstPageLines) {
+      if (command == 'T' || command == 'Z' || command == 'X')
+        warn(line, p,
+             name +
+                 " on the first page: going to the top shows this page again, so it acts once "
+                 "and then the viewer waits for a key");
+      if (command == '{')
+        warn(line, p,
+             name +
+                 " on the first page searches as soon as the document opens, and again "
+                 "whenever the first page is drawn");
+    }
+  }
+
+  // Left and Right move the view by 20 raw bytes; a sequence that straddles
+  // such a column is cut, and its rest is drawn as text.
+  void checkScrollCut(const Line& line, size_t p, size_t length) {
+    if (length < 2) return;
+    const size_t firstCut = (p / kScrollStep + 1) * kScrollStep;
+    if (firstCut < p + length && firstCut <= static_cast<size_t>(kMaxColumnOffset) &&
+        firstCut < line.bytes.size())
+      warn(line, p,
+           quoted(line.bytes.subspan(p, std::min(length, line.bytes.size() - p))) +
+               " crosses column " + std::to_string(firstCut + 1) +
+               ": scrolled right by 20, the view cuts it and shows its rest as text");
+  }
+
+  std::span<const uint8_t> text_;
+  std::span<const uint32_t> columns_;
+  std::vector<MarkupWarning> warnings_;
+};
+
+}  // namespace
+
+std::vector<MarkupWarning> checkMarkup(std::span<const uint8_t> text,
+                                       std::span<const uint32_t> sourceColumns) {
+  return Checker(text, sourceColumns).run();
+}
+
+}  // namespace tildeshow

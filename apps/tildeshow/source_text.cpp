@@ -1,0 +1,273 @@
+#include "source_text.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <unordered_map>
+
+#include "platform/cp437.h"
+
+namespace tildeshow {
+namespace {
+
+constexpr uint8_t kCr = 0x0D;
+constexpr uint8_t kLf = 0x0A;
+constexpr uint8_t kTab = 0x09;
+
+// Characters authors type for a glyph the code page shows under another name.
+constexpr std::array<std::pair<char32_t, uint8_t>, 5> kAliases = {{
+    {0x03B2, 0xE1},  // Greek beta: the sharp s glyph doubles as beta
+    {0x03BC, 0xE6},  // Greek mu: the micro sign
+    {0x2126, 0xEA},  // ohm sign: capital omega
+    {0x2211, 0xE4},  // summation: capital sigma
+    {0x2205, 0xED},  // empty set: phi
+}};
+
+const std::unordered_map<char32_t, uint8_t>& reverseTable() {
+  static const auto table = [] {
+    std::unordered_map<char32_t, uint8_t> map;
+    for (int byte = 0x01; byte < 0x100; ++byte) {
+      if (byte == kCr || byte == kLf) continue;
+      map.emplace(kCp437Glyphs[byte], static_cast<uint8_t>(byte));
+    }
+    for (const auto& [codePoint, byte] : kAliases) map.emplace(codePoint, byte);
+    return map;
+  }();
+  return table;
+}
+
+// One decoded character of the source: its code point (or byte, for text taken
+// as it is) and how many bytes it took. length 0: not valid UTF-8.
+struct Decoded {
+  char32_t codePoint;
+  int length;
+};
+
+Decoded decodeUtf8(std::span<const uint8_t> bytes, size_t at) {
+  const uint8_t lead = bytes[at];
+  if (lead < 0x80) return {lead, 1};
+  int length;
+  char32_t value;
+  char32_t minimum;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2, value = lead & 0x1F, minimum = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3, value = lead & 0x0F, minimum = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4, value = lead & 0x07, minimum = 0x10000;
+  } else {
+    return {0, 0};
+  }
+  if (at + length > bytes.size()) return {0, 0};
+  for (int i = 1; i < length; ++i) {
+    const uint8_t next = bytes[at + i];
+    if ((next & 0xC0) != 0x80) return {0, 0};
+    value = value << 6 | (next & 0x3F);
+  }
+  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return {0, 0};
+  return {value, length};
+}
+
+bool isValidUtf8(std::span<const uint8_t> bytes, bool& hasNonAscii) {
+  hasNonAscii = false;
+  for (size_t at = 0; at < bytes.size();) {
+    const Decoded d = decodeUtf8(bytes, at);
+    if (d.length == 0) return false;
+    if (d.length > 1) hasNonAscii = true;
+    at += d.length;
+  }
+  return true;
+}
+
+void appendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | cp >> 6);
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | cp >> 12);
+    out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | cp >> 18);
+    out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
+    out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+std::string describe(char32_t cp) {
+  char name[16];
+  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(cp));
+  std::string text = name;
+  if (cp >= 0x20 && cp != 0x7F && !(cp >= 0x80 && cp < 0xA0)) {
+    text += " \"";
+    appendUtf8(text, cp);
+    text += '"';
+  }
+  return text;
+}
+
+std::string position(uint32_t line, uint32_t column) {
+  return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": ";
+}
+
+bool decideUtf8(std::span<const uint8_t> source, SourceEncoding encoding) {
+  if (encoding == SourceEncoding::cp437) return false;
+  if (encoding == SourceEncoding::utf8) return true;
+  bool hasNonAscii = false;
+  return isValidUtf8(source, hasNonAscii) && hasNonAscii;
+}
+
+}  // namespace
+
+std::optional<uint8_t> cp437FromCodePoint(char32_t codePoint) {
+  if (codePoint == kCr || codePoint == kLf) return std::nullopt;
+  if (codePoint < 0x80) return static_cast<uint8_t>(codePoint);
+  const auto& table = reverseTable();
+  const auto found = table.find(codePoint);
+  if (found == table.end()) return std::nullopt;
+  return found->second;
+}
+
+SourceText convertSource(std::span<const uint8_t> source, const SourceOptions& options) {
+  SourceText result;
+  const bool utf8 = decideUtf8(source, options.encoding);
+  result.convertedFromUtf8 = utf8;
+  size_t at = 0;
+  if (utf8 && source.size() >= 3 && source[0] == 0xEF && source[1] == 0xBB && source[2] == 0xBF)
+    at = 3;  // a byte order mark is no part of the text
+
+  uint32_t line = 1;
+  uint32_t column = 1;     // of the next source character
+  uint32_t lineBytes = 0;  // bytes stored for the current line so far
+  auto store = [&](uint8_t byte) {
+    result.text.push_back(byte);
+    result.sourceColumns.push_back(column);
+    ++lineBytes;
+  };
+  auto endLine = [&] {
+    result.text.push_back(kCr);
+    result.text.push_back(kLf);
+    result.sourceColumns.push_back(column);
+    result.sourceColumns.push_back(column);
+    ++result.lineCount;
+    ++line;
+    column = 1;
+    lineBytes = 0;
+  };
+  auto fail = [&](std::string what) {
+    result.error = position(line, column) + what;
+    result.text.clear();
+    result.sourceColumns.clear();
+    result.lineCount = 0;
+    return result;
+  };
+
+  bool lineOpen = false;  // the current line has at least one character
+  while (at < source.size()) {
+    Decoded d{source[at], 1};
+    if (utf8) {
+      d = decodeUtf8(source, at);
+      if (d.length == 0) {
+        char byte[8];
+        std::snprintf(byte, sizeof byte, "0x%02X", source[at]);
+        return fail(std::string("not valid UTF-8 (byte ") + byte + ")");
+      }
+    }
+    at += d.length;
+    if (d.codePoint == kCr) {
+      if (at < source.size() && source[at] == kLf) ++at;
+      endLine();
+      lineOpen = false;
+      continue;
+    }
+    if (d.codePoint == kLf) {
+      endLine();
+      lineOpen = false;
+      continue;
+    }
+    lineOpen = true;
+    if (d.codePoint == kTab && options.tabWidth > 0) {
+      const uint32_t width = static_cast<uint32_t>(options.tabWidth);
+      do store(' ');
+      while (lineBytes % width != 0);
+      ++column;
+      continue;
+    }
+    if (!utf8) {
+      store(static_cast<uint8_t>(d.codePoint));
+    } else {
+      const auto byte = cp437FromCodePoint(d.codePoint);
+      if (!byte) {
+        const bool lineEndGlyph =
+            d.codePoint == kCp437Glyphs[kCr] || d.codePoint == kCp437Glyphs[kLf];
+        return fail(describe(d.codePoint) +
+                    (lineEndGlyph ? " is the glyph of a line-end byte, which a line cannot hold"
+                                  : " has no code page 437 form"));
+      }
+      store(*byte);
+    }
+    ++column;
+  }
+  if (lineOpen) endLine();
+  return result;
+}
+
+ConvertedLine convertLine(std::string_view source, SourceEncoding encoding) {
+  ConvertedLine result;
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(source.data()),
+                                       source.size());
+  const bool utf8 = decideUtf8(bytes, encoding);
+  uint32_t column = 1;
+  for (size_t at = 0; at < bytes.size(); ++column) {
+    Decoded d{bytes[at], 1};
+    if (utf8) {
+      d = decodeUtf8(bytes, at);
+      if (d.length == 0) {
+        result.error = "column " + std::to_string(column) + ": not valid UTF-8";
+        result.bytes.clear();
+        return result;
+      }
+    }
+    at += d.length;
+    if (d.codePoint == kCr || d.codePoint == kLf) {
+      result.error = "column " + std::to_string(column) + ": a line end cannot be part of it";
+      result.bytes.clear();
+      return result;
+    }
+    if (!utf8) {
+      result.bytes.push_back(static_cast<uint8_t>(d.codePoint));
+      continue;
+    }
+    const auto byte = cp437FromCodePoint(d.codePoint);
+    if (!byte) {
+      result.error = "column " + std::to_string(column) + ": " + describe(d.codePoint) +
+                     " has no code page 437 form";
+      result.bytes.clear();
+      return result;
+    }
+    result.bytes.push_back(*byte);
+  }
+  return result;
+}
+
+std::string cp437ToUtf8(std::span<const uint8_t> text) {
+  std::string out;
+  out.reserve(text.size() * 2);
+  for (size_t i = 0; i < text.size(); ++i) {
+    const uint8_t byte = text[i];
+    if (byte == kCr && i + 1 < text.size() && text[i + 1] == kLf) {
+      out += '\n';
+      ++i;
+    } else if (byte == 0) {
+      out += '\0';
+    } else {
+      appendUtf8(out, kCp437Glyphs[byte]);
+    }
+  }
+  return out;
+}
+
+}  // namespace tildeshow

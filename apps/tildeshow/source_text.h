@@ -1,0 +1,54 @@
+#pragma once
+// Turns an author's source text into the document text the image stores:
+// code page 437 bytes, every line ending in CR LF. Also the way back, from
+// stored text to UTF-8, for `tildeshow text --utf8`.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tildeshow {
+
+enum class SourceEncoding {
+  automatic,  // UTF-8 when the input is valid UTF-8 and not plain ASCII, else bytes as they are
+  utf8,
+  cp437,
+};
+
+struct SourceOptions {
+  SourceEncoding encoding = SourceEncoding::automatic;
+  int tabWidth = 8;  // 0 keeps tabs as bytes
+};
+
+struct SourceText {
+  std::vector<uint8_t> text;  // code page 437, every line ending in CR LF
+  // For every byte of text, the 1-based column of the source character it
+  // came from, so that warnings point into the author's file.
+  std::vector<uint32_t> sourceColumns;
+  uint32_t lineCount = 0;
+  bool convertedFromUtf8 = false;
+  std::string error;  // one line, "line L, column C: ..."; empty on success
+};
+
+SourceText convertSource(std::span<const uint8_t> source, const SourceOptions& options);
+
+// A single line of text (a title): no line ends, no tab expansion.
+struct ConvertedLine {
+  std::vector<uint8_t> bytes;
+  std::string error;  // empty on success
+};
+ConvertedLine convertLine(std::string_view source, SourceEncoding encoding);
+
+// The code page 437 byte that shows a Unicode character, if there is one.
+// CR and LF are never given: they end lines.
+std::optional<uint8_t> cp437FromCodePoint(char32_t codePoint);
+
+// Stored text as UTF-8: every byte as the glyph the screen shows (NUL stays
+// NUL), CR LF as LF. So a text written out this way and made again gives the
+// same bytes.
+std::string cp437ToUtf8(std::span<const uint8_t> text);
+
+}  // namespace tildeshow
