@@ -137,7 +137,6 @@ ImageReadResult DocumentImage::read(std::vector<uint8_t> fileBytes) {
   result.error = check(image, image.file_);
   if (!result.error.empty()) return result;
   result.notes = notes(image, image.file_);
-  image.strayReads_ = 0;
   result.image = std::move(image);
   return result;
 }

@@ -157,7 +157,8 @@ ImageBuild buildImage(const ImageSource& source) {
   const uint64_t imageEnd = uint64_t{L::kTextBase} + text.size() + 2 * (uint64_t{lines} + 1);
   if (imageEnd > L::kSegmentBytes) {
     build.error = "the document does not fit the program segment: " +
-                  std::to_string(imageEnd - L::kSegmentBytes) + " bytes too many (" +
+                  std::to_string(imageEnd - L::kSegmentBytes) +
+                  (imageEnd - L::kSegmentBytes == 1 ? " byte" : " bytes") + " too many (" +
                   std::to_string(lines) + " lines, " + std::to_string(text.size()) +
                   " text bytes; room for " + std::to_string(textRoom(lines)) +
                   " with that many lines)";
