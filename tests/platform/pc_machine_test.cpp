@@ -1,0 +1,540 @@
+// The emulated PC on its own: BIOS video, keyboard and clock, the CRT status
+// port and video memory, DOS output, files and program runs.
+
+#include "platform/pc_machine.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+#include <string>
+
+namespace tildeshow {
+namespace {
+
+// Files kept in memory; names starting with "bad" are refused.
+class MemoryFiles final : public HostFiles {
+ public:
+  std::optional<int> create(std::string_view name) override {
+    if (name.starts_with("bad")) return std::nullopt;
+    contents[std::string(name)].clear();
+    return openHandle(name);
+  }
+  std::optional<int> open(std::string_view name) override {
+    if (!contents.contains(std::string(name))) return std::nullopt;
+    return openHandle(name);
+  }
+  std::size_t write(int handle, std::span<const uint8_t> data) override {
+    std::string& file = contents[names.at(handle)];
+    const std::size_t stored = std::min(data.size(), storeLimit);
+    file.append(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(stored));
+    return stored;
+  }
+  void close(int handle) override { names.erase(handle); }
+
+  std::map<std::string, std::string> contents;
+  std::map<int, std::string> names;  // open host handles
+  std::size_t storeLimit = 1'000'000;
+
+ private:
+  int openHandle(std::string_view name) {
+    names[nextHandle] = std::string(name);
+    return nextHandle++;
+  }
+  int nextHandle = 100;
+};
+
+class TestHost final : public Host {
+ public:
+  std::optional<KeyEvent> pollKey() override {
+    if (arrived.empty()) return std::nullopt;
+    const KeyEvent k = arrived.front();
+    arrived.pop_front();
+    return k;
+  }
+  std::optional<KeyEvent> waitKey() override {
+    ++waits;
+    if (arrived.empty()) return std::nullopt;
+    return pollKey();
+  }
+  uint32_t ticksSinceMidnight() override { return ticks; }
+  void idle() override {
+    ++idles;
+    ++ticks;
+  }
+  void beforeWait(const PcMachine&) override { ++presents; }
+  void beforeKeyRead(const PcMachine&) override { ++keyReadsSeen; }
+  HostFiles& files() override { return memoryFiles; }
+  void runProgram(std::string_view path, std::span<const uint8_t> tail) override {
+    runs.push_back(std::string(path) + "|" + std::string(tail.begin(), tail.end()));
+  }
+  std::vector<std::string> environment() override { return env; }
+
+  std::deque<KeyEvent> arrived;
+  uint32_t ticks = 1000;
+  int idles = 0;
+  int waits = 0;
+  int presents = 0;
+  int keyReadsSeen = 0;
+  MemoryFiles memoryFiles;
+  std::vector<std::string> runs;
+  std::vector<std::string> env = {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\"};
+};
+
+std::span<const uint8_t> bytes(std::string_view s) {
+  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
+
+// Every cell labelled by its row: character 'a' + row, attribute row + 1.
+void labelRows(PcMachine& m) {
+  for (uint8_t r = 0; r < kScreenRows; ++r) {
+    m.setCursorPosition(r, 0);
+    m.writeCharAndAttribute(static_cast<uint8_t>('a' + r), static_cast<uint8_t>(r + 1),
+                            kScreenColumns);
+  }
+}
+
+constexpr KeyEvent kKeyA{'a', 0x1E};
+constexpr KeyEvent kKeyB{'b', 0x30};
+
+TEST(PcMachineVideo, CursorAndModeServices) {
+  TestHost host;
+  for (const uint8_t mode : {2, 3, 7}) {
+    PcMachine m(host, {.videoMode = mode});
+    EXPECT_EQ(m.getVideoMode(), mode);
+    m.setCursorPosition(12, 34);
+    EXPECT_EQ(m.readCursorPosition(), (CursorPosition{12, 34}));
+    EXPECT_EQ(m.cursor(), (CursorPosition{12, 34}));
+  }
+}
+
+TEST(PcMachineVideo, WriteCharAndAttributeRepeatsAcrossRowsWithoutMovingTheCursor) {
+  TestHost host;
+  PcMachine m(host);
+  labelRows(m);
+  m.setCursorPosition(2, 75);
+  m.writeCharAndAttribute(0x0D, 0x2F, 10);  // CR is drawn as its glyph
+  for (int c = 75; c < 80; ++c) EXPECT_EQ(m.cell(2, c), 0x2F0D) << "column " << c;
+  for (int c = 0; c < 5; ++c) EXPECT_EQ(m.cell(3, c), 0x2F0D) << "column " << c;
+  EXPECT_EQ(m.cell(3, 5), 0x0400 | 'd');
+  EXPECT_EQ(m.cell(2, 74), 0x0300 | 'c');
+  EXPECT_EQ(m.cursor(), (CursorPosition{2, 75}));
+
+  // A count that runs past the last cell writes up to the end of the page only.
+  m.setCursorPosition(24, 78);
+  m.writeCharAndAttribute('Z', 0x70, 5);
+  EXPECT_EQ(m.cell(24, 78), 0x7000 | 'Z');
+  EXPECT_EQ(m.cell(24, 79), 0x7000 | 'Z');
+  EXPECT_EQ(m.cell(0, 0), 0x0100 | 'a');
+  EXPECT_EQ(m.cell(0, 1), 0x0100 | 'a');
+}
+
+struct TeletypeCase {
+  const char* name;
+  uint8_t character;
+  CursorPosition from;
+  CursorPosition to;
+  bool writes;  // the character lands in the cell it started on
+  int beeps;
+};
+
+TEST(PcMachineVideo, TeletypeCharactersAndControls) {
+  const TeletypeCase cases[] = {
+      {"printable", 'Q', {3, 10}, {3, 11}, true, 0},
+      {"tab is a glyph", 0x09, {3, 10}, {3, 11}, true, 0},
+      {"last column wraps", 'Q', {3, 79}, {4, 0}, true, 0},
+      {"CR", 0x0D, {3, 10}, {3, 0}, false, 0},
+      {"LF", 0x0A, {3, 10}, {4, 10}, false, 0},
+      {"BS", 0x08, {3, 10}, {3, 9}, false, 0},
+      {"BS at column 0", 0x08, {3, 0}, {3, 0}, false, 0},
+      {"BEL", 0x07, {3, 10}, {3, 10}, false, 1},
+  };
+  for (const TeletypeCase& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    TestHost host;
+    PcMachine m(host);
+    labelRows(m);
+    m.setCursorPosition(tc.from.row, tc.from.column);
+    const uint16_t before = m.cell(tc.from.row, tc.from.column);
+    m.teletypeOutput(tc.character);
+    EXPECT_EQ(m.cursor(), tc.to);
+    // The cell keeps its attribute; only the character changes.
+    const uint16_t expected =
+        tc.writes ? static_cast<uint16_t>((before & 0xFF00) | tc.character) : before;
+    EXPECT_EQ(m.cell(tc.from.row, tc.from.column), expected);
+    EXPECT_EQ(m.beeps(), tc.beeps);
+  }
+}
+
+TEST(PcMachineVideo, TeletypeScrollsAtTheBottomFillingWithTheAttributeAtTheCursor) {
+  TestHost host;
+  PcMachine m(host);
+  labelRows(m);
+
+  // LF on the last row: the whole screen moves up one row.
+  m.setCursorPosition(24, 5);
+  m.writeCharAndAttribute('*', 0x3C, 1);
+  m.teletypeOutput(0x0A);
+  EXPECT_EQ(m.cursor(), (CursorPosition{24, 5}));
+  EXPECT_EQ(m.cell(0, 0), 0x0200 | 'b');
+  EXPECT_EQ(m.cell(22, 40), 0x1800 | 'x');
+  EXPECT_EQ(m.cell(23, 5), 0x3C00 | '*');
+  EXPECT_EQ(m.cell(23, 6), 0x1900 | 'y');
+  for (int c = 0; c < kScreenColumns; ++c) EXPECT_EQ(m.cell(24, c), 0x3C20) << "column " << c;
+
+  // Wrapping off the last cell: the cursor goes to column 0 first, and the
+  // new row takes the attribute found there.
+  m.setCursorPosition(24, 0);
+  m.writeCharAndAttribute(' ', 0x5A, 1);
+  m.setCursorPosition(24, 79);
+  m.teletypeOutput('!');
+  EXPECT_EQ(m.cursor(), (CursorPosition{24, 0}));
+  EXPECT_EQ(m.cell(23, 79), 0x3C00 | '!');
+  EXPECT_EQ(m.cell(23, 0), 0x5A20);
+  for (int c = 0; c < kScreenColumns; ++c) EXPECT_EQ(m.cell(24, c), 0x5A20) << "column " << c;
+}
+
+struct ScrollCase {
+  const char* name;
+  bool up;
+  uint8_t lines;
+  std::array<int, 5> sourceRows;  // for rows 2 to 6; -1: blanked
+};
+
+TEST(PcMachineVideo, ScrollWindowMovesOnlyTheWindow) {
+  const ScreenWindow window{2, 10, 6, 20};
+  const ScrollCase cases[] = {
+      {"up 1", true, 1, {3, 4, 5, 6, -1}},
+      {"up 2", true, 2, {4, 5, 6, -1, -1}},
+      {"down 1", false, 1, {-1, 2, 3, 4, 5}},
+      {"down 3", false, 3, {-1, -1, -1, 2, 3}},
+      {"up 0 blanks", true, 0, {-1, -1, -1, -1, -1}},
+      {"down 0 blanks", false, 0, {-1, -1, -1, -1, -1}},
+      {"up by the height", true, 5, {-1, -1, -1, -1, -1}},
+      {"down past the height", false, 9, {-1, -1, -1, -1, -1}},
+  };
+  for (const ScrollCase& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    TestHost host;
+    PcMachine m(host);
+    labelRows(m);
+    m.setCursorPosition(4, 15);
+    if (tc.up)
+      m.scrollWindowUp(tc.lines, 0x5E, window);
+    else
+      m.scrollWindowDown(tc.lines, 0x5E, window);
+    EXPECT_EQ(m.cursor(), (CursorPosition{4, 15}));
+    for (int r = 0; r < kScreenRows; ++r) {
+      for (int c = 0; c < kScreenColumns; ++c) {
+        const bool inside = r >= 2 && r <= 6 && c >= 10 && c <= 20;
+        const int source = inside ? tc.sourceRows[static_cast<std::size_t>(r - 2)] : r;
+        const uint16_t expected =
+            source < 0 ? 0x5E20 : static_cast<uint16_t>((source + 1) << 8 | ('a' + source));
+        ASSERT_EQ(m.cell(r, c), expected) << "row " << r << " column " << c;
+      }
+    }
+  }
+}
+
+TEST(PcMachineVideo, ScrollWholeScreenWithCountZero) {
+  TestHost host;
+  PcMachine m(host);
+  labelRows(m);
+  m.scrollWindowDown(0, 0x1F, {0, 0, 24, 79});
+  for (int r = 0; r < kScreenRows; ++r)
+    for (int c = 0; c < kScreenColumns; ++c) ASSERT_EQ(m.cell(r, c), 0x1F20);
+}
+
+struct ModeCase {
+  uint8_t mode;
+  uint16_t segment;
+  uint16_t otherSegment;
+  uint16_t port;
+  uint16_t otherPort;
+};
+
+TEST(PcMachineVideo, VideoMemoryAndStatusPortFollowTheMode) {
+  const ModeCase cases[] = {
+      {2, 0xB800, 0xB000, 0x3DA, 0x3BA},
+      {3, 0xB800, 0xB000, 0x3DA, 0x3BA},
+      {7, 0xB000, 0xB800, 0x3BA, 0x3DA},
+  };
+  for (const ModeCase& tc : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << int{tc.mode});
+    TestHost host;
+    PcMachine m(host, {.videoMode = tc.mode});
+    EXPECT_EQ(m.videoSegment(), tc.segment);
+    EXPECT_EQ(m.statusPort(), tc.port);
+    labelRows(m);
+    const uint64_t changes = m.changeCount();
+
+    m.storeVideoWord(tc.segment, (1 * 80 + 5) * 2, 0x1E41);
+    EXPECT_EQ(m.cell(1, 5), 0x1E41);
+    // The same linear address through another segment value.
+    m.storeVideoWord(static_cast<uint16_t>(tc.segment + 1), (2 * 80 + 5) * 2 - 16, 0x1E42);
+    EXPECT_EQ(m.cell(2, 5), 0x1E42);
+    EXPECT_EQ(m.strayVideoStores(), 0u);
+    EXPECT_GT(m.changeCount(), changes);
+
+    m.storeVideoWord(tc.otherSegment, (3 * 80 + 5) * 2, 0x1E43);
+    m.storeVideoWord(tc.segment, 80 * 25 * 2, 0x1E44);
+    EXPECT_EQ(m.strayVideoStores(), 2u);
+    for (int r = 0; r < kScreenRows; ++r) {
+      for (int c = 0; c < kScreenColumns; ++c) {
+        if (c == 5 && (r == 1 || r == 2)) continue;
+        ASSERT_EQ(m.cell(r, c), static_cast<uint16_t>((r + 1) << 8 | ('a' + r)));
+      }
+    }
+
+    // Bit 0 of the mode's status port changes on every read, so a wait for
+    // either value ends; the other adapter's port is not there.
+    const uint8_t first = m.readPort(tc.port);
+    const uint8_t second = m.readPort(tc.port);
+    EXPECT_NE(first & 1, second & 1);
+    EXPECT_NE(second & 1, m.readPort(tc.port) & 1);
+    EXPECT_EQ(m.readPort(tc.otherPort), 0xFF);
+    EXPECT_EQ(m.readPort(0x60), 0xFF);
+  }
+}
+
+TEST(PcMachineVideo, ChangeCountGrowsWithCellsAndCursorOnly) {
+  TestHost host;
+  PcMachine m(host);
+  uint64_t last = m.changeCount();
+  auto changed = [&] {
+    const bool grew = m.changeCount() > last;
+    last = m.changeCount();
+    return grew;
+  };
+  m.setCursorPosition(5, 5);
+  EXPECT_TRUE(changed());
+  m.writeCharAndAttribute('x', 0x07, 1);
+  EXPECT_TRUE(changed());
+  m.teletypeOutput('y');
+  EXPECT_TRUE(changed());
+  m.storeVideoWord(0xB800, 0, 0x0741);
+  EXPECT_TRUE(changed());
+  m.readCursorPosition();
+  m.teletypeOutput(0x07);
+  m.getVideoMode();
+  m.readPort(0x3DA);
+  m.readTickCount();
+  m.storeVideoWord(0xB000, 0, 0x0741);  // not the active page
+  EXPECT_FALSE(changed());
+}
+
+TEST(PcMachineKeyboard, CheckPeeksAndReadTakesInOrder) {
+  TestHost host;
+  PcMachine m(host);
+  host.arrived = {kKeyA, kKeyB};
+  EXPECT_EQ(m.checkKey(), kKeyA);
+  EXPECT_EQ(m.checkKey(), kKeyA);
+  EXPECT_EQ(m.readKey(), kKeyA);
+  EXPECT_EQ(m.checkKey(), kKeyB);
+  EXPECT_EQ(m.readKey(), kKeyB);
+  EXPECT_EQ(m.checkKey(), std::nullopt);
+  EXPECT_EQ(host.waits, 0);
+  EXPECT_EQ(host.keyReadsSeen, 2);
+  EXPECT_EQ(m.keyReads(), 2u);
+}
+
+TEST(PcMachineKeyboard, ReadWaitsOnTheHostAndEndsWithTheInput) {
+  TestHost host;
+  PcMachine m(host);
+  // The buffer is empty, so the read waits: the host presents, then gives the key.
+  host.arrived = {kKeyB};
+  EXPECT_EQ(m.readKey(), kKeyB);
+  EXPECT_EQ(host.waits, 1);
+  EXPECT_EQ(host.presents, 1);
+  EXPECT_THROW(m.readKey(), InputEnded);
+  EXPECT_EQ(host.keyReadsSeen, 2);
+}
+
+TEST(PcMachineKeyboard, RepeatedEmptyChecksIdle) {
+  TestHost host;
+  PcMachine m(host);
+  EXPECT_EQ(m.checkKey(), std::nullopt);
+  EXPECT_EQ(host.idles, 0);  // one look is not a poll
+  EXPECT_EQ(m.checkKey(), std::nullopt);
+  EXPECT_EQ(m.checkKey(), std::nullopt);
+  EXPECT_EQ(host.idles, 2);
+  EXPECT_EQ(host.presents, 2);
+  // A check after some other service is a first look again.
+  m.getVideoMode();
+  EXPECT_EQ(m.checkKey(), std::nullopt);
+  EXPECT_EQ(host.idles, 2);
+  // A key that arrives while polling is found.
+  EXPECT_EQ(m.checkKey(), std::nullopt);
+  host.arrived = {kKeyA};
+  EXPECT_EQ(m.checkKey(), kKeyA);
+  EXPECT_EQ(host.idles, 4);
+}
+
+TEST(PcMachineClock, RepeatedTickReadsIdleUntilTheCountMoves) {
+  TestHost host;
+  PcMachine m(host);
+  EXPECT_EQ(m.readTickCount(), 1000u);
+  EXPECT_EQ(host.idles, 0);
+  // The same count twice in a row: the host sleeps to the next tick.
+  EXPECT_EQ(m.readTickCount(), 1001u);
+  EXPECT_EQ(host.idles, 1);
+  EXPECT_EQ(host.presents, 1);
+  // Drawing between two reads is no spinning: a wait that begins right after
+  // a step sees the tick the last wait ended on, and does not lose it.
+  m.setCursorPosition(1, 1);
+  EXPECT_EQ(m.readTickCount(), 1001u);
+  EXPECT_EQ(host.idles, 1);
+  host.ticks = 1005;
+  EXPECT_EQ(m.readTickCount(), 1005u);
+  EXPECT_EQ(host.idles, 1);
+}
+
+TEST(PcMachineDos, DisplayStringStopsAtDollarAndExpandsTabs) {
+  TestHost host;
+  PcMachine m(host);
+  labelRows(m);
+  m.setCursorPosition(3, 0);
+  m.displayString(bytes("AB\tC\tD\r\nE$FG"));
+  // Tab stops every 8 columns; a tab at a stop still moves a whole stop.
+  EXPECT_EQ(m.cell(3, 0), 0x0400 | 'A');
+  EXPECT_EQ(m.cell(3, 1), 0x0400 | 'B');
+  for (int c = 2; c < 8; ++c) EXPECT_EQ(m.cell(3, c), 0x0400 | ' ') << "column " << c;
+  EXPECT_EQ(m.cell(3, 8), 0x0400 | 'C');
+  EXPECT_EQ(m.cell(3, 15), 0x0400 | ' ');
+  EXPECT_EQ(m.cell(3, 16), 0x0400 | 'D');
+  EXPECT_EQ(m.cell(4, 0), 0x0500 | 'E');
+  EXPECT_EQ(m.cell(4, 1), 0x0500 | 'e');
+  EXPECT_EQ(m.cursor(), (CursorPosition{4, 1}));
+
+  m.setCursorPosition(6, 8);
+  m.displayString(bytes("\tX$"));
+  EXPECT_EQ(m.cell(6, 16), 0x0700 | 'X');
+  EXPECT_EQ(m.cell(6, 8), 0x0700 | ' ');
+}
+
+TEST(PcMachineDos, FilesThroughTheHost) {
+  TestHost host;
+  PcMachine m(host);
+  const auto first = m.createFile(bytes(std::string_view("OUT.TXT\0junk", 12)));
+  ASSERT_EQ(first, uint16_t{5});
+  EXPECT_EQ(m.writeHandle(*first, bytes("hello")), 5);
+  const auto second = m.openFile(bytes(std::string_view("OUT.TXT\0", 8)), 2);
+  ASSERT_EQ(second, uint16_t{6});
+  m.closeHandle(*first);
+  EXPECT_EQ(host.memoryFiles.names.size(), 1u);
+  // The lowest free handle is given again.
+  EXPECT_EQ(m.createFile(bytes(std::string_view("B.TXT\0", 6))), uint16_t{5});
+  EXPECT_EQ(host.memoryFiles.contents.at("OUT.TXT"), "hello");
+
+  EXPECT_EQ(m.createFile(bytes(std::string_view("bad\0", 4))), std::nullopt);
+  EXPECT_EQ(m.openFile(bytes(std::string_view("MISSING\0", 8)), 2), std::nullopt);
+  EXPECT_EQ(m.writeHandle(9, bytes("x")), 0);
+  EXPECT_EQ(m.writeHandle(*first, bytes("x")), 1);  // handle 5 is B.TXT now
+  EXPECT_EQ(host.memoryFiles.contents.at("B.TXT"), "x");
+
+  // The count of bytes the host stored, not the count asked for.
+  host.memoryFiles.storeLimit = 3;
+  EXPECT_EQ(m.writeHandle(*second, bytes("world")), 3);
+}
+
+struct ExecCase {
+  const char* name;
+  CommandPolicy policy;
+  std::optional<KeyEvent> answer;
+  bool runs;
+  bool asks;
+};
+
+TEST(PcMachineDos, LoadAndExecuteFollowsTheCommandPolicy) {
+  constexpr KeyEvent kY{'Y', 0x15};
+  constexpr KeyEvent ky{'y', 0x15};
+  constexpr KeyEvent kN{'n', 0x31};
+  constexpr KeyEvent kEnter{0x0D, 0x1C};
+  const ExecCase cases[] = {
+      {"allow", CommandPolicy::allow, std::nullopt, true, false},
+      {"deny", CommandPolicy::deny, std::nullopt, false, false},
+      {"ask, Y", CommandPolicy::ask, kY, true, true},
+      {"ask, y", CommandPolicy::ask, ky, true, true},
+      {"ask, n", CommandPolicy::ask, kN, false, true},
+      {"ask, Enter", CommandPolicy::ask, kEnter, false, true},
+  };
+  // Count 9, the text, the CR, then bytes past the tail that must not count.
+  const std::string_view tail("\x09/C dir /w\rXYZ", 14);
+  for (const ExecCase& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    TestHost host;
+    PcMachine m(host, {.commandPolicy = tc.policy});
+    m.scrollWindowDown(0, 0x1F, {0, 0, 24, 79});
+    m.setCursorPosition(0, 0);
+    if (tc.answer) host.arrived = {*tc.answer};
+    const uint64_t changes = m.changeCount();
+
+    m.loadAndExecute(bytes(std::string_view("C:\\COMMAND.COM\0", 15)), {}, bytes(tail));
+
+    EXPECT_EQ(host.runs, tc.runs ? std::vector<std::string>{"C:\\COMMAND.COM|/C dir /w"}
+                                 : std::vector<std::string>{});
+    EXPECT_EQ(host.keyReadsSeen, tc.asks ? 1 : 0);
+    if (!tc.asks) {
+      EXPECT_EQ(m.changeCount(), changes);
+      continue;
+    }
+    std::string row0, row1;
+    for (int c = 0; c < 23; ++c) {
+      row0 += static_cast<char>(m.character(0, c));
+      row1 += static_cast<char>(m.character(1, c));
+    }
+    EXPECT_EQ(row0, "dir /w                 ");
+    EXPECT_EQ(row1, "Run this command? (Y/N)");
+    EXPECT_EQ(m.attribute(1, 0), 0x1F);
+    EXPECT_EQ(m.cursor(), (CursorPosition{2, 0}));
+  }
+}
+
+TEST(PcMachineDos, AskWithNoAnswerEndsWithTheInput) {
+  TestHost host;
+  PcMachine m(host, {.commandPolicy = CommandPolicy::ask});
+  EXPECT_THROW(m.loadAndExecute(bytes(std::string_view("SH\0", 3)), {}, bytes("\x04/C x\r")),
+               InputEnded);
+  EXPECT_TRUE(host.runs.empty());
+}
+
+TEST(PcMachineDos, ProgramSegmentPrefixAndProcessState) {
+  TestHost host;
+  host.env = {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\"};
+  PcMachine m(host);
+  const std::span<const uint8_t> env = m.environmentBlock();
+  EXPECT_EQ(std::string(env.begin(), env.end()),
+            std::string("COMSPEC=C:\\COMMAND.COM\0PATH=C:\\\0\0", 33));
+
+  m.resizeMemoryBlock(m.programSegment(), 756);
+  EXPECT_EQ(m.memoryBlockParagraphs(), 756);
+
+  EXPECT_TRUE(m.interruptsEnabled());
+  m.disableInterrupts();
+  EXPECT_FALSE(m.interruptsEnabled());
+  m.enableInterrupts();
+  EXPECT_TRUE(m.interruptsEnabled());
+
+  EXPECT_EQ(m.exitCode(), std::nullopt);
+  m.terminateWithReturnCode(3);
+  EXPECT_EQ(m.exitCode(), uint8_t{3});
+  m.terminate();
+  EXPECT_EQ(m.exitCode(), uint8_t{0});
+}
+
+TEST(PcMachineWatchdog, ExpiresOnlyWithoutKeyRequests) {
+  TestHost host;
+  PcMachine m(host, {.watchdogLimit = 10});
+  for (int i = 0; i < 10; ++i) m.setCursorPosition(0, 0);
+  EXPECT_EQ(m.callsSinceKeyRequest(), 10u);
+  m.checkKey();  // a key request starts the count again
+  for (int i = 0; i < 10; ++i) m.readTickCount();
+  EXPECT_THROW(m.readPort(0x3DA), WatchdogExpired);
+
+  PcMachine unlimited(host);
+  for (int i = 0; i < 100'000; ++i) unlimited.readPort(0x3DA);
+  EXPECT_EQ(unlimited.callsSinceKeyRequest(), 100'000u);
+}
+
+}  // namespace
+}  // namespace tildeshow
