@@ -1,8 +1,59 @@
-// Placeholder until check lands.
+// tildeshow check: reads a source text as make does and warns about markup
+// that will not do what its author most likely meant.
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
 #include "commands.h"
+#include "file_io.h"
+#include "markup_check.h"
+#include "source_text.h"
+
 namespace tildeshow::cli {
-void addCheckCommand(CLI::App& app, int& exitStatus) {
-  auto* sub = app.add_subcommand("check", "placeholder");
-  sub->callback([&exitStatus] { exitStatus = 0; });
+namespace {
+
+struct CheckOptions {
+  std::string input;
+  std::string encoding = "auto";
+  int tabs = 8;
+};
+
+int runCheck(const CheckOptions& options) {
+  const bool fromStdin = options.input == "-";
+  const std::string inputName = fromStdin ? "standard input" : options.input;
+  const auto source = fromStdin ? readStandardInput() : readFile(options.input, options.input);
+  const SourceEncoding encoding = options.encoding == "utf-8"   ? SourceEncoding::utf8
+                                  : options.encoding == "cp437" ? SourceEncoding::cp437
+                                                                : SourceEncoding::automatic;
+  const SourceText text = convertSource(source, {encoding, options.tabs});
+  if (!text.error.empty()) throw UsageError(inputName + ": " + text.error);
+  const auto warnings = checkMarkup(text.text, text.sourceColumns);
+  for (const MarkupWarning& warning : warnings)
+    std::printf("%s:%u:%u: warning: %s\n", inputName.c_str(), warning.line, warning.column,
+                warning.message.c_str());
+  std::fflush(stdout);
+  return warnings.empty() ? 0 : 1;
 }
+
+}  // namespace
+
+void addCheckCommand(CLI::App& app, int& exitStatus) {
+  auto options = std::make_shared<CheckOptions>();
+  auto* check = app.add_subcommand(
+      "check",
+      "Read a source text as make does and warn, with line and column, about markup that will "
+      "not do what its author most likely meant. Exit status 1 when it warns, 0 when not");
+  check->add_option("INPUT", options->input, "The source text; - reads standard input")
+      ->required()
+      ->type_name("FILE");
+  check->add_option("--encoding", options->encoding, "How to read the text, as for make")
+      ->check(CLI::IsMember({"auto", "utf-8", "cp437"}))
+      ->capture_default_str();
+  check->add_option("--tabs", options->tabs, "Tab width, as for make (columns count after it)")
+      ->check(CLI::Range(0, 255))
+      ->capture_default_str();
+  check->callback([options, &exitStatus] { exitStatus = runCheck(*options); });
+}
+
 }  // namespace tildeshow::cli

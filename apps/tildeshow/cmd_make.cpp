@@ -121,24 +121,29 @@ void addMakeCommand(CLI::App& app, int& exitStatus) {
   make->add_option("INPUT", options->input, "The source text; - reads standard input")->required();
   make->add_option("-t,--title", options->title,
                    "Title on the title bar, at most 80 characters (default: the input's file name)")
+      ->type_name("TITLE")
       ->each([options](const std::string&) { options->titleGiven = true; });
   make->add_option("-o,--output", options->output,
-                   "The file to write (default: INPUT with the extension .exe)");
+                   "The file to write (default: INPUT with the extension .exe)")
+      ->type_name("OUT");
   make->add_flag("--native", options->native,
                  "Write a self-displaying executable for this machine: a copy of tildeshow "
                  "carrying the document, which shows it when started");
   make->add_option("--encoding", options->encoding,
                    "How to read the text: auto (UTF-8 when it is valid UTF-8 and not plain "
                    "ASCII, else bytes as they are), utf-8, or cp437 (bytes as they are)")
+      ->type_name("ENCODING")
       ->check(CLI::IsMember({"auto", "utf-8", "cp437"}))
       ->capture_default_str();
   make->add_option("--tabs", options->tabs,
                    "Expand tabs to the next multiple of N columns; 0 keeps them as bytes")
+      ->type_name("N")
       ->check(CLI::Range(0, 255))
       ->capture_default_str();
   make->add_option("--notice", options->notice,
                    "A file with the publisher's words for the listing notice (what DOS TYPE "
-                   "shows of the file); it must fit the notice's fixed 389 bytes");
+                   "shows of the file); it must fit the notice's fixed 389 bytes")
+      ->type_name("FILE");
   make->callback([options, &exitStatus] { exitStatus = runMake(*options); });
 }
 

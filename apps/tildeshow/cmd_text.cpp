@@ -46,7 +46,8 @@ void addTextCommand(CLI::App& app, int& exitStatus) {
       "Write a document's text to standard output: as stored (code page 437, CR LF line ends) "
       "or, with --utf8, as UTF-8 with LF line ends");
   text->add_option("FILE", options->file, "A document image or a self-displaying executable")
-      ->required();
+      ->required()
+      ->type_name("FILE");
   text->add_flag("--utf8", options->utf8,
                  "Convert to UTF-8, every byte as the glyph the screen shows, CR LF to LF");
   text->callback([options, &exitStatus] { exitStatus = runText(*options); });

@@ -1,5 +1,6 @@
 #include "markup_check.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string_view>
@@ -163,7 +164,11 @@ class Checker {
         warn(line, p,
              quoted(bytes.subspan(p, std::min<size_t>(length, bytes.size() - p))) +
                  " stands beyond the 80th cell of its line, where drawing stops: it never acts");
-      checkScrollCut(line, p, length);
+      // Only the head of a braced text can be kept clear of the 20-column
+      // steps; a long text crosses one wherever it stands.
+      size_t head = length;
+      if (c == '/') head = std::min<size_t>(length, byteAt(p + 2) == '{' ? 3 : 4);
+      checkScrollCut(line, p, head);
       p += length;
     }
   }
