@@ -1,8 +1,108 @@
-// Placeholder until info lands.
+// tildeshow info: what an author wants to know about a document image or a
+// self-displaying executable: title, size, room left, listing notice, notes.
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "commands.h"
+#include "core/document_image.h"
+#include "core/image_layout.h"
+#include "core/native_trailer.h"
+#include "file_io.h"
+#include "source_text.h"
+
 namespace tildeshow::cli {
-void addInfoCommand(CLI::App& app, int& exitStatus) {
-  auto* info = app.add_subcommand("info", "Describe a document image");
-  info->callback([&exitStatus] { exitStatus = 0; });
+namespace {
+
+namespace L = layout;
+
+// The title bar's text without the NUL cells that centre it; a NUL inside shows blank.
+std::string titleOf(const DocumentImage& image) {
+  auto cells = image.bytes(L::kTitleBuffer.address, L::kTitleBuffer.size);
+  std::size_t from = 0, to = cells.size();
+  while (from < to && cells[from] == 0) ++from;
+  while (to > from && cells[to - 1] == 0) --to;
+  std::vector<uint8_t> title(cells.begin() + from, cells.begin() + to);
+  for (uint8_t& b : title)
+    if (b == 0) b = ' ';
+  return cp437ToUtf8(title);
 }
+
+// The notice as a text listing shows it: up to its end byte, line by line.
+std::vector<std::string> noticeLines(const DocumentImage& image) {
+  auto block = image.bytes(L::kListingNotice.address, L::kListingNotice.size);
+  std::vector<std::string> lines;
+  std::vector<uint8_t> line;
+  auto flush = [&] {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    lines.push_back(cp437ToUtf8(line));
+    line.clear();
+  };
+  for (std::size_t i = 0; i < block.size() && block[i] != L::kListingNoticeEnd; ++i) {
+    const uint8_t b = block[i];
+    if (b == '\r') {
+      if (i + 1 < block.size() && block[i + 1] == '\n') ++i;
+      flush();
+    } else if (b == '\n') {
+      flush();
+    } else {
+      line.push_back(b);
+    }
+  }
+  if (!line.empty()) flush();
+  return lines;
+}
+
+int runInfo(const std::string& path) {
+  std::vector<uint8_t> file = readFile(path, path);
+  const std::size_t fileBytes = file.size();
+  std::vector<uint8_t> imageBytes = file;
+  bool native = false;
+  if (!(file.size() >= 2 && file[0] == 'M' && file[1] == 'Z')) {
+    if (const auto appended = appendedImage(file)) {
+      imageBytes.assign(appended->begin(), appended->end());
+      native = true;
+    }
+  }
+  ImageReadResult read = DocumentImage::read(std::move(imageBytes));
+  if (!read.image) throw UsageError(path + ": " + read.error);
+  const DocumentImage& image = *read.image;
+
+  const uint32_t imageSize = image.imageEnd() - L::kImageBase;
+  std::printf("title:          %s\n", titleOf(image).c_str());
+  std::printf("lines:          %d\n", image.entryCount() - 1);
+  std::printf("text length:    %u bytes\n", unsigned{image.textLength()});
+  std::printf("image size:     %u bytes (%u with its header)\n", imageSize,
+              imageSize + L::kHeaderBytes);
+  std::printf("file size:      %zu bytes%s\n", fileBytes,
+              native ? " (a self-displaying executable for this machine)" : "");
+  std::printf("room left:      %u bytes in the program segment\n",
+              static_cast<unsigned>(L::kSegmentBytes - image.imageEnd()));
+  std::printf("listing notice:\n");
+  for (const std::string& line : noticeLines(image)) std::printf("  %s\n", line.c_str());
+  if (read.notes.empty()) {
+    std::printf("notes:          none\n");
+  } else {
+    std::printf("notes:\n");
+    for (const std::string& note : read.notes) std::printf("  %s\n", note.c_str());
+  }
+  std::printf("checks passed\n");
+  if (std::fflush(stdout) != 0) throw UsageError("cannot write to standard output");
+  return 0;
+}
+
+}  // namespace
+
+void addInfoCommand(CLI::App& app, int& exitStatus) {
+  auto file = std::make_shared<std::string>();
+  auto* info = app.add_subcommand(
+      "info", "Describe a document image or self-displaying executable and check it");
+  info->add_option("FILE", *file, "A document image or a self-displaying executable")
+      ->required()
+      ->type_name("FILE");
+  info->callback([file, &exitStatus] { exitStatus = runInfo(*file); });
+}
+
 }  // namespace tildeshow::cli
