@@ -1,0 +1,234 @@
+// tildeshow make, text and check, run as the built binary: round trips
+// through the image reader, the size limit, refusals that leave no file.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/document_image.h"
+#include "core/image_layout.h"
+#include "core/native_trailer.h"
+
+namespace tildeshow {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string readText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<uint8_t> readBytes(const fs::path& path) {
+  const std::string s = readText(path);
+  return {s.begin(), s.end()};
+}
+
+void writeText(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+class MakeCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* binary = std::getenv("TILDESHOW_BINARY");
+    if (!binary) GTEST_SKIP() << "TILDESHOW_BINARY is not set (run through ctest)";
+    binary_ = binary;
+    char pattern[] = "/tmp/tildeshow-make-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+
+  // Runs tildeshow with the arguments (already quoted as needed) in the folder.
+  RunResult run(const std::string& arguments, const std::string& input = "") {
+    const fs::path in = dir_ / ".stdin", out = dir_ / ".stdout", err = dir_ / ".stderr";
+    writeText(in, input);
+    const std::string command = "cd " + quote(dir_.string()) + " && " + quote(binary_) + " " +
+                                arguments + " <" + quote(in.string()) + " >" + quote(out.string()) +
+                                " 2>" + quote(err.string());
+    const int raw = std::system(command.c_str());
+    RunResult result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readText(out), readText(err)};
+    fs::remove(in), fs::remove(out), fs::remove(err);
+    return result;
+  }
+
+  DocumentImage image(const std::string& name) {
+    auto read = DocumentImage::read(readBytes(dir_ / name));
+    EXPECT_TRUE(read.image) << read.error;
+    return std::move(*read.image);
+  }
+
+  // The files in the folder, so a refusal can be seen to leave nothing behind.
+  std::vector<std::string> files() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::string binary_;
+  fs::path dir_;
+};
+
+std::string titleOf(const DocumentImage& image) {
+  const auto cells = image.bytes(layout::kTitleBuffer.address, layout::kTitleBuffer.size);
+  return {cells.begin(), cells.end()};
+}
+
+TEST_F(MakeCommand, RoundTripGivesBackTextTitleAndTable) {
+  writeText(dir_ / "tour.txt", "╔══╗\r\n║~1Fé║\n╚══╝\rlast line");
+  const RunResult made = run("make -t 'Größe' tour.txt");
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(made.err, "");
+
+  const DocumentImage doc = image("tour.exe");
+  const std::vector<uint8_t> expected = {
+      0xC9, 0xCD, 0xCD, 0xBB, '\r', '\n', 0xBA, '~', '1', 'F', 0x82, 0xBA, '\r', '\n', 0xC8, 0xCD,
+      0xCD, 0xBC, '\r', '\n', 'l',  'a',  's',  't', ' ', 'l', 'i',  'n',  'e',  '\r', '\n'};
+  const auto text = doc.text();
+  EXPECT_EQ(std::vector<uint8_t>(text.begin(), text.end()), expected);
+  ASSERT_EQ(doc.entryCount(), 5);
+  const uint16_t starts[] = {0, 6, 14, 20, 31};
+  for (int16_t i = 0; i < 5; ++i)
+    EXPECT_EQ(doc.lineStart(i), layout::kTextBase + starts[i]) << "entry " << i;
+  // Five characters centred in 80 cells: 37 NULs before, 38 after.
+  EXPECT_EQ(titleOf(doc), std::string(37, '\0') +
+                              "Gr\x94\xE1"
+                              "e" +
+                              std::string(38, '\0'));
+
+  const RunResult stored = run("text tour.exe");
+  EXPECT_EQ(stored.out, std::string(expected.begin(), expected.end()));
+  const RunResult utf8 = run("text --utf8 tour.exe");
+  EXPECT_EQ(utf8.out, "╔══╗\n║~1Fé║\n╚══╝\nlast line\n");
+}
+
+TEST_F(MakeCommand, DefaultsNameTheOutputAndTitleAfterTheInput) {
+  fs::create_directory(dir_ / "docs");
+  writeText(dir_ / "docs" / "notes.txt", "plain\n");
+  ASSERT_EQ(run("make docs/notes.txt").status, 0);
+  EXPECT_EQ(titleOf(image("docs/notes.exe")).find("notes.txt"), size_t{35});
+
+  // Standard input needs an output name and takes its title from it.
+  EXPECT_EQ(run("make -", "x\n").status, 2);
+  ASSERT_EQ(run("make - -o piped.exe", "from a pipe\n").status, 0);
+  EXPECT_EQ(run("text piped.exe").out, "from a pipe\r\n");
+  EXPECT_NE(titleOf(image("piped.exe")).find("piped.exe"), std::string::npos);
+}
+
+TEST_F(MakeCommand, SizeLimitAtTheLastByteThatFitsAndOneMore) {
+  // 1,000 lines: the text may fill the segment up to the LineTable's 1,001 entries.
+  const uint32_t lines = 1000;
+  const uint32_t room = layout::kSegmentBytes - layout::kTextBase - 2 * (lines + 1);
+  std::string text;
+  for (uint32_t i = 0; i + 1 < lines; ++i) text += std::string(55, 'a' + i % 26) + "\n";
+  const uint32_t lastLine = room - static_cast<uint32_t>(text.size() + (lines - 1)) - 2;
+  writeText(dir_ / "full.txt", text + std::string(lastLine, 'z') + "\n");
+  const RunResult fits = run("make full.txt");
+  ASSERT_EQ(fits.status, 0) << fits.err;
+  EXPECT_EQ(fs::file_size(dir_ / "full.exe"),
+            layout::kHeaderBytes + layout::kSegmentBytes - layout::kImageBase);
+  EXPECT_EQ(image("full.exe").imageEnd(), layout::kSegmentBytes);
+
+  writeText(dir_ / "over.txt", text + std::string(lastLine + 1, 'z') + "\n");
+  const RunResult over = run("make over.txt");
+  EXPECT_EQ(over.status, 2);
+  EXPECT_NE(over.err.find("1 byte too many"), std::string::npos) << over.err;
+  EXPECT_NE(over.err.find("1000 lines"), std::string::npos) << over.err;
+  EXPECT_EQ(std::count(over.err.begin(), over.err.end(), '\n'), 1) << over.err;
+  EXPECT_FALSE(fs::exists(dir_ / "over.exe"));
+}
+
+TEST_F(MakeCommand, RefusalsSayOneLineAndLeaveFilesAsTheyWere) {
+  writeText(dir_ / "good.txt", "good\n");
+  writeText(dir_ / "snow.txt", "line one\nit ☃ snows\n");
+  writeText(dir_ / "long.txt", "x\n");
+  writeText(dir_ / "notice.txt", std::string(400, 'n'));
+  writeText(dir_ / "out.exe", "an older file");
+
+  struct Case {
+    std::string arguments;
+    std::string words;
+  };
+  const std::vector<Case> cases = {
+      {"make snow.txt -o out.exe", "line 2, column 4"},
+      {"make -t " + std::string(81, 'T') + " long.txt -o out.exe", "81"},
+      {"make missing.txt -o out.exe", "missing.txt"},
+      {"make --notice notice.txt good.txt -o out.exe", "room for"},
+      {"make --encoding latin1 good.txt -o out.exe", "latin1"},
+      {"make -o good.txt good.txt", "replace the input"},
+      {"text good.txt", "good.txt"},
+  };
+  const auto before = files();
+  for (const auto& c : cases) {
+    const RunResult r = run(c.arguments);
+    EXPECT_EQ(r.status, 2) << c.arguments;
+    EXPECT_NE(r.err.find(c.words), std::string::npos) << c.arguments << ": " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.arguments << ": " << r.err;
+    EXPECT_EQ(files(), before) << c.arguments;
+    EXPECT_EQ(readText(dir_ / "out.exe"), "an older file") << c.arguments;
+    EXPECT_EQ(readText(dir_ / "good.txt"), "good\n") << c.arguments;
+  }
+  // A good make replaces the older file.
+  ASSERT_EQ(run("make good.txt -o out.exe").status, 0);
+  EXPECT_EQ(image("out.exe").textLength(), 6);
+}
+
+TEST_F(MakeCommand, NoticeTabsAndEncodingOptions) {
+  writeText(dir_ / "words.txt", "Reprinted by kind permission.\nAsk first.");
+  writeText(dir_ / "tabs.txt", "a\tb\n");
+  ASSERT_EQ(run("make --notice words.txt --tabs 4 tabs.txt").status, 0);
+  const DocumentImage doc = image("tabs.exe");
+  const auto notice = doc.bytes(layout::kListingNotice.address, layout::kListingNotice.size);
+  const std::string words(notice.begin(), notice.end());
+  EXPECT_NE(words.find("Reprinted by kind permission.\r\nAsk first."), std::string::npos);
+  EXPECT_EQ(words.back(), '\x1A');
+  EXPECT_EQ(run("text tabs.exe").out, "a   b\r\n");
+
+  ASSERT_EQ(run("make --tabs 0 --encoding cp437 tabs.txt -o raw.exe").status, 0);
+  EXPECT_EQ(run("text raw.exe").out, "a\tb\r\n");
+}
+
+TEST_F(MakeCommand, NativeExecutableCarriesTheImage) {
+  writeText(dir_ / "self.txt", "shown by itself\n");
+  ASSERT_EQ(run("make --native self.txt -o self").status, 0);
+  const auto file = readBytes(dir_ / "self");
+  const auto carried = appendedImage(file);
+  ASSERT_TRUE(carried);
+  auto read = DocumentImage::read({carried->begin(), carried->end()});
+  ASSERT_TRUE(read.image) << read.error;
+  const auto text = read.image->text();
+  EXPECT_EQ(std::string(text.begin(), text.end()), "shown by itself\r\n");
+  // The executable part is the running tildeshow, unchanged.
+  const auto program = readBytes(binary_);
+  EXPECT_TRUE(std::equal(program.begin(), program.end(), file.begin()));
+  EXPECT_EQ(file.size(), program.size() + carried->size() + kNativeTrailerBytes);
+  EXPECT_NE(fs::status(dir_ / "self").permissions() & fs::perms::owner_exec, fs::perms::none);
+  EXPECT_EQ(run("text self").out, "shown by itself\r\n");
+}
+
+}  // namespace
+}  // namespace tildeshow
