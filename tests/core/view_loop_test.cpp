@@ -1,0 +1,201 @@
+// Start-up, the key loop, readCommand and quitting, on the emulated PC.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/image_layout.h"
+#include "core_helpers.h"
+
+namespace tildeshow::test {
+namespace {
+
+constexpr uint8_t kStartAttribute = layout::kInitialTextAttribute;
+
+TEST(StartUp, FirstScreenShowsTitleTextAndStatus) {
+  // 21 characters leave 59 free cells: the odd one goes after the title.
+  const std::string title = "Odd-length title here";
+  Scenario s(numberedLines(40), title);
+  s.run();
+  ASSERT_FALSE(s.quit());
+
+  const std::size_t left = (kRowCells - title.size()) / 2;
+  EXPECT_EQ(s.row(0),
+            std::string(left, ' ') + title + std::string(kRowCells - left - title.size(), ' '));
+  EXPECT_EQ(s.ch(0, static_cast<int>(left) - 1), 0) << "the title is centred with NULs";
+  for (int c = 0; c < kRowCells; ++c) {
+    EXPECT_EQ(s.attr(0, c), kBarAttribute) << "title column " << c;
+    EXPECT_EQ(s.attr(24, c), kBarAttribute) << "status column " << c;
+  }
+  for (int r = 1; r <= 23; ++r) {
+    EXPECT_EQ(s.rowText(r), "line " + std::to_string(r - 1));
+    for (int c = 0; c < kRowCells; ++c) ASSERT_EQ(s.attr(r, c), kStartAttribute) << r << "," << c;
+  }
+  EXPECT_EQ(cellsAt(s, 24, 0, 36), "Esc=Quit,T=Write,F=Find,C=Cont,Keys=");
+  EXPECT_EQ(cellsAt(s, 24, 63, 16), "Row=0001,Col=001");
+  EXPECT_EQ(s.state().topLine, 0);
+  EXPECT_EQ(s.cursor(), (CursorPosition{24, 79}));
+}
+
+TEST(StartUp, ShortDocumentLeavesTheRestOfTheWindowBlank) {
+  Scenario s(numberedLines(10));
+  s.run();
+  for (int r = 1; r <= 10; ++r) EXPECT_EQ(s.rowText(r), "line " + std::to_string(r - 1));
+  for (int r = 11; r <= 23; ++r) {
+    EXPECT_EQ(s.rowText(r), "") << "row " << r;
+    for (int c = 0; c < kRowCells; ++c) ASSERT_EQ(s.attr(r, c), kStartAttribute) << r << "," << c;
+  }
+  EXPECT_EQ(cellsAt(s, 24, 63, 8), "Row=0001");
+}
+
+TEST(StartUp, RefusesModesOtherThanTwoThreeAndSeven) {
+  for (uint8_t mode : {0x00, 0x01, 0x04, 0x12}) {
+    SCOPED_TRACE(testing::Message() << "mode " << int(mode));
+    Scenario s(numberedLines(5), "Never shown");
+    s.mode(mode).keys({key::pgDn}).run();
+    EXPECT_TRUE(s.quit());
+    EXPECT_EQ(s.exitCode(), 0);
+    EXPECT_EQ(s.machine().beeps(), 1);
+    EXPECT_EQ(s.machine().keyReads(), 0u);
+    EXPECT_TRUE(s.frames().empty());
+    // The message through DOS is all there is on the screen.
+    EXPECT_EQ(s.rowText(0), "Wrong video mode, cannot display text");
+    for (int r = 1; r < kScreenRows; ++r) EXPECT_EQ(s.rowText(r), "") << "row " << r;
+    EXPECT_EQ(s.machine().videoMode(), mode);
+  }
+}
+
+TEST(StartUp, ModeChoosesVideoSegmentAndStatusPort) {
+  struct Case {
+    uint8_t mode;
+    uint16_t segment;
+    uint16_t port;
+  };
+  for (const Case& c :
+       {Case{2, 0xB800, 0x03DA}, Case{3, 0xB800, 0x03DA}, Case{7, 0xB000, 0x03BA}}) {
+    SCOPED_TRACE(testing::Message() << "mode " << int(c.mode));
+    Scenario s(numberedLines(30), "Segments");
+    // "s" then Left: the whole page drawn again straight into video memory.
+    s.mode(c.mode).keys({key::ch('s'), key::left}).run();
+    EXPECT_EQ(s.state().videoSegment, c.segment);
+    EXPECT_EQ(s.state().statusPort, c.port);
+    EXPECT_EQ(s.state().directVideo, 1);
+    EXPECT_EQ(s.machine().strayVideoStores(), 0u);
+    EXPECT_NE(s.row(0).find("Segments"), std::string::npos);
+    EXPECT_EQ(s.rowText(23), "line 22");
+    EXPECT_EQ(cellsAt(s, 24, 63, 8), "Row=0001");
+  }
+}
+
+TEST(Quitting, EscLeavesBlankStatusRowAndCursorOnRow23InBothModes) {
+  for (bool direct : {false, true}) {
+    SCOPED_TRACE(direct ? "direct video" : "BIOS");
+    Scenario s(numberedLines(30));
+    std::vector<KeyEvent> keys;
+    if (direct) keys = {key::ch('S'), key::pgDn};  // redraw once in direct mode
+    keys.push_back(key::esc);
+    s.keys(keys).run();
+    ASSERT_TRUE(s.quit());
+    EXPECT_EQ(s.exitCode(), 0);
+    for (int c = 0; c < kRowCells; ++c) {
+      EXPECT_EQ(s.ch(24, c), ' ') << c;
+      EXPECT_EQ(s.attr(24, c), 0x17) << c;
+    }
+    EXPECT_EQ(s.cursor(), (CursorPosition{23, 0}));
+    // Title bar and window keep what they last showed.
+    ASSERT_FALSE(s.frames().empty());
+    const Frame& beforeEsc = s.frames().back();
+    for (int r = 0; r <= 23; ++r) EXPECT_EQ(s.rowText(r), frameRowText(beforeEsc, r)) << r;
+    EXPECT_EQ(s.rowText(1), direct ? "line 7" : "line 0");
+  }
+}
+
+TEST(ReadCommand, DirectVideoToggleChangesNothingButTheCursorAfterTheNextRedraw) {
+  Scenario s(numberedLines(30));
+  // Left at column 0 redraws the same page.
+  s.keys({key::ch('s'), key::left, key::ch('S'), key::left}).run();
+  const auto& f = s.frames();
+  ASSERT_EQ(f.size(), 5u);
+  // The toggles draw nothing.
+  EXPECT_EQ(f[1].changeCount, f[0].changeCount);
+  EXPECT_EQ(f[3].changeCount, f[2].changeCount);
+  EXPECT_EQ(f[1].state.directVideo, 1);
+  EXPECT_EQ(f[3].state.directVideo, 0);
+  // Both output paths give the same cells; only the cursor's resting place differs.
+  for (std::size_t i = 1; i < f.size(); ++i) EXPECT_TRUE(sameRows(f[0], f[i], 0, 24)) << i;
+  EXPECT_GT(f[2].changeCount, f[1].changeCount);
+  EXPECT_EQ(f[0].cursor, (CursorPosition{24, 79}));
+  EXPECT_EQ(f[1].cursor, (CursorPosition{24, 79}));
+  EXPECT_EQ(f[2].cursor, (CursorPosition{23, 0}));
+  EXPECT_EQ(f[4].cursor, (CursorPosition{24, 79}));
+}
+
+TEST(ReadCommand, KeysWithoutACommandCauseNoDrawing) {
+  Scenario s(numberedLines(60));
+  s.keys({key::tab, key::enter, key::ins, key::del, key::space, key::backspace, key::ch('a'),
+          key::ch('z'), key::ch('1'), key::shiftF(1), key::shiftF(10)})
+      .run();
+  const auto& f = s.frames();
+  ASSERT_EQ(f.size(), 12u);
+  for (const Frame& frame : f) {
+    EXPECT_EQ(frame.changeCount, f[0].changeCount);
+    EXPECT_EQ(frame.state.topLine, 0);
+    EXPECT_EQ(frame.state.columnOffset, 0);
+  }
+}
+
+TEST(ReadCommand, FunctionKeysNameLabelsOneToNineAndZero) {
+  std::vector<std::string> lines = numberedLines(80);
+  lines[30] = "~#0 zero";
+  lines[50] = "~#1 one";
+  lines[70] = "~#9 nine";
+  Scenario s(lines);
+  s.keys({key::f(10), key::home, key::f(1), key::f(9), key::shiftF(9)}).run();
+  const auto& f = s.frames();
+  ASSERT_EQ(f.size(), 6u);
+  EXPECT_EQ(f[1].state.topLine, 30);
+  EXPECT_EQ(frameRowText(f[1], 1), " zero");
+  EXPECT_EQ(f[2].state.topLine, 0);
+  EXPECT_EQ(f[3].state.topLine, 50);
+  EXPECT_EQ(f[4].state.topLine, 70);
+  EXPECT_EQ(f[5].changeCount, f[4].changeCount) << "Shift+F9 is no command";
+}
+
+TEST(KeyLoop, RestrictedKeysLeaveOnlyFunctionKeysAndEsc) {
+  std::vector<std::string> lines = numberedLines(60);
+  lines[0] = "~/Pline 0";
+  lines[40] = "~#1 label";
+  Scenario s(lines);
+  s.keys({key::pgDn, key::down, key::end, key::ch('f'), key::ch('n'), key::altS, key::ch('s'),
+          key::f(1), key::esc})
+      .run();
+  const auto& f = s.frames();
+  ASSERT_EQ(f.size(), 9u);
+  for (std::size_t i = 0; i <= 7; ++i) {
+    EXPECT_EQ(f[i].changeCount, f[0].changeCount) << "key " << i;
+    EXPECT_EQ(f[i].state.topLine, 0);
+  }
+  EXPECT_EQ(f[7].state.directVideo, 1) << "s toggles even while keys are restricted";
+  EXPECT_EQ(f[8].state.topLine, 40);
+  EXPECT_TRUE(s.quit());
+  EXPECT_EQ(s.exitCode(), 0);
+}
+
+TEST(KeyLoop, ManyRedrawsRunInBoundedStack) {
+  // Tens of thousands of continuations entered in a row.
+  Scenario s(numberedLines(30));
+  std::vector<KeyEvent> keys;
+  for (int i = 0; i < 5000; ++i) {
+    keys.push_back(key::down);
+    keys.push_back(key::up);
+    keys.push_back(key::right);
+  }
+  s.keys(keys).run();
+  EXPECT_EQ(s.state().topLine, 0);
+  EXPECT_EQ(s.state().columnOffset, 1020);
+  EXPECT_EQ(s.frames().size(), keys.size() + 1);
+}
+
+}  // namespace
+}  // namespace tildeshow::test
