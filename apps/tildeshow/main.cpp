@@ -1,23 +1,54 @@
 // tildeshow: makes and shows self-displaying documents.
+//   tildeshow               shows the built-in document
+//   tildeshow FILE          shows FILE, as `tildeshow view FILE`
+//   tildeshow SUBCOMMAND    view, make, info, text, check
+// An executable that carries a document of its own shows it and reads no
+// arguments, as the document would on DOS.
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <exception>
 
+#include "builtin_document.h"
 #include "commands.h"
+#include "view.h"
 
 int main(int argc, char** argv) {
+  using tildeshow::CommandPolicy;
+  namespace cli = tildeshow::cli;
+  try {
+    // The reader chose to run this file: its commands may run.
+    if (const auto own = cli::ownAppendedImage())
+      return cli::viewImageBytes(*own, "the appended document", CommandPolicy::allow);
+  } catch (const cli::UsageError& e) {
+    std::fprintf(stderr, "tildeshow: %s\n", e.what());
+    return 2;
+  }
+
   CLI::App app{"tildeshow: self-displaying documents for an 80x25 text screen", "tildeshow"};
   app.set_version_flag("--version", std::string("tildeshow ") + TILDESHOW_VERSION);
   app.require_subcommand(0, 1);
   int exitStatus = 0;
-  tildeshow::cli::addViewCommand(app, exitStatus);
-  tildeshow::cli::addMakeCommand(app, exitStatus);
-  tildeshow::cli::addInfoCommand(app, exitStatus);
-  tildeshow::cli::addTextCommand(app, exitStatus);
-  tildeshow::cli::addCheckCommand(app, exitStatus);
+  cli::addViewCommand(app, exitStatus);
+  cli::addMakeCommand(app, exitStatus);
+  cli::addInfoCommand(app, exitStatus);
+  cli::addTextCommand(app, exitStatus);
+  cli::addCheckCommand(app, exitStatus);
+  std::string file;
+  std::string commands = "ask";
+  app.add_option("FILE", file, "A document image to show (default: the built-in document)");
+  app.add_option("--commands", commands,
+                 "What a document's commands may do: ask before each, allow, or deny")
+      ->check(CLI::IsMember({"ask", "allow", "deny"}));
   try {
     app.parse(argc, argv);
+    if (app.get_subcommands().empty()) {
+      const CommandPolicy policy = cli::commandPolicyOf(commands);
+      if (file.empty())
+        return cli::viewImageBytes(tildeshow::builtinDocumentImage(), "the built-in document",
+                                   policy);
+      return cli::viewFile(file, policy);
+    }
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
   } catch (const CLI::CallForAllHelp& e) {
@@ -27,7 +58,7 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     std::fprintf(stderr, "tildeshow: %s\n", e.what());
     return 2;
-  } catch (const tildeshow::cli::UsageError& e) {
+  } catch (const cli::UsageError& e) {
     std::fprintf(stderr, "tildeshow: %s\n", e.what());
     return 2;
   }

@@ -1,0 +1,149 @@
+#include "term/front_end.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/view_loop.h"
+#include "core/viewer.h"
+#include "core/viewer_state.h"
+#include "term/files.h"
+#include "term/key_decoder.h"
+#include "term/presenter.h"
+#include "term/terminal_host.h"
+#include "term/terminfo.h"
+#include "term/tick_clock.h"
+#include "term/tty.h"
+
+namespace tildeshow {
+namespace {
+
+// A host with no keyboard, for the refusal: the viewer never asks for one.
+class NoScreenHost final : public Host {
+ public:
+  std::optional<KeyEvent> pollKey() override { return std::nullopt; }
+  std::optional<KeyEvent> waitKey() override { return std::nullopt; }
+  uint32_t ticksSinceMidnight() override { return ticksAt(localMicrosecondsSinceMidnight()); }
+  void idle() override {}
+  HostFiles& files() override { return files_; }
+  void runProgram(std::string_view, std::span<const uint8_t>) override {}
+  std::vector<std::string> environment() override { return {"COMSPEC=" + userShell()}; }
+
+ private:
+  PosixFiles files_;
+};
+
+bool colourRefused() {
+  const char* noColour = std::getenv("NO_COLOR");
+  return noColour != nullptr && *noColour != '\0';
+}
+
+ColourDepth colourDepthFor(const TerminalDescription& d) {
+  if (colourRefused() || (d.found && d.colours < 8)) return ColourDepth::monochrome;
+  const char* colourTerm = std::getenv("COLORTERM");
+  if (colourTerm != nullptr &&
+      (std::strcmp(colourTerm, "truecolor") == 0 || std::strcmp(colourTerm, "24bit") == 0))
+    return ColourDepth::direct;
+  if (!d.found || d.colours >= 16) return ColourDepth::sixteen;
+  return ColourDepth::eight;
+}
+
+bool utf8Locale() {
+  std::setlocale(LC_CTYPE, "");
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr &&
+         (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+int refuseOnStandardOutput(const DocumentImage& image) {
+  const Refusal refusal = refuseScreen(image);
+  ssize_t ignored = ::write(STDOUT_FILENO, refusal.text.data(), refusal.text.size());
+  (void)ignored;
+  return refusal.exitCode;
+}
+
+}  // namespace
+
+Refusal refuseScreen(const DocumentImage& image) {
+  NoScreenHost host;
+  PcMachine::Settings settings;
+  settings.videoMode = 1;  // 40 columns: no screen the viewer will draw on
+  PcMachine machine(host, settings);
+  ViewerState state = ViewerState::fromImage(image);
+  Viewer v{image, state, machine};
+  Refusal refusal;
+  try {
+    refusal.exitCode = run(v);
+  } catch (const InputEnded&) {
+    refusal.exitCode = machine.exitCode().value_or(0);
+  }
+  const bool utf8 = utf8Locale();
+  refusal.text.assign(static_cast<size_t>(machine.beeps()), '\a');
+  // The rows the machine's DOS output wrote, up to the cursor's row.
+  const int lastRow = machine.cursor().column > 0 ? machine.cursor().row : machine.cursor().row - 1;
+  for (int r = 0; r <= lastRow && r < kScreenRows; ++r) {
+    int end = kScreenColumns;
+    while (end > 0 && (machine.character(r, end - 1) == ' ' || machine.character(r, end - 1) == 0))
+      --end;
+    for (int c = 0; c < end; ++c) refusal.text += glyphText(machine.character(r, c), utf8);
+    refusal.text += '\n';
+  }
+  return refusal;
+}
+
+int showDocument(const DocumentImage& image, CommandPolicy commands) {
+  if (!isatty(STDOUT_FILENO)) return refuseOnStandardOutput(image);
+  int in = STDIN_FILENO;
+  if (!isatty(in)) {
+    in = open("/dev/tty", O_RDWR | O_CLOEXEC);
+    if (in < 0) return refuseOnStandardOutput(image);
+  }
+  const TerminalDescription description = describeTerminal(STDOUT_FILENO);
+  std::string reset = description.resetAttributes.empty() ? "\x1b[0m" : description.resetAttributes;
+  reset += description.autoMarginsOn;
+  Tty tty(in, STDOUT_FILENO, reset);
+  const auto size = tty.size();
+  if (!size || size->first < kScreenRows || size->second < kScreenColumns)
+    return refuseOnStandardOutput(image);
+
+  PresenterOptions options;
+  options.colours = colourDepthFor(description);
+  options.utf8 = utf8Locale();
+  options.lastCellWritable = description.lastCellWritable;
+  options.moveTo = [&description](int row, int column) {
+    return moveCursor(description, row, column);
+  };
+  if (!description.clearScreen.empty()) options.clearScreen = description.clearScreen;
+  Presenter presenter(options);
+  presenter.setSize(size->first, size->second);
+  KeyDecoder decoder(description.keys, options.utf8);
+  PosixFiles files(".", PrinterCommands::fromEnvironment());
+  TerminalHost host(tty, presenter, decoder, files, userShell());
+
+  PcMachine::Settings settings;
+  settings.videoMode = options.colours == ColourDepth::monochrome ? 7 : 3;
+  settings.commandPolicy = commands;
+  PcMachine machine(host, settings);
+  host.attach(machine);
+  ViewerState state = ViewerState::fromImage(image);
+  Viewer v{image, state, machine};
+
+  if (!tty.enterRaw()) return refuseOnStandardOutput(image);
+  tty.write(description.autoMarginsOff);
+  int status = 0;
+  try {
+    status = run(v);
+  } catch (const InputEnded&) {
+    status = 0;  // the terminal went away: nothing more to show
+  }
+  // The screen as the viewer left it: rows kept, the cursor where it put it.
+  host.present();
+  tty.leaveRaw();
+  return status;
+}
+
+}  // namespace tildeshow

@@ -1,0 +1,69 @@
+#pragma once
+// Turns the bytes a terminal sends into the keystrokes BIOS keyboard function
+// 00h would return. A pure function of bytes and time: the caller feeds bytes
+// with the moment they arrived and tells the decoder when time has passed, so
+// the lone-Esc timeout is exact and testable without a terminal.
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/pc_services.h"
+
+namespace tildeshow {
+
+// A lone Esc is told from the start of a sequence by this much silence.
+inline constexpr uint64_t kEscTimeoutMs = 50;
+
+// A key string the terminal's description names, and what it stands for;
+// an empty key means a key the BIOS never returns (F11, F12): dropped.
+struct KeyString {
+  std::string bytes;
+  std::optional<KeyEvent> key;
+};
+
+class KeyDecoder {
+ public:
+  // `described`: the terminal's own key strings; they take precedence over
+  // the built-in table of common terminals.
+  explicit KeyDecoder(const std::vector<KeyString>& described = {}, bool utf8Input = true);
+
+  void feed(uint8_t byte, uint64_t nowMs);
+  void feed(std::span<const uint8_t> bytes, uint64_t nowMs);
+  // Time has reached nowMs with no byte: a pending prefix whose time is up is
+  // settled (a lone Esc is delivered, a cut sequence dropped).
+  void advance(uint64_t nowMs);
+
+  // The next decoded key, taken.
+  std::optional<KeyEvent> next();
+  bool hasKey() const { return !keys_.empty(); }
+  // When advance() must be called to settle a pending prefix.
+  std::optional<uint64_t> deadlineMs() const;
+
+ private:
+  enum class State : uint8_t { ground, escape, csi, ss3, csiBracket, utf8 };
+  void ground(uint8_t byte);
+  void afterEscape(uint8_t byte);
+  void endSequence();
+  void settle();
+
+  std::map<std::string, std::optional<KeyEvent>> sequences_;
+  bool utf8Input_;
+  State state_ = State::ground;
+  std::string pending_;  // the bytes of the sequence or character in progress
+  int utf8Remaining_ = 0;
+  bool altPrefix_ = false;  // an Esc came before the character in progress
+  uint64_t startedMs_ = 0;
+  uint64_t nowMs_ = 0;
+  std::deque<KeyEvent> keys_;
+};
+
+// The PC scan code of a printable ASCII character on a US keyboard.
+uint8_t scanCodeOf(char c);
+
+}  // namespace tildeshow

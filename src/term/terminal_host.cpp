@@ -1,0 +1,248 @@
+#include "term/terminal_host.h"
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "term/tick_clock.h"
+
+extern char** environ;
+
+namespace tildeshow {
+namespace {
+
+ScreenCells cellsOf(const PcMachine& m) {
+  ScreenCells cells{};
+  for (int r = 0; r < kScreenRows; ++r)
+    for (int c = 0; c < kScreenColumns; ++c) cells[r * kScreenColumns + c] = m.cell(r, c);
+  return cells;
+}
+
+bool startsWithSlashC(std::string_view tail) {
+  return tail.size() >= 3 && tail[0] == '/' && (tail[1] == 'C' || tail[1] == 'c') && tail[2] == ' ';
+}
+
+std::vector<std::string> splitWords(std::string_view text) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : text) {
+    if (c == ' ' || c == '\t') {
+      if (!word.empty()) words.push_back(std::move(word));
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  if (!word.empty()) words.push_back(std::move(word));
+  return words;
+}
+
+// Runs a program on the terminal and waits for it; the child gets the
+// default signal actions and an open signal mask.
+void runAndWait(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGWINCH}) signal(s, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  if (child < 0) return;  // cannot be started: as if it had run
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+std::string userShell() {
+  const char* shell = std::getenv("SHELL");
+  return shell != nullptr && *shell != '\0' ? shell : "/bin/sh";
+}
+
+std::vector<std::string> offeredEnvironment(const std::string& shell, char** env) {
+  std::vector<std::string> strings = {"COMSPEC=" + shell};
+  for (char** e = env; e != nullptr && *e != nullptr; ++e)
+    if (std::strncmp(*e, "COMSPEC=", 8) != 0) strings.emplace_back(*e);
+  return strings;
+}
+
+TerminalHost::TerminalHost(Tty& tty, Presenter& presenter, KeyDecoder& decoder, HostFiles& files,
+                           std::string shell)
+    : tty_(tty),
+      presenter_(presenter),
+      decoder_(decoder),
+      files_(files),
+      shell_(std::move(shell)) {}
+
+void TerminalHost::present() {
+  if (machine_ == nullptr) return;
+  if (afterProgram_ == AfterProgram::repaintFrame) {
+    presenter_.invalidate();
+    afterProgram_ = AfterProgram::none;
+  } else if (afterProgram_ == AfterProgram::messageFrame) {
+    afterProgram_ = AfterProgram::repaintFrame;
+  }
+  presentedChange_ = machine_->changeCount();
+  const std::string frame = presenter_.frame(cellsOf(*machine_), machine_->cursor());
+  if (!frame.empty()) tty_.write(frame);
+}
+
+void TerminalHost::beforeWait(const PcMachine& machine) {
+  if (Tty::takeResize()) handleResize();
+  if (machine.changeCount() != presentedChange_) present();
+}
+
+void TerminalHost::handleResize() {
+  if (const auto size = tty_.size()) presenter_.setSize(size->first, size->second);
+  presenter_.invalidate();
+  present();
+}
+
+void TerminalHost::readInput() {
+  uint8_t buffer[256];
+  const ssize_t n = ::read(tty_.inFd(), buffer, sizeof buffer);
+  if (n > 0) {
+    decoder_.feed(std::span<const uint8_t>(buffer, static_cast<size_t>(n)), steadyMilliseconds());
+  } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+    inputEnded_ = true;
+  }
+}
+
+void TerminalHost::waitForInput(int timeoutMs) {
+  pollfd p{tty_.inFd(), POLLIN, 0};
+  timespec limit{timeoutMs / 1000, (timeoutMs % 1000) * 1'000'000L};
+  const int r = ppoll(&p, 1, timeoutMs < 0 ? nullptr : &limit, &Tty::waitMask());
+  if (r < 0 && errno == EINTR) {
+    if (Tty::takeResize()) handleResize();
+  } else if (r > 0) {
+    if (p.revents & POLLIN) {
+      readInput();
+    } else if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      inputEnded_ = true;
+    }
+  }
+  decoder_.advance(steadyMilliseconds());
+}
+
+std::optional<KeyEvent> TerminalHost::pollKey() {
+  if (!decoder_.hasKey() && !inputEnded_) waitForInput(0);
+  return decoder_.next();
+}
+
+std::optional<KeyEvent> TerminalHost::waitKey() {
+  for (;;) {
+    if (auto k = decoder_.next()) return k;
+    if (inputEnded_) return std::nullopt;
+    int timeout = -1;
+    if (const auto deadline = decoder_.deadlineMs()) {
+      const uint64_t now = steadyMilliseconds();
+      timeout = *deadline > now ? static_cast<int>(*deadline - now) : 0;
+    }
+    waitForInput(timeout);
+  }
+}
+
+uint32_t TerminalHost::ticksSinceMidnight() {
+  return ticksAt(localMicrosecondsSinceMidnight());
+}
+
+void TerminalHost::idle() {
+  if (decoder_.hasKey() || inputEnded_) return;
+  const uint64_t us = microsecondsToNextTick(localMicrosecondsSinceMidnight());
+  int timeout = static_cast<int>((us + 999) / 1000);
+  if (const auto deadline = decoder_.deadlineMs()) {
+    const uint64_t now = steadyMilliseconds();
+    timeout = std::min(timeout, *deadline > now ? static_cast<int>(*deadline - now) : 0);
+  }
+  waitForInput(timeout);
+}
+
+std::vector<std::string> TerminalHost::environment() {
+  return offeredEnvironment(shell_, ::environ);
+}
+
+std::optional<std::pair<int, int>> TerminalHost::askCursorPosition() {
+  tty_.write("\x1b[6n");
+  std::string reply;
+  const uint64_t deadline = steadyMilliseconds() + 1000;
+  for (;;) {
+    const uint64_t now = steadyMilliseconds();
+    if (now >= deadline) return std::nullopt;
+    pollfd p{tty_.inFd(), POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(deadline - now)) <= 0 || !(p.revents & POLLIN)) continue;
+    char buffer[64];
+    const ssize_t n = ::read(tty_.inFd(), buffer, sizeof buffer);
+    if (n <= 0) return std::nullopt;
+    reply.append(buffer, static_cast<size_t>(n));
+    // ESC [ row ; column R; anything typed before it is dropped.
+    const size_t end = reply.find('R');
+    const size_t start = reply.rfind("\x1b[", end);
+    if (end == std::string::npos || start == std::string::npos) continue;
+    int row = 0, column = 0;
+    if (std::sscanf(reply.c_str() + start, "\x1b[%d;%dR", &row, &column) == 2 && row > 0 &&
+        column > 0)
+      return std::pair<int, int>{row - 1, column - 1};
+    reply.erase(0, end + 1);
+  }
+}
+
+void TerminalHost::runProgram(std::string_view path, std::span<const uint8_t> tailText) {
+  const std::string tail(tailText.begin(), tailText.end());
+  std::vector<std::string> argv;
+  if (startsWithSlashC(tail)) {
+    argv = {shell_, "-c", tail.substr(3)};
+  } else {
+    argv = {std::string(path)};
+    for (std::string& w : splitWords(tail)) argv.push_back(std::move(w));
+  }
+
+  // The command writes over what the machine shows, from its cursor on, in
+  // the colours of the cell there; the terminal is in its normal mode.
+  if (machine_ != nullptr) {
+    present();
+    tty_.leaveRaw();
+    const CursorPosition at = machine_->cursor();
+    tty_.write(presenter_.styleOf(machine_->attribute(at.row, at.column)));
+  } else {
+    tty_.leaveRaw();
+  }
+  Tty::ignoreInterrupts(true);
+  runAndWait(argv);
+  Tty::ignoreInterrupts(false);
+  tty_.enterRaw();
+  tcflush(tty_.inFd(), TCIFLUSH);  // keys meant for the command are not ours
+  if (machine_ == nullptr) return;
+
+  // The machine goes on where the output ended, so the continue message
+  // follows it; the terminal keeps the output until the next full repaint.
+  presenter_.forgetStyle();
+  const auto position = askCursorPosition();
+  if (!position) {
+    presenter_.invalidate();
+    return;
+  }
+  int row = position->first;
+  if (row > kScreenRows - 1) {
+    // Output that ended below the emulated screen is scrolled up into it.
+    tty_.write("\x1b[" + std::to_string(row - (kScreenRows - 1)) + "S");
+    row = kScreenRows - 1;
+  }
+  const int column = std::min(position->second, kScreenColumns - 1);
+  machine_->setCursorPosition(static_cast<uint8_t>(row), static_cast<uint8_t>(column));
+  presenter_.adopt(cellsOf(*machine_), machine_->cursor());
+  presentedChange_ = machine_->changeCount();
+  afterProgram_ = AfterProgram::messageFrame;
+}
+
+}  // namespace tildeshow

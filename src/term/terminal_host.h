@@ -1,0 +1,69 @@
+#pragma once
+// The emulated PC's host for a person at a Unix terminal: keys decoded from
+// the terminal, the local clock, files and printers, and the user's shell as
+// the command interpreter. It shows the machine's screen through the
+// presenter whenever the machine is about to wait.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/pc_machine.h"
+#include "term/key_decoder.h"
+#include "term/presenter.h"
+#include "term/tty.h"
+
+namespace tildeshow {
+
+// The shell that runs commands: $SHELL, else /bin/sh.
+std::string userShell();
+// The environment the machine offers: COMSPEC naming the shell first, then
+// the process environment (without any COMSPEC of its own).
+std::vector<std::string> offeredEnvironment(const std::string& shell, char** environ);
+
+class TerminalHost final : public Host {
+ public:
+  TerminalHost(Tty& tty, Presenter& presenter, KeyDecoder& decoder, HostFiles& files,
+               std::string shell);
+
+  // The machine this host serves: needed to repaint on a resize and to set
+  // the cursor where a command's output ended.
+  void attach(PcMachine& machine) { machine_ = &machine; }
+  // Sends what the machine shows now (the last frame before leaving).
+  void present();
+
+  std::optional<KeyEvent> pollKey() override;
+  std::optional<KeyEvent> waitKey() override;
+  uint32_t ticksSinceMidnight() override;
+  void idle() override;
+  void beforeWait(const PcMachine& machine) override;
+  HostFiles& files() override { return files_; }
+  void runProgram(std::string_view path, std::span<const uint8_t> tailText) override;
+  std::vector<std::string> environment() override;
+
+ private:
+  // Waits up to timeoutMs (-1: no limit) for input, a resize or nothing.
+  void waitForInput(int timeoutMs);
+  void readInput();
+  void handleResize();
+  std::optional<std::pair<int, int>> askCursorPosition();
+
+  Tty& tty_;
+  Presenter& presenter_;
+  KeyDecoder& decoder_;
+  HostFiles& files_;
+  std::string shell_;
+  PcMachine* machine_ = nullptr;
+  uint64_t presentedChange_ = ~uint64_t{0};
+  bool inputEnded_ = false;
+  // After a command: the frame that shows the continue message goes over the
+  // command's output; the frame after it repaints everything.
+  enum class AfterProgram : uint8_t {
+    none,
+    messageFrame,
+    repaintFrame
+  } afterProgram_ = AfterProgram::none;
+};
+
+}  // namespace tildeshow

@@ -1,0 +1,103 @@
+// The only file that includes <term.h>: its capability macros would clash
+// with ordinary names elsewhere.
+#include "term/terminfo.h"
+
+#include <curses.h>
+#include <term.h>
+
+#include <array>
+#include <optional>
+
+namespace tildeshow {
+namespace {
+
+std::string stringCap(const char* name) {
+  const char* s = tigetstr(name);
+  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
+  return s;
+}
+
+struct NamedKey {
+  const char* cap;
+  std::optional<KeyEvent> key;  // empty: a key function 00h never returns
+};
+
+std::vector<NamedKey> keyCapabilities() {
+  std::vector<NamedKey> k = {
+      {"kcuu1", KeyEvent{0, 0x48}},
+      {"kcud1", KeyEvent{0, 0x50}},
+      {"kcub1", KeyEvent{0, 0x4B}},
+      {"kcuf1", KeyEvent{0, 0x4D}},
+      {"khome", KeyEvent{0, 0x47}},
+      {"kend", KeyEvent{0, 0x4F}},
+      {"kpp", KeyEvent{0, 0x49}},
+      {"knp", KeyEvent{0, 0x51}},
+      {"kich1", KeyEvent{0, 0x52}},
+      {"kdch1", KeyEvent{0, 0x53}},
+      {"kcbt", KeyEvent{0, 0x0F}},
+      // Shifted grey keys give their plain codes; with Ctrl some have codes of their own.
+      {"kLFT", KeyEvent{0, 0x4B}},
+      {"kRIT", KeyEvent{0, 0x4D}},
+      {"kHOM", KeyEvent{0, 0x47}},
+      {"kEND", KeyEvent{0, 0x4F}},
+      {"kLFT5", KeyEvent{0, 0x73}},
+      {"kRIT5", KeyEvent{0, 0x74}},
+      {"kHOM5", KeyEvent{0, 0x77}},
+      {"kEND5", KeyEvent{0, 0x75}},
+      {"kPRV5", KeyEvent{0, 0x84}},
+      {"kNXT5", KeyEvent{0, 0x76}},
+      {"kUP5", std::nullopt},
+      {"kDN5", std::nullopt},
+      {"kf11", std::nullopt},
+      {"kf12", std::nullopt},
+  };
+  // The xterm convention of the database: kf13 on are F1 on with Shift,
+  // kf25 on with Ctrl, kf49 on with Alt.
+  static const std::array<std::string, 4 * 10> names = [] {
+    std::array<std::string, 40> n;
+    const int first[4] = {1, 13, 25, 49};
+    for (int set = 0; set < 4; ++set)
+      for (int i = 0; i < 10; ++i) n[set * 10 + i] = "kf" + std::to_string(first[set] + i);
+    return n;
+  }();
+  const uint8_t base[4] = {0x3B, 0x54, 0x5E, 0x68};
+  for (int set = 0; set < 4; ++set)
+    for (int i = 0; i < 10; ++i)
+      k.push_back({names[set * 10 + i].c_str(), KeyEvent{0, static_cast<uint8_t>(base[set] + i)}});
+  return k;
+}
+
+}  // namespace
+
+TerminalDescription describeTerminal(int fd) {
+  TerminalDescription d;
+  int error = 0;
+  if (setupterm(nullptr, fd, &error) != OK) return d;
+  d.found = true;
+  d.colours = std::max(tigetnum("colors"), 0);
+  d.cursorAddress = stringCap("cup");
+  d.clearScreen = stringCap("clear");
+  d.bellBytes = stringCap("bel");
+  d.autoMarginsOff = stringCap("rmam");
+  d.autoMarginsOn = stringCap("smam");
+  d.resetAttributes = stringCap("sgr0");
+  const bool autoMargins = tigetflag("am") > 0;
+  const bool newlineGlitch = tigetflag("xenl") > 0;
+  d.lastCellWritable = !autoMargins || newlineGlitch || !d.autoMarginsOff.empty();
+  for (const NamedKey& k : keyCapabilities()) {
+    std::string bytes = stringCap(k.cap);
+    if (!bytes.empty()) d.keys.push_back({std::move(bytes), k.key});
+  }
+  return d;
+}
+
+std::string moveCursor(const TerminalDescription& d, int row, int column) {
+  if (!d.cursorAddress.empty()) {
+    const char* s = tparm(d.cursorAddress.c_str(), static_cast<long>(row),
+                          static_cast<long>(column), 0L, 0L, 0L, 0L, 0L, 0L, 0L);
+    if (s != nullptr) return s;
+  }
+  return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+}
+
+}  // namespace tildeshow

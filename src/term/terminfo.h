@@ -1,0 +1,35 @@
+#pragma once
+// What the terminal's own description (terminfo, through libtinfo) says:
+// its colours, cursor addressing, clearing, margins and the strings its
+// keys send.
+
+#include <string>
+#include <vector>
+
+#include "term/key_decoder.h"
+
+namespace tildeshow {
+
+struct TerminalDescription {
+  bool found = false;  // TERM names a terminal the database knows
+  int colours = 0;
+  std::string cursorAddress;  // cup, for tparm
+  std::string clearScreen;
+  std::string bellBytes;
+  std::string autoMarginsOff;   // rmam
+  std::string autoMarginsOn;    // smam
+  std::string resetAttributes;  // sgr0
+  // Writing the bottom-right cell does not scroll the screen: no automatic
+  // margins, a newline glitch, or margins that can be switched off.
+  bool lastCellWritable = true;
+  std::vector<KeyString> keys;
+};
+
+// The description of $TERM, for the terminal on fd.
+TerminalDescription describeTerminal(int fd);
+
+// Cursor addressing with rows and columns from 0 (ECMA-48 CUP when the
+// description has none).
+std::string moveCursor(const TerminalDescription& d, int row, int column);
+
+}  // namespace tildeshow

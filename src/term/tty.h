@@ -1,0 +1,49 @@
+#pragma once
+// The terminal device: raw mode with flow control off (Ctrl+S must reach the
+// viewer), its size, whole writes, and the restoring of its normal mode on
+// every way out: a normal end, an error, a terminating signal and a crash.
+
+#include <csignal>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace tildeshow {
+
+class Tty {
+ public:
+  // `resetBytes` are written whenever the normal mode comes back (attributes
+  // reset, margins back on).
+  Tty(int inFd, int outFd, std::string resetBytes);
+  ~Tty();
+  Tty(const Tty&) = delete;
+  Tty& operator=(const Tty&) = delete;
+
+  // Raw mode; the normal mode is saved the first time.
+  bool enterRaw();
+  // The saved normal mode, and the reset bytes.
+  void leaveRaw();
+
+  int inFd() const { return in_; }
+  int outFd() const { return out_; }
+  // Rows and columns; empty when the size cannot be read.
+  std::optional<std::pair<int, int>> size() const;
+  // Writes everything, as one write where the terminal takes it.
+  void write(std::string_view bytes) const;
+
+  // SIGWINCH arrived since the last call.
+  static bool takeResize();
+  // The signal mask to wait with: SIGWINCH is blocked except while waiting.
+  static const sigset_t& waitMask();
+
+  // While a program runs, SIGINT and SIGQUIT go to it, not to us.
+  static void ignoreInterrupts(bool ignore);
+
+ private:
+  int in_;
+  int out_;
+  bool raw_ = false;
+};
+
+}  // namespace tildeshow
