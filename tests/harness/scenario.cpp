@@ -212,6 +212,9 @@ Scenario::Scenario(const std::vector<std::string>& lines, std::string_view title
 Scenario::Scenario(std::vector<uint8_t> imageBytes)
     : host_(std::make_unique<ScriptedHost>(*this)), imageBytes_(std::move(imageBytes)) {}
 
+Scenario::Scenario(std::initializer_list<const char*> lines, std::string_view title)
+    : Scenario(std::vector<std::string>(lines.begin(), lines.end()), title) {}
+
 Scenario::~Scenario() = default;
 
 Scenario& Scenario::mode(uint8_t videoMode) {

@@ -78,6 +78,9 @@ class Scenario {
   explicit Scenario(const std::vector<std::string>& lines,
                     std::string_view title = "Test document");
   explicit Scenario(std::vector<uint8_t> imageBytes);
+  // Scenario({"one", "two"}): a braced list of literals is lines, not bytes.
+  explicit Scenario(std::initializer_list<const char*> lines,
+                    std::string_view title = "Test document");
   ~Scenario();
   Scenario(const Scenario&) = delete;
   Scenario& operator=(const Scenario&) = delete;

@@ -1,0 +1,55 @@
+// The harness itself, where a fault in it would make other tests lie: keys
+// arrive at their ticks, the clock stops where the script ends, key codes
+// follow the PC keyboard.
+
+#include <gtest/gtest.h>
+
+#include "harness/scenario.h"
+
+namespace tildeshow::test {
+namespace {
+
+TEST(ScenarioHarness, KeysArriveAtTheirTicksAndFramesRecordEachRead) {
+  Scenario s({"first line", "second line"});
+  s.startTick(100).keyAt(140, key::ch('x')).keyAt(190, key::esc).run();
+
+  ASSERT_TRUE(s.quit());
+  EXPECT_EQ(s.exitCode(), uint8_t{0});
+  // One frame per key read: at start, after the ignored "x".
+  ASSERT_EQ(s.frames().size(), 2u);
+  EXPECT_EQ(s.frames()[0].tick, 100u);
+  EXPECT_EQ(s.frames()[1].tick, 140u);
+  EXPECT_EQ(s.tick(), 190u);
+  // The frame holds the screen as it stood at the read.
+  EXPECT_EQ(s.frames()[0].cells[1 * kScreenColumns + 0] & 0xFF, 'f');
+  EXPECT_EQ(s.frames()[0].cursor, (CursorPosition{24, 79}));
+  EXPECT_EQ(s.rowText(1), "first line");
+}
+
+TEST(ScenarioHarness, AnEmptyScriptEndsAtItsLastTick) {
+  Scenario s({"only line"});
+  s.until(500).run();
+  EXPECT_FALSE(s.quit());
+  EXPECT_FALSE(s.watchdogExpired());
+  EXPECT_EQ(s.tick(), 500u);
+  ASSERT_EQ(s.frames().size(), 1u);
+  EXPECT_EQ(s.rowText(1), "only line");
+}
+
+TEST(ScenarioHarness, PrintableCharactersCarryTheirKeysScanCodes) {
+  const std::pair<char, uint8_t> cases[] = {
+      {'a', 0x1E}, {'A', 0x1E}, {'q', 0x10}, {'z', 0x2C}, {'M', 0x32}, {'1', 0x02}, {'!', 0x02},
+      {'@', 0x03}, {'0', 0x0B}, {')', 0x0B}, {'-', 0x0C}, {'+', 0x0D}, {'{', 0x1A}, {':', 0x27},
+      {'"', 0x28}, {'~', 0x29}, {'|', 0x2B}, {'<', 0x33}, {'.', 0x34}, {'?', 0x35}, {' ', 0x39},
+  };
+  for (const auto& [c, scan] : cases) {
+    EXPECT_EQ(key::ch(c), (KeyEvent{static_cast<uint8_t>(c), scan})) << "character " << c;
+  }
+  EXPECT_EQ(key::f(1), (KeyEvent{0, 0x3B}));
+  EXPECT_EQ(key::f(10), (KeyEvent{0, 0x44}));
+  EXPECT_EQ(key::shiftF(1), (KeyEvent{0, 0x54}));
+  EXPECT_EQ(key::shiftF(10), (KeyEvent{0, 0x5D}));
+}
+
+}  // namespace
+}  // namespace tildeshow::test
