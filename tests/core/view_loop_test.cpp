@@ -1,7 +1,9 @@
 // Start-up, the key loop, readCommand and quitting, on the emulated PC.
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -182,19 +184,98 @@ TEST(KeyLoop, RestrictedKeysLeaveOnlyFunctionKeysAndEsc) {
   EXPECT_EQ(s.exitCode(), 0);
 }
 
-TEST(KeyLoop, ManyRedrawsRunInBoundedStack) {
-  // Tens of thousands of continuations entered in a row.
-  Scenario s(numberedLines(30));
-  std::vector<KeyEvent> keys;
-  for (int i = 0; i < 5000; ++i) {
-    keys.push_back(key::down);
-    keys.push_back(key::up);
-    keys.push_back(key::right);
+TEST(KeyLoop, CommandKeysReachTheirHandlers) {
+  auto rowContaining = [](const Frame& f, const std::string& text) {
+    for (int r = 0; r < kScreenRows; ++r)
+      if (frameRowText(f, r).find(text) != std::string::npos) return r;
+    return -1;
+  };
+  struct Case {
+    const char* name;
+    std::vector<KeyEvent> keys;
+    uint32_t until;
+    std::function<void(const Scenario&)> check;
+  };
+  const std::vector<Case> cases = {
+      {"T writes",
+       {key::ch('t'), key::esc},
+       0,
+       [&](const Scenario& s) {
+         EXPECT_GE(rowContaining(s.frames()[1], "If you want to write to a file"), 1);
+       }},
+      {"F finds",
+       {key::ch('F'), key::esc},
+       0,
+       [](const Scenario& s) { EXPECT_EQ(frameRowText(s.frames()[1], 24), "Enter string:"); }},
+      {"N goes to a line",
+       {key::ch('n'), key::esc},
+       0,
+       [](const Scenario& s) { EXPECT_EQ(frameRowText(s.frames()[1], 24), "Enter line number:"); }},
+      {"C with no search redraws",
+       {key::ch('c')},
+       0,
+       [](const Scenario& s) {
+         EXPECT_GT(s.frames()[1].changeCount, s.frames()[0].changeCount);
+         EXPECT_TRUE(sameRows(s.frames()[0], s.frames()[1], 0, 24));
+       }},
+      {"Ctrl+S scrolls forward",
+       {key::ctrlS},
+       100,
+       [](const Scenario& s) { EXPECT_GT(s.state().topLine, 0); }},
+      {"Alt+S scrolls forward",
+       {key::altS},
+       100,
+       [](const Scenario& s) { EXPECT_GT(s.state().topLine, 0); }},
+      {"U scrolls backward",
+       {key::pgDn, key::ch('u')},
+       100,
+       [](const Scenario& s) { EXPECT_LT(s.state().topLine, 23); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario s(numberedLines(100));
+    s.keys(c.keys).until(c.until).run();
+    // Prompts read keys of their own; an auto-scroll run only checks for them.
+    ASSERT_EQ(s.frames().size(), c.until == 0 ? c.keys.size() + 1 : c.keys.size());
+    c.check(s);
   }
-  s.keys(keys).run();
-  EXPECT_EQ(s.state().topLine, 0);
-  EXPECT_EQ(s.state().columnOffset, 1020);
-  EXPECT_EQ(s.frames().size(), keys.size() + 1);
+}
+
+// Continuations entered by nesting calls would need stack for every key; run
+// thousands of them on a small stack.
+TEST(KeyLoop, LongRunsFitASmallStack) {
+  struct Outcome {
+    int16_t topLine = -1;
+    int16_t columnOffset = -1;
+    std::size_t frames = 0;
+    std::size_t keys = 0;
+  } outcome;
+  auto body = [](void* arg) -> void* {
+    auto* out = static_cast<Outcome*>(arg);
+    std::vector<KeyEvent> keys;
+    for (int i = 0; i < 3000; ++i) {
+      keys.push_back(key::down);
+      keys.push_back(key::up);
+      keys.push_back(key::right);
+    }
+    Scenario s(numberedLines(30));
+    s.keys(keys).run();
+    out->topLine = s.state().topLine;
+    out->columnOffset = s.state().columnOffset;
+    out->frames = s.frames().size();
+    out->keys = keys.size();
+    return nullptr;
+  };
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, 512 * 1024);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(&thread, &attributes, body, &outcome), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+  EXPECT_EQ(outcome.topLine, 0);
+  EXPECT_EQ(outcome.columnOffset, 1020);
+  EXPECT_EQ(outcome.frames, outcome.keys + 1);
 }
 
 }  // namespace
