@@ -124,7 +124,8 @@ std::vector<std::string> notes(const DocumentImage& image, const std::vector<uin
                   std::to_string(expectedMinExtra));
   const std::size_t end = fileOffset(image.imageEnd());
   if (size > end)
-    out.push_back(std::to_string(size - end) + " bytes after the end of the LineTable at " +
+    out.push_back(std::to_string(size - end) + (size - end == 1 ? " byte" : " bytes") +
+                  " after the end of the LineTable at " +
                   hex(image.imageEnd(), image.imageEnd() > 0xFFFF ? 5 : 4));
   return out;
 }
