@@ -1,0 +1,168 @@
+// The presenter: what it writes to bring a terminal to the machine's screen.
+
+#include "term/presenter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/cp437.h"
+
+namespace tildeshow {
+namespace {
+
+ScreenCells blank(uint8_t attribute) {
+  ScreenCells cells;
+  cells.fill(static_cast<uint16_t>(attribute << 8 | ' '));
+  return cells;
+}
+
+uint16_t cellOf(uint8_t character, uint8_t attribute) {
+  return static_cast<uint16_t>(attribute << 8 | character);
+}
+
+PresenterOptions optionsFor(ColourDepth depth, bool utf8 = true) {
+  PresenterOptions o;
+  o.colours = depth;
+  o.utf8 = utf8;
+  return o;
+}
+
+// A presenter that has already shown a blank 0x1F screen.
+Presenter shownBlank(ColourDepth depth = ColourDepth::sixteen) {
+  Presenter p(optionsFor(depth));
+  p.frame(blank(0x1F), {0, 0});
+  return p;
+}
+
+TEST(Presenter, FirstFrameClearsAndSendsEveryCell) {
+  Presenter p(PresenterOptions{});
+  const std::string out = p.frame(blank(0x1F), {24, 79});
+  EXPECT_EQ(out.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u);
+  // Every one of the 2,000 blanks, and the cursor left at the bottom right.
+  EXPECT_EQ(std::count(out.begin(), out.end(), ' '), kScreenRows * kScreenColumns);
+  EXPECT_TRUE(out.ends_with("\x1b[25;80H"));
+}
+
+TEST(Presenter, SendsOnlyWhatChanged) {
+  Presenter p = shownBlank();
+  ScreenCells cells = blank(0x1F);
+  EXPECT_EQ(p.frame(cells, {0, 0}), "");  // nothing changed: nothing written
+
+  cells[3 * 80 + 10] = cellOf('X', 0x1F);
+  EXPECT_EQ(p.frame(cells, {0, 0}), "\x1b[4;11HX\x1b[1;1H");
+
+  // Two cells three apart: the gap is written again rather than jumped.
+  cells[5 * 80 + 10] = cellOf('A', 0x1F);
+  cells[5 * 80 + 13] = cellOf('B', 0x1F);
+  EXPECT_EQ(p.frame(cells, {0, 0}), "\x1b[6;11HA  B\x1b[1;1H");
+
+  // A new attribute is set once for a run of cells.
+  cells[7 * 80 + 0] = cellOf('r', 0x4E);
+  cells[7 * 80 + 1] = cellOf('s', 0x4E);
+  EXPECT_EQ(p.frame(cells, {0, 0}), "\x1b[8;1H\x1b[0;93;41mrs\x1b[1;1H");
+
+  // Only the cursor moved.
+  EXPECT_EQ(p.frame(cells, {23, 0}), "\x1b[24;1H");
+}
+
+TEST(Presenter, ColoursForEachKindOfTerminal) {
+  struct Case {
+    ColourDepth depth;
+    uint8_t attribute;
+    std::string style;
+  };
+  const Case cases[] = {
+      {ColourDepth::sixteen, 0x1F, "\x1b[0;97;44m"},
+      {ColourDepth::sixteen, 0x70, "\x1b[0;30;47m"},
+      {ColourDepth::sixteen, 0x06, "\x1b[0;33;40m"},  // brown is ANSI yellow
+      {ColourDepth::sixteen, 0x9E, "\x1b[0;93;44;5m"},
+      {ColourDepth::eight, 0x1E, "\x1b[0;1;33;44m"},
+      {ColourDepth::eight, 0x17, "\x1b[0;37;44m"},
+      {ColourDepth::direct, 0x1E, "\x1b[0;38;2;255;255;85;48;2;0;0;170m"},
+      {ColourDepth::direct, 0xC6, "\x1b[0;38;2;170;85;0;48;2;170;0;0;5m"},
+      {ColourDepth::monochrome, 0x07, "\x1b[0m"},
+      {ColourDepth::monochrome, 0x0F, "\x1b[0;1m"},
+      {ColourDepth::monochrome, 0x70, "\x1b[0;7m"},
+      {ColourDepth::monochrome, 0x01, "\x1b[0;4m"},
+      {ColourDepth::monochrome, 0x1F, "\x1b[0;1m"},
+      {ColourDepth::monochrome, 0x87, "\x1b[0;5m"},
+  };
+  for (const Case& c : cases) {
+    Presenter p(optionsFor(c.depth));
+    EXPECT_EQ(p.styleOf(c.attribute), c.style) << int(c.attribute);
+  }
+}
+
+TEST(Presenter, MonochromeInvisibleCellsShowBlank) {
+  Presenter p = shownBlank(ColourDepth::monochrome);
+  ScreenCells cells = blank(0x1F);
+  cells[80] = cellOf('Q', 0x00);
+  cells[81] = cellOf('R', 0x70);
+  EXPECT_EQ(p.frame(cells, {0, 0}), "\x1b[2;1H\x1b[0m \x1b[0;7mR\x1b[1;1H");
+}
+
+// Every byte value on the screen reaches the terminal as its glyph: the
+// output holds no control character but the ESC of its own sequences.
+TEST(Presenter, EveryByteIsItsGlyphAndNoControlCharacterIsSent) {
+  for (const bool utf8 : {true, false}) {
+    Presenter p(optionsFor(ColourDepth::sixteen, utf8));
+    p.frame(blank(0x07), {0, 0});
+    ScreenCells cells = blank(0x07);
+    std::string expected;
+    for (int b = 0; b < 256; ++b) {
+      cells[4 * 80 + b] = cellOf(static_cast<uint8_t>(b), 0x07);
+      expected += glyphText(static_cast<uint8_t>(b), utf8);
+    }
+    const std::string out = p.frame(cells, {0, 0});
+    std::string text;
+    for (size_t i = 0; i < out.size(); ++i) {
+      const auto c = static_cast<unsigned char>(out[i]);
+      if (c == 0x1B) {
+        ASSERT_EQ(out[i + 1], '[');
+        i += 2;
+        while (i < out.size() &&
+               (std::isdigit(static_cast<unsigned char>(out[i])) || out[i] == ';'))
+          ++i;
+        ASSERT_TRUE(out[i] == 'H' || out[i] == 'm') << "sequence ending in " << out[i];
+        continue;
+      }
+      ASSERT_GE(c, 0x20) << "control byte " << int(c);
+      ASSERT_NE(c, 0x7F);
+      if (!utf8) {
+        ASSERT_LT(c, 0x80);
+      }
+      text += out[i];
+    }
+    EXPECT_EQ(text, expected);
+  }
+  EXPECT_EQ(glyphText(0x00, true), " ");
+  EXPECT_EQ(glyphText(0xB1, true), "\u2592");
+  EXPECT_EQ(glyphText(0x1A, true), "\u2192");
+  EXPECT_EQ(glyphText(0xB1, false), "#");
+}
+
+TEST(Presenter, CellsOutsideASmallerTerminalAreNotSent) {
+  Presenter p(PresenterOptions{});
+  p.setSize(24, 79);
+  ScreenCells cells = blank(0x1F);
+  cells[24 * 80 + 5] = cellOf('Z', 0x1F);
+  cells[3 * 80 + 79] = cellOf('Z', 0x1F);
+  const std::string out = p.frame(cells, {24, 79});
+  EXPECT_EQ(out.find('Z'), std::string::npos);
+  EXPECT_EQ(std::count(out.begin(), out.end(), ' '), 24 * 79);
+  EXPECT_TRUE(out.ends_with("\x1b[24;79H"));  // the cursor kept on screen
+}
+
+TEST(Presenter, AdoptedScreenSendsOnlyLaterChanges) {
+  Presenter p = shownBlank();
+  ScreenCells cells = blank(0x1F);
+  p.adopt(cells, {2, 0});  // a program's output stands on the terminal now
+  cells[2 * 80 + 0] = cellOf('P', 0x1F);
+  EXPECT_EQ(p.frame(cells, {2, 1}), "\x1b[3;1H\x1b[0;97;44mP\x1b[3;2H");
+  p.invalidate();
+  EXPECT_EQ(p.frame(cells, {2, 1}).rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u);
+}
+
+}  // namespace
+}  // namespace tildeshow
