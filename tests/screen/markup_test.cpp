@@ -33,6 +33,7 @@ struct SequenceCase {
   std::string shown;      // row 1
   uint8_t attribute;      // textAttribute afterwards
   int colouredFrom = -1;  // first column drawn in the new attribute, if any
+  friend void PrintTo(const SequenceCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 };
 
 class Sequences : public testing::TestWithParam<SequenceCase> {};
@@ -99,6 +100,7 @@ struct CommandCase {
   Flags flags{};
   int runOffset = -1;  // runAction: the text position as an offset in the line
   bool startRestricted = false;
+  friend void PrintTo(const CommandCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 };
 
 class Commands : public testing::TestWithParam<CommandCase> {};
