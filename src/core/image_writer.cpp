@@ -67,7 +67,8 @@ std::vector<uint8_t> closingPart() {
   return out;
 }
 
-// Publisher's words: every line end becomes CR LF, and the last line gets one.
+// Publisher's words: every line end becomes CR LF, and the last line (even an
+// empty one) gets one, so the closing line always starts a line of its own.
 std::vector<uint8_t> normaliseNotice(const std::vector<uint8_t>& words) {
   std::vector<uint8_t> out;
   for (std::size_t i = 0; i < words.size(); ++i) {
@@ -80,7 +81,7 @@ std::vector<uint8_t> normaliseNotice(const std::vector<uint8_t>& words) {
       out.push_back(b);
     }
   }
-  if (!out.empty() && out.back() != '\n') {
+  if (out.empty() || out.back() != '\n') {
     out.push_back('\r');
     out.push_back('\n');
   }

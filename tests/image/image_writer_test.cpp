@@ -198,6 +198,16 @@ TEST(ListingNotice, PublisherWordsAreFittedOrRefusedWithTheRoom) {
   EXPECT_EQ(notice.substr(notice.size() - 3), "\r\n\x1A");
   EXPECT_EQ(notice.find('\x1A'), 388u);
 
+  source.notice = Bytes{};  // no words at all: a blank line
+  ImageBuild blank = buildImage(source);
+  ASSERT_EQ(blank.error, "");
+  const std::string blankNotice(blank.bytes.begin() + file(0x010E),
+                                blank.bytes.begin() + file(0x0293));
+  EXPECT_EQ(blankNotice.substr(blankNotice.size() - 53),
+            "\r\n\nenter the name of the file from the DOS prompt.\r\n\x1A");
+  EXPECT_EQ(blankNotice.substr(blankNotice.size() - 51 - room, room),
+            std::string(room - 2, ' ') + "\r\n");
+
   source.notice = bytesOf(words + "-");
   EXPECT_NE(buildImage(source).error.find("room for " + std::to_string(room)), std::string::npos);
 }
