@@ -11,6 +11,22 @@
 namespace tildeshow {
 namespace {
 
+// tputs expands the padding a capability asks for ("$<5>"); it hands the
+// bytes to a plain function, so they are gathered here.
+std::string* g_gathered = nullptr;
+int gather(int c) {
+  g_gathered->push_back(static_cast<char>(c));
+  return c;
+}
+
+std::string withPadding(const char* s) {
+  std::string out;
+  g_gathered = &out;
+  tputs(s, 1, gather);
+  g_gathered = nullptr;
+  return out;
+}
+
 std::string stringCap(const char* name) {
   const char* s = tigetstr(name);
   if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
@@ -76,11 +92,11 @@ TerminalDescription describeTerminal(int fd) {
   d.found = true;
   d.colours = std::max(tigetnum("colors"), 0);
   d.cursorAddress = stringCap("cup");
-  d.clearScreen = stringCap("clear");
-  d.bellBytes = stringCap("bel");
-  d.autoMarginsOff = stringCap("rmam");
-  d.autoMarginsOn = stringCap("smam");
-  d.resetAttributes = stringCap("sgr0");
+  d.clearScreen = withPadding(stringCap("clear").c_str());
+  d.bellBytes = withPadding(stringCap("bel").c_str());
+  d.autoMarginsOff = withPadding(stringCap("rmam").c_str());
+  d.autoMarginsOn = withPadding(stringCap("smam").c_str());
+  d.resetAttributes = withPadding(stringCap("sgr0").c_str());
   const bool autoMargins = tigetflag("am") > 0;
   const bool newlineGlitch = tigetflag("xenl") > 0;
   d.lastCellWritable = !autoMargins || newlineGlitch || !d.autoMarginsOff.empty();
@@ -95,7 +111,7 @@ std::string moveCursor(const TerminalDescription& d, int row, int column) {
   if (!d.cursorAddress.empty()) {
     const char* s = tparm(d.cursorAddress.c_str(), static_cast<long>(row),
                           static_cast<long>(column), 0L, 0L, 0L, 0L, 0L, 0L, 0L);
-    if (s != nullptr) return s;
+    if (s != nullptr) return withPadding(s);
   }
   return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
 }

@@ -1,0 +1,131 @@
+# Helpers for the real-terminal tests: the built tildeshow in a fresh tmux
+# server at 80x25, keys typed with send-keys, the screen read back with
+# capture-pane. Sourced by each test_*.sh, which gets the binary as $1.
+
+set -euo pipefail
+
+TS_BIN=$(realpath "${1:?usage: test_x.sh PATH_TO_TILDESHOW}")
+TS_DIR=$(mktemp -d "${TMPDIR:-/tmp}/tildeshow-e2e.XXXXXX")
+TS_SOCKET_BASE="tildeshow-e2e-$$-$RANDOM"
+TS_SOCKET=$TS_SOCKET_BASE
+TS_STARTS=0
+TS_SESSION=e2e
+
+ts_tmux() { tmux -L "$TS_SOCKET" -f /dev/null "$@"; }
+
+ts_cleanup() {
+  ts_tmux kill-server >/dev/null 2>&1 || true
+  rm -rf "$TS_DIR"
+}
+trap ts_cleanup EXIT
+
+ts_screen() { ts_tmux capture-pane -p -t "$TS_SESSION"; }
+# With the attributes as escape sequences.
+ts_screen_colours() { ts_tmux capture-pane -p -e -t "$TS_SESSION"; }
+# Row N (0 to 24) of the pane, trailing blanks dropped.
+ts_row() { ts_screen | sed -n "$(($1 + 1))p" | sed 's/ *$//'; }
+ts_row_colours() { ts_screen_colours | sed -n "$(($1 + 1))p"; }
+# "row column" of the pane's cursor.
+ts_cursor() { ts_tmux display -p -t "$TS_SESSION" '#{cursor_y} #{cursor_x}'; }
+
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- the pane:" >&2
+  ts_screen >&2 2>/dev/null || true
+  exit 1
+}
+
+ts_expect_eq() {  # ACTUAL EXPECTED WHAT
+  [ "$1" == "$2" ] || fail "$3: got [$1], expected [$2]"
+}
+
+# Starts tildeshow in the pane with the arguments given. Before the
+# arguments: -x COLUMNS, -y ROWS and NAME=VALUE settings for its
+# environment. The terminal is tmux-256color in a UTF-8 locale, without
+# COLORTERM or NO_COLOR unless given. The pane records the terminal modes
+# before and after, the exit status and the viewer's process id, then waits.
+ts_start() {
+  local columns=80 rows=25 settings=()
+  while [ $# -gt 0 ]; do
+    case "$1" in
+      -x) columns=$2; shift 2 ;;
+      -y) rows=$2; shift 2 ;;
+      *=*) settings+=("$1"); shift ;;
+      *) break ;;
+    esac
+  done
+  rm -f "$TS_DIR"/exit.status "$TS_DIR"/stty.* "$TS_DIR"/viewer.pid
+  {
+    echo "cd $(printf '%q' "$TS_DIR")"
+    echo "ulimit -c 0"
+    echo "stty -a > stty.before"
+    printf 'env -u COLORTERM -u NO_COLOR LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=tmux-256color'
+    printf ' %q' "${settings[@]}" sh -c 'echo $$ > viewer.pid; exec "$0" "$@"' "$TS_BIN" "$@"
+    echo
+    echo 'echo $? > exit.status'
+    echo "stty -a > stty.after"
+    echo "exec sleep 600"
+  } > "$TS_DIR/run.sh"
+  # Each start gets a server of its own: a server still shutting down
+  # would refuse the next one.
+  ts_tmux kill-server >/dev/null 2>&1 || true
+  TS_STARTS=$((TS_STARTS + 1))
+  TS_SOCKET=$TS_SOCKET_BASE-$TS_STARTS
+  ts_tmux new-session -d -x "$columns" -y "$rows" -s "$TS_SESSION" "bash --noprofile --norc $TS_DIR/run.sh"
+}
+
+ts_keys() { ts_tmux send-keys -t "$TS_SESSION" "$@"; }
+ts_type() { ts_tmux send-keys -t "$TS_SESSION" -l "$1"; }
+
+# Waits until the pane shows TEXT (a fixed string), at most SECONDS (5).
+ts_wait_for() {
+  local deadline=$((SECONDS + ${2:-5}))
+  while ! ts_screen | grep -qF -- "$1"; do
+    [ $SECONDS -lt $deadline ] || fail "the pane never showed [$1]"
+    sleep 0.05
+  done
+}
+
+# Waits until row N reads exactly TEXT.
+ts_wait_row() {
+  local deadline=$((SECONDS + ${3:-5}))
+  while [ "$(ts_row "$1")" != "$2" ]; do
+    [ $SECONDS -lt $deadline ] || fail "row $1 never read [$2] (it reads [$(ts_row "$1")])"
+    sleep 0.05
+  done
+}
+
+# Waits for tildeshow to end; prints its exit status.
+ts_wait_exit() {
+  local deadline=$((SECONDS + ${1:-5}))
+  while [ ! -s "$TS_DIR/exit.status" ] || [ ! -s "$TS_DIR/stty.after" ]; do
+    [ $SECONDS -lt $deadline ] || fail "tildeshow did not end"
+    sleep 0.05
+  done
+  cat "$TS_DIR/exit.status"
+}
+
+ts_viewer_pid() {
+  local deadline=$((SECONDS + 5))
+  while [ ! -s "$TS_DIR/viewer.pid" ]; do
+    [ $SECONDS -lt $deadline ] || fail "tildeshow never started"
+    sleep 0.05
+  done
+  cat "$TS_DIR/viewer.pid"
+}
+
+# The terminal is back in the mode it had before tildeshow started.
+ts_expect_terminal_restored() {
+  diff "$TS_DIR/stty.before" "$TS_DIR/stty.after" >&2 || fail "the terminal modes were not restored"
+}
+
+# Makes a document image NAME.img in the test folder from standard input,
+# with `tildeshow make`; extra arguments go to make.
+ts_fixture() {  # NAME TITLE [MAKE OPTIONS...]
+  local name=$1 title=$2
+  shift 2
+  cat > "$TS_DIR/$name.txt"
+  "$TS_BIN" make -t "$title" -o "$TS_DIR/$name.img" "$@" "$TS_DIR/$name.txt" >/dev/null \
+    || fail "could not make the fixture $name"
+  echo "$TS_DIR/$name.img"
+}
