@@ -1,0 +1,38 @@
+# The built-in tour: its menu, a label jump, hidden text that scrolling
+# right reveals, a page that replaces the title and status, and a page
+# that scrolls by itself; Home brings back the menu and Esc always quits.
+source "${TILDESHOW_E2E_LIB:?}" "$@"
+
+ts_start
+ts_wait_for "F10 A page that scrolls by itself"
+ts_expect_eq "$(ts_row 0)" "tildeshow" "the menu sets its title"
+
+ts_keys F3
+ts_wait_for "Row=0070,Col=001"
+ts_expect_eq "$(ts_row 1)" " F3  Hidden text" "F3 jumps to its part"
+ts_screen | grep -q "The password: *(it is there, hidden)" || fail "the password is hidden"
+ts_keys Right
+ts_wait_for "Row=0070,Col=021"
+ts_screen | grep -qF " swordfish  (it is there, hidden)" || fail "scrolled right, the password shows"
+
+ts_keys F7
+ts_wait_for "Home restores it."
+ts_expect_eq "$(ts_row 0)" "The document has changed this title" "the page's own title"
+ts_keys Home
+ts_wait_for "Esc=Quit,T=Write,F=Find,C=Cont,Keys=↑,↓,→,←,PgUp,PgDn,Home,End,Row=0001,Col=001"
+ts_expect_eq "$(ts_row 0)" "tildeshow" "the menu restores the title"
+
+# F10: the page starts scrolling on its own; the heading leaves the top row.
+ts_keys F10
+ts_wait_for "F10 A page that scrolls by itself"
+ts_wait_for "Code page 437, the characters of the screen:" 5
+deadline=$((SECONDS + 8))
+while ts_row 1 | grep -qF "F10 A page that scrolls by itself"; do
+  [ $SECONDS -lt $deadline ] || fail "the page did not scroll by itself"
+  sleep 0.1
+done
+# Any key stops it; Esc then quits.
+ts_keys Escape
+ts_expect_eq "$(ts_wait_exit)" "0" "exit status after Esc during the scroll"
+ts_expect_terminal_restored
+echo "PASS"
