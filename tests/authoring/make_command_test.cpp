@@ -212,6 +212,28 @@ TEST_F(MakeCommand, NoticeTabsAndEncodingOptions) {
   EXPECT_EQ(run("text raw.exe").out, "a\tb\r\n");
 }
 
+TEST_F(MakeCommand, CheckWarnsWithPositionsAndMakeWritesAnyway) {
+  writeText(dir_ / "warned.txt", "fine\n\t~/q\n");
+  writeText(dir_ / "clean.txt", "~1F~#1 fine ~~ text\n");
+  const RunResult checked = run("check warned.txt");
+  EXPECT_EQ(checked.status, 1);
+  EXPECT_EQ(checked.out.rfind("warned.txt:2:2: warning: \"~/q\" is no command", 0), size_t{0})
+      << checked.out;
+  EXPECT_EQ(std::count(checked.out.begin(), checked.out.end(), '\n'), 1) << checked.out;
+
+  const RunResult made = run("make warned.txt");
+  EXPECT_EQ(made.status, 0);
+  EXPECT_EQ(made.err, checked.out);
+  EXPECT_TRUE(fs::exists(dir_ / "warned.exe"));
+
+  const RunResult clean = run("check clean.txt");
+  EXPECT_EQ(clean.status, 0);
+  EXPECT_EQ(clean.out, "");
+  // A title of exactly 80 characters fills the bar.
+  ASSERT_EQ(run("make -t " + std::string(80, 'T') + " clean.txt").status, 0);
+  EXPECT_EQ(titleOf(image("clean.exe")), std::string(80, 'T'));
+}
+
 TEST_F(MakeCommand, NativeExecutableCarriesTheImage) {
   writeText(dir_ / "self.txt", "shown by itself\n");
   ASSERT_EQ(run("make --native self.txt -o self").status, 0);
