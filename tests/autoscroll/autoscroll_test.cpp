@@ -46,6 +46,10 @@ struct PaceCase {
   uint16_t step;                   // ticks per line that should result
 };
 
+void PrintTo(const PaceCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class PaceTable : public ::testing::TestWithParam<PaceCase> {};
 
 TEST_P(PaceTable, PaceKeysBeforeTheFirstWaitSetTheStep) {
