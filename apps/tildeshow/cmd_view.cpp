@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -46,7 +47,7 @@ std::optional<std::vector<uint8_t>> ownAppendedImage() {
   if (size >= static_cast<off_t>(kNativeTrailerBytes) &&
       ::pread(fd, trailer.data(), trailer.size(), size - static_cast<off_t>(trailer.size())) ==
           static_cast<ssize_t>(trailer.size()) &&
-      appendedImage(trailer).has_value()) {
+      std::equal(kNativeMagic.begin(), kNativeMagic.end(), trailer.begin() + 4)) {
     const uint32_t imageBytes = uint32_t{trailer[0]} | uint32_t{trailer[1]} << 8 |
                                 uint32_t{trailer[2]} << 16 | uint32_t{trailer[3]} << 24;
     const off_t tail = static_cast<off_t>(imageBytes + kNativeTrailerBytes);
