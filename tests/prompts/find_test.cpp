@@ -200,6 +200,7 @@ TEST(Find, MovesTheViewToTheLineHoldingTheText) {
        0,
        0},
       {"an empty text searches nothing", {"x", "word"}, join({{kFind, key::enter}}), 0, 0},
+      {"a document without lines", {}, join({find("a"), {kContinue}}), 0, 0},
       {"C before any search does nothing", {"x", "word"}, {kContinue}, 0, 0},
       // Esc empties the field: C searches nothing until a new search starts.
       {"C after Esc at the prompt does nothing",
@@ -273,6 +274,7 @@ TEST(LabelJump, MovesTheViewOntoTheMarker) {
        1,
        0},
       {"the same key again: round to line 0", {"~#1 a", "b ~#1"}, {key::f(1), key::f(1)}, 0, 0},
+      {"a document without lines", {}, {key::f(1)}, 0, 0},
       {"no marker changes nothing", {"a", "b", "c"}, join({goTo("2"), {key::f(1)}}), 1, 0},
       {"after going to line entryCount", {"a", "~#5", "b"}, join({goTo("4"), {key::f(5)}}), 1, 0},
   };
