@@ -74,7 +74,10 @@ int runMake(const MakeOptions& options) {
   std::string title = options.title;
   if (!options.titleGiven)
     title = std::filesystem::path(fromStdin ? output : options.input).filename().string();
-  const ConvertedLine convertedTitle = convertLine(title, encoding);
+  // The title comes from the command line, typed in the terminal's UTF-8,
+  // whatever the encoding of the text file.
+  const ConvertedLine convertedTitle = convertLine(
+      title, encoding == SourceEncoding::utf8 ? SourceEncoding::utf8 : SourceEncoding::automatic);
   if (!convertedTitle.error.empty()) throw UsageError("the title, " + convertedTitle.error);
   if (convertedTitle.bytes.size() > kTitleLimit)
     throw UsageError("the title is " + std::to_string(convertedTitle.bytes.size()) +
