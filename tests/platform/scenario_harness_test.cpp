@@ -2,7 +2,11 @@
 // arrive at their ticks, the clock stops where the script ends, key codes
 // follow the PC keyboard.
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "harness/scenario.h"
 
@@ -34,6 +38,26 @@ TEST(ScenarioHarness, AnEmptyScriptEndsAtItsLastTick) {
   EXPECT_EQ(s.tick(), 500u);
   ASSERT_EQ(s.frames().size(), 1u);
   EXPECT_EQ(s.rowText(1), "only line");
+}
+
+TEST(ScenarioHarness, APollingRunEndsWhenTheClockPassesTheScript) {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 100; ++i) lines.push_back("line " + std::to_string(i));
+  Scenario s(lines);
+  s.keys({key::ctrlS}).until(100).run();  // an automatic scroll polls the clock
+  EXPECT_FALSE(s.quit());
+  EXPECT_FALSE(s.watchdogExpired());
+  EXPECT_EQ(s.tick(), 101u);
+  EXPECT_GT(s.state().topLine, 0);
+}
+
+TEST(ScenarioHarness, AWatchdogExpiryFailsTheTest) {
+  Scenario s({"a line"});
+  s.watchdog(50);  // fewer calls than drawing the first page takes
+  EXPECT_NONFATAL_FAILURE(s.run(), "without asking for a key");
+  EXPECT_TRUE(s.watchdogExpired());
+  EXPECT_FALSE(s.quit());
+  EXPECT_TRUE(s.frames().empty());
 }
 
 TEST(ScenarioHarness, PrintableCharactersCarryTheirKeysScanCodes) {
