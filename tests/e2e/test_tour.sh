@@ -6,6 +6,7 @@ source "${TILDESHOW_E2E_LIB:?}" "$@"
 ts_start
 ts_wait_for "F10 A page that scrolls by itself"
 ts_expect_eq "$(ts_row 0)" "tildeshow" "the menu sets its title"
+ts_expect_eq "$(ts_row 3)" "    ╔$(printf '═%.0s' $(seq 65))╗" "box drawing converted from UTF-8"
 
 ts_keys F3
 ts_wait_for "Row=0070,Col=001"
