@@ -41,9 +41,10 @@ int runCheck(const CheckOptions& options) {
 void addCheckCommand(CLI::App& app, int& exitStatus) {
   auto options = std::make_shared<CheckOptions>();
   auto* check = app.add_subcommand(
-      "check",
-      "Read a source text as make does and warn, with line and column, about markup that will "
-      "not do what its author most likely meant. Exit status 1 when it warns, 0 when not");
+      "check", "Warn about markup in a source text that will not do what it seems to say");
+  check->footer(
+      "Reads the text as make does and prints FILE:LINE:COLUMN: warning: ... for each "
+      "problem. Exit status 1 when it warns, 0 when not, 2 when the text cannot be read.");
   check->add_option("INPUT", options->input, "The source text; - reads standard input")
       ->required()
       ->type_name("FILE");

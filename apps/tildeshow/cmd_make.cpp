@@ -118,9 +118,11 @@ int runMake(const MakeOptions& options) {
 void addMakeCommand(CLI::App& app, int& exitStatus) {
   auto options = std::make_shared<MakeOptions>();
   auto* make = app.add_subcommand(
-      "make",
-      "Make a document image from a text. The text may be UTF-8 (converted to code page 437) "
-      "or code page 437 bytes; its markup is checked and any warnings printed.");
+      "make", "Make a document image (or with --native a self-displaying executable) from a text");
+  make->footer(
+      "The text may be UTF-8 (converted to code page 437) or code page 437 bytes; line ends "
+      "become CR LF. Its markup is checked as by `tildeshow check`, and warnings are printed "
+      "on standard error without stopping the image. Errors leave no output file behind.");
   make->add_option("INPUT", options->input, "The source text; - reads standard input")->required();
   make->add_option("-t,--title", options->title,
                    "Title on the title bar, at most 80 characters (default: the input's file name)")

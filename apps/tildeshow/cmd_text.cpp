@@ -42,9 +42,10 @@ int runText(const TextOptions& options) {
 void addTextCommand(CLI::App& app, int& exitStatus) {
   auto options = std::make_shared<TextOptions>();
   auto* text = app.add_subcommand(
-      "text",
-      "Write a document's text to standard output: as stored (code page 437, CR LF line ends) "
-      "or, with --utf8, as UTF-8 with LF line ends");
+      "text", "Write a document's text to standard output, as stored or as UTF-8");
+  text->footer(
+      "As stored: code page 437 with CR LF line ends. With --utf8: every byte as the glyph "
+      "the screen shows, LF line ends; made into an image again it gives the same text.");
   text->add_option("FILE", options->file, "A document image or a self-displaying executable")
       ->required()
       ->type_name("FILE");
