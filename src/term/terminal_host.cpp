@@ -122,7 +122,8 @@ void TerminalHost::readInput() {
 void TerminalHost::waitForInput(int timeoutMs) {
   pollfd p{tty_.inFd(), POLLIN, 0};
   timespec limit{timeoutMs / 1000, (timeoutMs % 1000) * 1'000'000L};
-  const int r = ppoll(&p, 1, timeoutMs < 0 ? nullptr : &limit, &Tty::waitMask());
+  // Once the input has ended only the time is waited for.
+  const int r = ppoll(&p, inputEnded_ ? 0 : 1, timeoutMs < 0 ? nullptr : &limit, &Tty::waitMask());
   if (r < 0 && errno == EINTR) {
     if (Tty::takeResize()) handleResize();
   } else if (r > 0) {
@@ -158,7 +159,8 @@ uint32_t TerminalHost::ticksSinceMidnight() {
 }
 
 void TerminalHost::idle() {
-  if (decoder_.hasKey() || inputEnded_) return;
+  // Keys already decoded do not end the sleep: a viewer waiting for the
+  // clock does not look at them, and one polling the keyboard has taken them.
   const uint64_t us = microsecondsToNextTick(localMicrosecondsSinceMidnight());
   int timeout = static_cast<int>((us + 999) / 1000);
   if (const auto deadline = decoder_.deadlineMs()) {
