@@ -50,7 +50,7 @@ void runAndWait(const std::vector<std::string>& argv) {
   args.push_back(nullptr);
   const pid_t child = fork();
   if (child == 0) {
-    for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGWINCH}) signal(s, SIG_DFL);
+    for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP}) signal(s, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -18,6 +18,7 @@ struct RestoreState {
   termios normal{};
   bool saved = false;
   bool raw = false;
+  termios rawModes{};
   char reset[64] = {};
   size_t resetLength = 0;
 };
@@ -48,6 +49,30 @@ void onResize(int) {
   g_resized = 1;
 }
 
+// Stopped from outside (Ctrl+Z is a key in raw mode): the normal mode while
+// stopped, raw mode and a full repaint when continued.
+void onStop(int) {
+  const int savedErrno = errno;
+  const bool wasRaw = g_restore.raw;
+  restoreTerminal();
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(SIGTSTP);  // stops here until SIGCONT
+  struct sigaction again {};
+  again.sa_handler = onStop;
+  sigemptyset(&again.sa_mask);
+  sigaction(SIGTSTP, &again, nullptr);
+  if (wasRaw) {
+    tcsetattr(g_restore.fd, TCSADRAIN, &g_restore.rawModes);
+    g_restore.raw = true;
+  }
+  g_resized = 1;  // the screen may have been used meanwhile
+  errno = savedErrno;
+}
+
 constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
                                  SIGBUS,  SIGFPE, SIGILL, SIGABRT, SIGTRAP};
 
@@ -65,6 +90,10 @@ void installHandlers() {
   resize.sa_handler = onResize;
   sigemptyset(&resize.sa_mask);
   sigaction(SIGWINCH, &resize, nullptr);
+  struct sigaction stop {};
+  stop.sa_handler = onStop;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGTSTP, &stop, nullptr);
   // SIGWINCH is held back except while waiting in ppoll, so none is missed.
   sigset_t block;
   sigemptyset(&block);
@@ -97,6 +126,7 @@ bool Tty::enterRaw() {
   cfmakeraw(&raw);  // also clears IXON: Ctrl+S and Ctrl+Q are keys
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
+  g_restore.rawModes = raw;
   if (tcsetattr(in_, TCSADRAIN, &raw) != 0) return false;
   g_restore.raw = raw_ = true;
   return true;

@@ -11,4 +11,5 @@ for signal in TERM HUP INT QUIT SEGV; do
   ts_expect_eq "$(ts_wait_exit)" "$expected" "exit status after SIG$signal"
   ts_expect_terminal_restored
 done
+
 echo "PASS"
