@@ -38,6 +38,20 @@ ts_expect_eq "$(ts_row 2)" "" "nothing of the output left"
 ts_keys Escape
 ts_wait_exit > /dev/null
 
+# A terminal taller than the screen: output that ends below row 24 is
+# scrolled up into it, and the message follows it there.
+ts_start -y 30 "$long" --commands=allow
+ts_wait_for "$continue_message"
+ts_expect_eq "$(ts_row 23)" "30" "last line of the output in a tall terminal"
+ts_expect_eq "$(ts_row 24)" "$continue_message" "the message in a tall terminal"
+ts_expect_eq "$(ts_row 25)" "" "nothing below the screen"
+ts_keys x
+ts_wait_for "Row=0001,Col=001"
+ts_expect_eq "$(ts_row 1)" "Long" "first page after a long output in a tall terminal"
+ts_expect_eq "$(ts_row 26)" "" "the output below the screen cleared"
+ts_keys Escape
+ts_wait_exit > /dev/null
+
 # ask, the default: the command and the question; N runs nothing.
 rm -f "$TS_DIR/ran"
 ts_start "$doc"

@@ -1,0 +1,35 @@
+// What the terminal host offers the machine as its environment.
+
+#include "term/terminal_host.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace tildeshow {
+namespace {
+
+TEST(TerminalHost, EnvironmentNamesTheShellAsComspecFirst) {
+  char path[] = "PATH=/usr/bin";
+  char comspec[] = "COMSPEC=C:\\COMMAND.COM";
+  char home[] = "HOME=/home/reader";
+  char* env[] = {path, comspec, home, nullptr};
+  EXPECT_EQ(offeredEnvironment("/bin/zsh", env),
+            (std::vector<std::string>{"COMSPEC=/bin/zsh", "PATH=/usr/bin", "HOME=/home/reader"}));
+  EXPECT_EQ(offeredEnvironment("/bin/sh", nullptr), std::vector<std::string>{"COMSPEC=/bin/sh"});
+}
+
+TEST(TerminalHost, TheShellIsShellElseBinSh) {
+  const char* saved = std::getenv("SHELL");
+  const std::string before = saved ? saved : "";
+  setenv("SHELL", "/usr/bin/fish", 1);
+  EXPECT_EQ(userShell(), "/usr/bin/fish");
+  setenv("SHELL", "", 1);
+  EXPECT_EQ(userShell(), "/bin/sh");
+  unsetenv("SHELL");
+  EXPECT_EQ(userShell(), "/bin/sh");
+  if (saved) setenv("SHELL", before.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace tildeshow
