@@ -28,4 +28,17 @@ ts_expect_eq "$(ts_screen | wc -l)" "25" "rows in the pane"
 
 ts_keys Escape
 ts_expect_eq "$(ts_wait_exit)" "0" "exit status"
+
+# A locale whose character set is not UTF-8: one printable ASCII stand-in per cell.
+ts_start LANG=C LC_ALL=C "$doc"
+ts_wait_for "Row=0001,Col=001"
+for r in 1 2 3 4; do
+  row=$(ts_row "$r")
+  LC_ALL=C grep -qP '^[\x20-\x7e]+$' <<< "$row" || fail "row $r is not printable ASCII: $(cat -v <<< "$row")"
+done
+ts_expect_eq "$(ts_row 3 | LC_ALL=C wc -c)" "65" "cells of row 3 (64 and the line end)"
+ts_expect_eq "$(ts_row 4 | LC_ALL=C wc -c)" "64" "cells of row 4 (63, its last a blank, and the line end)"
+ts_expect_eq "$(ts_row 2)" '@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\]^_`abcdefghijklmnopqrstuvwxyz{|}~^' "ASCII as itself"
+ts_keys Escape
+ts_expect_eq "$(ts_wait_exit)" "0" "exit status in the C locale"
 echo "PASS"
