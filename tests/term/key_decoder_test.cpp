@@ -157,3 +157,37 @@ TEST(KeyDecoder, SequencesSplitAcrossReadsDecodeTheSame) {
 
 }  // namespace
 }  // namespace tildeshow
+
+namespace tildeshow {
+namespace {
+
+// Whatever bytes come, in whatever pieces: no key is ever empty, and after
+// the timeout's silence the decoder reads the next key afresh.
+TEST(KeyDecoder, AnyInputLeavesItReadyForTheNextKey) {
+  uint32_t seed = 12345;
+  auto random = [&seed] {
+    seed = seed * 1103515245 + 12345;
+    return seed >> 16;
+  };
+  for (int round = 0; round < 200; ++round) {
+    KeyDecoder d;
+    uint64_t now = 0;
+    const int length = static_cast<int>(random() % 40);
+    for (int i = 0; i < length; ++i) {
+      // Mostly the bytes sequences are made of, sometimes anything.
+      const uint8_t pool[] = {0x1B, '[', 'O', '1', ';', '5', '~', 'A', 'P', 0xC3, 0xA9, 0x7F};
+      const auto byte =
+          static_cast<uint8_t>(random() % 3 == 0 ? random() % 256 : pool[random() % sizeof pool]);
+      now += random() % 30;
+      d.feed(byte, now);
+    }
+    now += kEscTimeoutMs;
+    d.advance(now);
+    while (auto k = d.next()) ASSERT_FALSE(*k == KeyEvent{}) << "round " << round;
+    EXPECT_EQ(d.deadlineMs(), std::nullopt) << "round " << round;
+    EXPECT_EQ(decode(d, "\x1b[6~", now), std::vector{k(0x5100)}) << "round " << round;
+  }
+}
+
+}  // namespace
+}  // namespace tildeshow
