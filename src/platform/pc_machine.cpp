@@ -352,9 +352,10 @@ void PcMachine::loadAndExecute(std::span<const uint8_t> programPath,
   teletype(kLineFeed);
   for (const char c : kRunQuestion) teletype(static_cast<uint8_t>(c));
   const KeyEvent answer = readKey();
-  if (answer.charCode == 'Y' || answer.charCode == 'y') host_.runProgram(path, tailText);
+  // The answer's line ends first, so a command's output starts below the question.
   teletype(kCarriageReturn);
   teletype(kLineFeed);
+  if (answer.charCode == 'Y' || answer.charCode == 'y') host_.runProgram(path, tailText);
 }
 
 void PcMachine::terminateWithReturnCode(uint8_t code) {

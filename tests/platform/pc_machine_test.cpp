@@ -67,6 +67,7 @@ class TestHost final : public Host {
   HostFiles& files() override { return memoryFiles; }
   void runProgram(std::string_view path, std::span<const uint8_t> tail) override {
     runs.push_back(std::string(path) + "|" + std::string(tail.begin(), tail.end()));
+    if (machine) cursorAtRun = machine->cursor();
   }
   std::vector<std::string> environment() override { return env; }
 
@@ -78,6 +79,8 @@ class TestHost final : public Host {
   int keyReadsSeen = 0;
   MemoryFiles memoryFiles;
   std::vector<std::string> runs;
+  const PcMachine* machine = nullptr;  // when set, where the cursor stood as a program started
+  std::optional<CursorPosition> cursorAtRun;
   std::vector<std::string> env = {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\"};
 };
 
@@ -464,6 +467,7 @@ TEST(PcMachineDos, LoadAndExecuteFollowsTheCommandPolicy) {
     SCOPED_TRACE(tc.name);
     TestHost host;
     PcMachine m(host, {.commandPolicy = tc.policy});
+    host.machine = &m;
     m.scrollWindowDown(0, 0x1F, {0, 0, 24, 79});
     m.setCursorPosition(0, 0);
     if (tc.answer) host.arrived = {*tc.answer};
@@ -487,6 +491,10 @@ TEST(PcMachineDos, LoadAndExecuteFollowsTheCommandPolicy) {
     EXPECT_EQ(row1, "Run this command? (Y/N)");
     EXPECT_EQ(m.attribute(1, 0), 0x1F);
     EXPECT_EQ(m.cursor(), (CursorPosition{2, 0}));
+    // A command's output starts on the line below the question.
+    if (tc.runs) {
+      EXPECT_EQ(host.cursorAtRun, (CursorPosition{2, 0}));
+    }
   }
 }
 
