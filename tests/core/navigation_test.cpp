@@ -182,6 +182,33 @@ TEST(Navigation, ScrolledLinesSkipColumnOffsetBytes) {
   EXPECT_EQ(frameRowText(f[3], 22), "uvwxy");
 }
 
+TEST(Navigation, FromBeyondTheLastFullPage) {
+  // Go to line leaves the view past the last full page.
+  Scenario s(numberedLines(122));
+  s.keys(std::vector{key::ch('n')} + key::text("122") +
+         std::vector{key::enter, key::down, key::up, key::up, key::pgUp, key::pgDn})
+      .run();
+  const auto& f = s.frames();
+  ASSERT_EQ(f.size(), 11u);
+  const Frame& atLast = f[5];
+  EXPECT_EQ(atLast.state.topLine, 121);
+  EXPECT_EQ(frameRowText(atLast, 1), "line 121");
+  EXPECT_EQ(frameRowText(atLast, 2), "");
+  // Down cannot move: only the status line is drawn again.
+  EXPECT_EQ(f[6].state.topLine, 121);
+  EXPECT_TRUE(sameRows(atLast, f[6], 0, 24));
+  // Up goes back one line at a time, each drawn on row 1.
+  EXPECT_EQ(f[7].state.topLine, 120);
+  EXPECT_EQ(frameRowText(f[7], 1), "line 120");
+  EXPECT_EQ(frameRowText(f[7], 2), "line 121");
+  EXPECT_EQ(frameRowText(f[7], 3), "");
+  EXPECT_EQ(f[8].state.topLine, 119);
+  EXPECT_EQ(frameRowText(f[8], 1), "line 119");
+  EXPECT_EQ(frameRowText(f[8], 3), "line 121");
+  EXPECT_EQ(f[9].state.topLine, 96) << "PgUp goes back 23 lines";
+  EXPECT_EQ(f[10].state.topLine, 99) << "PgDn clamps to the last full page";
+}
+
 TEST(Navigation, OnlyHomeAppliesTheOpeningColourAgain) {
   std::vector<std::string> lines = numberedLines(60);
   lines[0] = "~4Eopening";
