@@ -159,6 +159,8 @@ TEST(MarkupCycles, EveryCycleReachesTheKeyLoop) {
       // The run waits for a key after the command: x is that key.
       {"run a command on the first page", doc(60, {{2, "a~/X{echo}b"}}), {key::ch('x')}, 0, 1},
       {"labels jumping to each other", doc(60, {{0, "~#2~/1"}, {40, "~#1~/2"}}), {}, 0},
+      // The request made before the stop survives it and acts after the next whole page.
+      {"label request, then top, on one line", doc(60, {{2, "~/5~/T"}, {40, "~#5"}}), {}, 40},
       {"scroll up at line 0", doc(60, {{3, "~/U"}}), {}, 0},
       {"scroll down at the end", doc(30, {{29, "~/D"}}), {key::end}, 7},
       {"scroll down walks until its line leaves the top", doc(60, {{5, "~/D"}}), {}, 6},
