@@ -172,14 +172,17 @@ TEST(SearchCommand, StoresTheTextAsAFieldBuffer) {
 }
 
 TEST(HiddenText, KeepsCellsAndAdvancesColumns) {
-  Drawing d({"XXXXXXXXXX", "~/Oab~4E~/Qcd~/Nef"});
+  Drawing d({"XXXXXXXXXX", "~/Oa~~b~4E~/Q~/H{Shown}cd~/Nef"});
   clearWindowAndTitle(d.v());
   drawDocumentLine(d.v(), 0, 1);
   drawDocumentLine(d.v(), 1, 1);
-  // Hidden cells keep what they showed; the colour code and the quit act all the same.
-  EXPECT_EQ(d.row(1), "XXXXefXXXX");
+  // Hidden cells keep what they showed, a hidden tilde takes its cell; the
+  // colour code, the quit and the title act all the same.
+  EXPECT_EQ(d.row(1), "XXXXXefXXX");
+  EXPECT_EQ(d.row(0), "Shown");
   EXPECT_EQ(d.attr(1, 0), kStartAttribute);
-  EXPECT_EQ(d.attr(1, 4), 0x4E);
+  EXPECT_EQ(d.attr(1, 4), kStartAttribute);
+  EXPECT_EQ(d.attr(1, 5), 0x4E);
   EXPECT_EQ(d.state().quitRequested, 0xFF);
   EXPECT_EQ(d.state().textHidden, 0);
 }
