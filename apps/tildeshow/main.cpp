@@ -6,6 +6,7 @@
 // arguments, as the document would on DOS.
 
 #include <CLI/CLI.hpp>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 
@@ -13,8 +14,23 @@
 #include "commands.h"
 #include "view.h"
 
+namespace {
+
+// A file size limit (ulimit -f) raises SIGXFSZ, whose default ends the
+// program at once: a half-written temporary file would stay and the terminal
+// would be left raw. With a handler the write fails with EFBIG instead and
+// the failure takes its ordinary path. A handler, unlike ignoring the
+// signal, is not passed on to the programs a document runs.
+void onFileSizeLimit(int) {}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using tildeshow::CommandPolicy;
+  struct sigaction fileSizeLimit {};
+  fileSizeLimit.sa_handler = onFileSizeLimit;
+  sigemptyset(&fileSizeLimit.sa_mask);
+  sigaction(SIGXFSZ, &fileSizeLimit, nullptr);
   namespace cli = tildeshow::cli;
   try {
     // The reader chose to run this file: its commands may run.
