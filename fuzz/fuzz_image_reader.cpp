@@ -1,0 +1,39 @@
+// The image reader on arbitrary bytes: a refused file is refused with its one
+// line; an accepted one is shown without reading outside it.
+
+#include <cstring>
+#include <string>
+
+#include "core/document_image.h"
+#include "core/view_loop.h"
+#include "fuzz_host.h"
+
+namespace tildeshow::fuzz {
+
+int checkImageReader(const uint8_t* data, std::size_t size) {
+  ImageReadResult result = DocumentImage::read(std::vector<uint8_t>(data, data + size));
+  if (!result.image) {
+    if (result.error.empty() || result.error.find('\n') != std::string::npos)
+      fail("a refusal is one line");
+    return 0;
+  }
+  const DocumentImage& doc = *result.image;
+  ViewerState state = ViewerState::fromImage(doc);
+  FuzzHost host({{{0x00, 0x51}, 0}, {{0x00, 0x4F}, 0}, {{0x1B, 0x01}, 0}}, doc, state);
+  PcMachine machine(host, PcMachine::Settings{3, CommandPolicy::deny, kWatchdogCalls});
+  Viewer v{doc, state, machine};
+  try {
+    run(v);
+  } catch (const InputEnded&) {
+  } catch (const WatchdogExpired&) {
+    fail("the viewer never asked for a key");
+  }
+  if (doc.strayReads() != 0) fail("read outside the image");
+  // Shown: the viewer reached its key loop, or the document quit it on its own.
+  if (machine.keyReads() == 0 && !machine.exitCode()) fail("an accepted image is not shown");
+  return 0;
+}
+
+}  // namespace tildeshow::fuzz
+
+TILDESHOW_FUZZ_ENTRY(checkImageReader)

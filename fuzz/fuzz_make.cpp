@@ -1,0 +1,123 @@
+// The make converter on arbitrary input: the text it gives is lines ending in
+// CR LF, with no lone CR or LF; a refusal is one line naming the line and
+// column of the character; the text makes an image the reader accepts, or is
+// refused with one line; and the text written back as UTF-8 makes the same
+// bytes again.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+#include <string>
+
+#include "core/document_image.h"
+#include "core/image_writer.h"
+#include "fuzz_check.h"
+#include "markup_check.h"
+#include "source_text.h"
+
+namespace tildeshow::fuzz {
+
+namespace {
+
+bool oneLine(const std::string& s) {
+  return !s.empty() && s.find('\n') == std::string::npos;
+}
+
+// The source's line count as the converter reads it: CR, LF or CR LF ends a line.
+uint32_t sourceLines(std::span<const uint8_t> s) {
+  uint32_t lines = 1;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
+    if (s[i] == '\r' || s[i] == '\n') ++lines;
+  }
+  return lines;
+}
+
+void checkLines(const SourceText& t) {
+  if (t.sourceColumns.size() != t.text.size()) fail("a column for every byte");
+  if (!t.text.empty() &&
+      (t.text.size() < 2 || t.text[t.text.size() - 2] != '\r' || t.text.back() != '\n'))
+    fail("the text ends in CR LF");
+  uint32_t lines = 0;
+  for (std::size_t i = 0; i < t.text.size(); ++i) {
+    if (t.text[i] == '\r') {
+      if (i + 1 >= t.text.size() || t.text[i + 1] != '\n') fail("a lone CR");
+      ++lines;
+      ++i;
+    } else if (t.text[i] == '\n') {
+      fail("a lone LF");
+    }
+  }
+  if (lines != t.lineCount) fail("lineCount counts the CR LFs");
+}
+
+}  // namespace
+
+int checkMake(const uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  static const std::regex kPosition("^line ([0-9]+), column ([0-9]+): .+");
+  SourceOptions options;
+  options.encoding = static_cast<SourceEncoding>(data[0] % 3);
+  options.tabWidth = (data[0] >> 2) % 17;
+  const std::span<const uint8_t> source(data + 1, size - 1);
+
+  const SourceText t = convertSource(source, options);
+  if (!t.error.empty()) {
+    std::smatch m;
+    if (!oneLine(t.error) || !std::regex_match(t.error, m, kPosition))
+      fail("a refusal is one line naming a line and column");
+    const unsigned long line = std::stoul(m[1]), column = std::stoul(m[2]);
+    if (line < 1 || line > sourceLines(source) || column < 1 || column > source.size())
+      fail("the line and column are in the source");
+    if (!t.text.empty() || t.lineCount != 0) fail("a refused text keeps nothing");
+    return 0;
+  }
+  checkLines(t);
+  if (t.convertedFromUtf8 != (options.encoding == SourceEncoding::utf8) &&
+      options.encoding != SourceEncoding::automatic)
+    fail("the encoding asked for is the one used");
+
+  for (const MarkupWarning& w : checkMarkup(t.text, t.sourceColumns))
+    if (w.line < 1 || w.line > t.lineCount || w.column < 1 || !oneLine(w.message))
+      fail("a warning names a line of the text and a column");
+
+  ImageSource image;
+  image.text = t.text;
+  const ImageBuild built = buildImage(image);
+  if (built.bytes.empty()) {
+    if (!oneLine(built.error)) fail("a refused image is refused with one line");
+  } else {
+    ImageReadResult read = DocumentImage::read(built.bytes);
+    if (!read.image) fail("the reader refuses the writer's image");
+    const auto stored = read.image->text();
+    if (!std::equal(stored.begin(), stored.end(), t.text.begin(), t.text.end()))
+      fail("the image holds the text");
+    if (read.image->entryCount() != static_cast<int16_t>(t.lineCount + 1))
+      fail("an entry a line and one for the end");
+  }
+
+  // Written out as UTF-8 and made again: the same bytes.
+  const std::string utf8 = cp437ToUtf8(t.text);
+  const SourceText again = convertSource(
+      {reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size()}, {SourceEncoding::utf8, 0});
+  if (!again.error.empty() || again.text != t.text) fail("the UTF-8 form makes the same text");
+
+  // A title: one line, no line ends, or refused naming its column.
+  const std::string title(source.begin(),
+                          source.begin() + std::min<std::size_t>(source.size(), 100));
+  const ConvertedLine l = convertLine(title, options.encoding);
+  if (!l.error.empty()) {
+    if (!oneLine(l.error) || l.error.rfind("column ", 0) != 0)
+      fail("a title refusal names a column");
+  } else if (std::ranges::find(l.bytes, '\r') != l.bytes.end() ||
+             std::ranges::find(l.bytes, '\n') != l.bytes.end()) {
+    fail("a title holds a line end");
+  }
+  return 0;
+}
+
+}  // namespace tildeshow::fuzz
+
+TILDESHOW_FUZZ_ENTRY(checkMake)

@@ -1,0 +1,64 @@
+// The viewer on the emulated PC: a fuzzed document text, a fuzzed key script
+// and tick pattern, run to the end of the script under the watchdog, with the
+// invariants checked at every key read.
+
+#include <vector>
+
+#include "core/image_writer.h"
+#include "core/view_loop.h"
+#include "fuzz_host.h"
+
+namespace tildeshow::fuzz {
+
+int checkViewer(const uint8_t* data, std::size_t size) {
+  if (size < 2) return 0;
+  // First two bytes: how much of the rest is the document (and, in the top
+  // bit, the monochrome mode); the remainder is the key script, two bytes a
+  // key (which key, ticks before it).
+  const std::size_t textBytes = std::min<std::size_t>(size - 2, data[0] | (data[1] & 0x7F) << 8);
+  const uint8_t videoMode = data[1] & 0x80 ? 7 : 3;
+  const uint8_t* text = data + 2;
+  ImageSource source;
+  source.title = {'F', 'u', 'z', 'z'};
+  for (std::size_t i = 0; i < textBytes; ++i) {
+    if (text[i] == '\r') continue;
+    if (text[i] == '\n') {
+      source.text.push_back('\r');
+      source.text.push_back('\n');
+    } else {
+      source.text.push_back(text[i]);
+    }
+  }
+  if (!source.text.empty() && source.text.back() != '\n') {
+    source.text.push_back('\r');
+    source.text.push_back('\n');
+  }
+  const ImageBuild built = buildImage(source);
+  if (built.bytes.empty()) return 0;
+  ImageReadResult read = DocumentImage::read(built.bytes);
+  if (!read.image) fail("the writer's image is refused by the reader");
+  const DocumentImage& doc = *read.image;
+
+  std::vector<TimedKey> keys;
+  uint32_t tick = 0;
+  for (std::size_t i = 2 + textBytes; i + 1 < size; i += 2) {
+    tick += data[i + 1] & 0x0F;
+    keys.push_back({keyFromByte(data[i]), tick});
+  }
+  ViewerState state = ViewerState::fromImage(doc);
+  FuzzHost host(std::move(keys), doc, state);
+  if (!host.fieldsWellFormed()) fail("the writer's fields are well formed");
+  PcMachine machine(host, PcMachine::Settings{videoMode, CommandPolicy::allow, kWatchdogCalls});
+  Viewer v{doc, state, machine};
+  try {
+    run(v);
+  } catch (const InputEnded&) {
+  } catch (const WatchdogExpired&) {
+    fail("the viewer never asked for a key");
+  }
+  return 0;
+}
+
+}  // namespace tildeshow::fuzz
+
+TILDESHOW_FUZZ_ENTRY(checkViewer)
