@@ -1,0 +1,92 @@
+#pragma once
+// A real-mode PC for the image's own 8086 code: the CPU emulated by unicorn
+// in 1 MB of memory, the program loaded as DOS loads an MZ file, and its BIOS
+// and DOS calls (INT 10h, 16h, 1Ah, 20h, 21h) and CRT status reads served by
+// a PcMachine, whose video memory it shares. The tests run the same scenario
+// on the C++ viewer and on the image's code with one machine each.
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/pc_machine.h"
+
+namespace tildeshow {
+
+// The program did something no PC of ours serves: an interrupt or function
+// we do not provide, an invalid instruction, memory out of reach, or a spin
+// without any service call. The message names it and CS:IP.
+struct RealModeFault : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class RealModeMachine {
+ public:
+  struct Registers {
+    uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0, bp = 0, sp = 0;
+    uint16_t cs = 0, ds = 0, es = 0, ss = 0, ip = 0, flags = 0;
+  };
+
+  // Where the loader puts things.
+  static constexpr uint16_t kEnvironmentSegment = 0x0E00;
+  static constexpr uint16_t kMemoryTopSegment = 0xA000;
+  // Wall-clock seconds the program may run without calling any service.
+  static constexpr int kSpinSeconds = 10;
+
+  explicit RealModeMachine(PcMachine& pc);
+  ~RealModeMachine();
+  RealModeMachine(const RealModeMachine&) = delete;
+  RealModeMachine& operator=(const RealModeMachine&) = delete;
+
+  // Loads an MZ file as DOS does: the program segment prefix at the machine's
+  // program segment (INT 20h at 0, the environment, the two FCBs, the command
+  // tail at 80h), the load module at PSP + 10h with its relocations applied,
+  // SS:SP and CS:IP from the header, DS = ES = PSP. Refuses what is not MZ.
+  void load(std::span<const uint8_t> file, std::string_view commandTail = "");
+
+  // Runs until the program ends (INT 20h or 21h/4Ch). What a service throws
+  // (InputEnded, WatchdogExpired) comes through; faults throw RealModeFault.
+  void run();
+  bool ended() const { return ended_; }
+
+  uint16_t programSegment() const { return psp_; }
+  Registers registers() const;
+  uint8_t byte(uint16_t segment, uint16_t offset) const;
+  std::vector<uint8_t> bytes(uint16_t segment, uint16_t offset, std::size_t count) const;
+  // The loaded file as it stands in memory now: its header, then the load
+  // module's bytes read back from memory.
+  std::vector<uint8_t> fileInMemory() const;
+  // Interrupt calls and port reads served so far.
+  uint64_t serviceCalls() const { return serviceCalls_; }
+
+ private:
+  struct Engine;
+  void serveInterrupt(uint32_t number);
+  uint32_t servePortRead(uint16_t port);
+  void serveVideo();
+  void serveKeyboard();
+  void serveClock();
+  void serveDos();
+  [[noreturn]] void fault(const std::string& what) const;
+  void videoToMachine();
+  void videoFromMachine();
+  std::vector<uint8_t> stringAt(uint16_t segment, uint16_t offset, uint8_t end,
+                                std::size_t limit) const;
+
+  PcMachine& pc_;
+  std::unique_ptr<Engine> engine_;
+  uint16_t psp_ = 0;
+  std::vector<uint8_t> header_;
+  std::size_t moduleBytes_ = 0;
+  bool ended_ = false;
+  uint64_t serviceCalls_ = 0;
+  uint64_t videoChangeMark_ = 0;
+  std::exception_ptr pending_;
+};
+
+}  // namespace tildeshow

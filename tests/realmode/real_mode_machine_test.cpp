@@ -1,0 +1,197 @@
+// The real-mode machine: DOS's loader, and each service handed to the
+// PcMachine with the registers the BIOS and DOS use, on small programs of
+// our own and on an image whose code regions hold the stand-in.
+
+#include "realmode/real_mode_machine.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "core/image_layout.h"
+#include "core/standin_code.h"
+#include "harness/scenario.h"
+#include "term/files.h"
+
+namespace tildeshow::test {
+namespace {
+
+namespace L = layout;
+
+std::vector<uint8_t> program(const std::string& name) {
+  std::ifstream in(std::string(TILDESHOW_TEST_PROGRAMS) + "/" + name + ".bin", std::ios::binary);
+  EXPECT_TRUE(in) << name;
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A flat program for offset 0x100 in an MZ file whose header makes every
+// segment register the PSP, as a document image's header does.
+std::vector<uint8_t> mzOf(const std::vector<uint8_t>& code) {
+  std::vector<uint8_t> file(L::kHeaderBytes, 0);
+  auto put = [&](std::size_t at, uint16_t v) {
+    file[at] = static_cast<uint8_t>(v);
+    file[at + 1] = static_cast<uint8_t>(v >> 8);
+  };
+  const std::size_t total = L::kHeaderBytes + code.size();
+  put(0, 'M' | 'Z' << 8);
+  put(L::header::kLastPageBytes, static_cast<uint16_t>(total % 512));
+  put(L::header::kPages, static_cast<uint16_t>((total + 511) / 512));
+  put(L::header::kHeaderParagraphsField, L::kHeaderParagraphs);
+  put(L::header::kInitialSs, L::header::kInitialSsValue);
+  put(L::header::kInitialSp, L::header::kInitialSpValue);
+  put(L::header::kInitialIp, L::header::kInitialIpValue);
+  put(L::header::kInitialCs, L::header::kInitialCsValue);
+  put(L::header::kRelocationTable, L::header::kRelocationTableValue);
+  file.insert(file.end(), code.begin(), code.end());
+  return file;
+}
+
+class TestHost final : public Host {
+ public:
+  TestHost() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tildeshow-rm-XXXXXX").string();
+    folder = mkdtemp(pattern.data());
+    files_ = std::make_unique<PosixFiles>(folder);
+  }
+  ~TestHost() override { std::filesystem::remove_all(folder); }
+  std::optional<KeyEvent> pollKey() override { return std::nullopt; }
+  std::optional<KeyEvent> waitKey() override {
+    if (keys.empty()) return std::nullopt;
+    const KeyEvent k = keys.front();
+    keys.pop_front();
+    return k;
+  }
+  uint32_t ticksSinceMidnight() override { return clock; }
+  void idle() override { ++clock; }
+  HostFiles& files() override { return *files_; }
+  void runProgram(std::string_view path, std::span<const uint8_t> tail) override {
+    runs.push_back({std::string(path), std::string(tail.begin(), tail.end())});
+  }
+  std::vector<std::string> environment() override { return {"PATH=C:\\", "COMSPEC=C:\\CMD.COM"}; }
+
+  std::deque<KeyEvent> keys;
+  uint32_t clock = 0x1234;
+  std::filesystem::path folder;
+  std::vector<ProgramRun> runs;
+
+ private:
+  std::unique_ptr<PosixFiles> files_;
+};
+
+TEST(RealModeMachine, LoadsAnImageAsDosLoadsAnMzFile) {
+  TestHost host;
+  PcMachine pc(host);
+  RealModeMachine m(pc);
+  const std::vector<uint8_t> image = imageOf({"one", "two"});
+  m.load(image, " A B");
+
+  const uint16_t psp = m.programSegment();
+  const RealModeMachine::Registers r = m.registers();
+  // The header's SS = CS = -10h put every segment at the PSP, IP at 100h.
+  EXPECT_EQ(r.cs, psp);
+  EXPECT_EQ(r.ds, psp);
+  EXPECT_EQ(r.es, psp);
+  EXPECT_EQ(r.ss, psp);
+  EXPECT_EQ(r.ip, L::header::kInitialIpValue);
+  EXPECT_EQ(r.sp, L::header::kInitialSpValue);
+  EXPECT_EQ(m.byte(psp, 0), 0xCD);
+  EXPECT_EQ(m.byte(psp, 1), 0x20);
+  EXPECT_EQ(m.bytes(psp, 0x5C, 12),
+            std::vector<uint8_t>({0, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}));
+  EXPECT_EQ(m.bytes(psp, 0x80, 6), std::vector<uint8_t>({4, ' ', 'A', ' ', 'B', '\r'}));
+  const uint16_t env = static_cast<uint16_t>(m.byte(psp, 0x2C) | m.byte(psp, 0x2D) << 8);
+  const std::string block("PATH=C:\\\0COMSPEC=C:\\CMD.COM\0\0", 29);
+  const std::vector<uint8_t> stored = m.bytes(env, 0, block.size());
+  EXPECT_EQ(std::string(stored.begin(), stored.end()), block);
+  // The file's bytes after its header lie from PSP:100h on, and read back whole.
+  EXPECT_EQ(m.bytes(psp, L::kTextBase, 5), std::vector<uint8_t>({'o', 'n', 'e', '\r', '\n'}));
+  EXPECT_EQ(m.fileInMemory(), image);
+}
+
+TEST(RealModeMachine, RefusesWhatIsNotMz) {
+  TestHost host;
+  PcMachine pc(host);
+  RealModeMachine m(pc);
+  std::vector<uint8_t> bytes = imageOf({"x"});
+  bytes[0] = 'Z';
+  EXPECT_THROW(m.load(bytes), RealModeFault);
+}
+
+TEST(RealModeMachine, RunsTheStandInCodeOfAnImage) {
+  std::vector<uint8_t> image = imageOf({"text"});
+  const auto entry = standin::entryCode();
+  const auto startup = standin::startupRoutine();
+  std::copy(entry.begin(), entry.end(),
+            image.begin() + (L::kEntryCode.address - L::kFileToAddress));
+  std::copy(startup.begin(), startup.end(),
+            image.begin() + (L::kViewerCode.address - L::kFileToAddress));
+  TestHost host;
+  PcMachine pc(host);
+  RealModeMachine m(pc);
+  m.load(image);
+  m.run();
+  EXPECT_TRUE(m.ended());
+  EXPECT_EQ(pc.exitCode(), 0);
+  std::string row;
+  for (int c = 0; c < kScreenColumns; ++c) row += static_cast<char>(pc.character(0, c));
+  EXPECT_EQ(row.substr(0, std::strlen(standin::kStartupLine)), standin::kStartupLine);
+  EXPECT_EQ(pc.cursor(), (CursorPosition{1, 0}));
+}
+
+TEST(RealModeMachine, ServesEachCallWithTheRegistersOfTheBiosAndDos) {
+  TestHost host;
+  host.keys = {{'q', 0x10}};
+  PcMachine pc(host);
+  RealModeMachine m(pc);
+  m.load(mzOf(program("services")));
+  m.run();
+
+  EXPECT_EQ(pc.exitCode(), 0x2A);
+  // Stored directly, moved by the BIOS, read back and copied by the program.
+  EXPECT_EQ(pc.cell(1, 0), 0x1E41);
+  EXPECT_EQ(pc.cell(2, 0), 0x1E41);
+  EXPECT_EQ(pc.cell(3, 0), 0x7071);        // 'q'
+  EXPECT_EQ(pc.character(3, 1), '0');      // no key waiting
+  EXPECT_EQ(pc.character(3, 2), '0' + 9);  // retrace bits came and went
+  EXPECT_EQ(pc.cell(3, 3), host.clock);    // the tick count's low word, as it was read
+  std::ifstream written(host.folder / "OUT.TXT", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "written\r\n");
+  ASSERT_EQ(host.runs.size(), 1u);
+  EXPECT_EQ(host.runs[0].path, "C:\\PROG.COM");
+  EXPECT_EQ(host.runs[0].tail, " /X Y");
+  // Row 0 was blanked by the scroll; the DOS string went to the cursor there.
+  std::string row0;
+  for (int c = 0; c < 5; ++c) row0 += static_cast<char>(pc.character(0, c));
+  EXPECT_EQ(row0, "done ");
+}
+
+TEST(RealModeMachine, AnUnservedInterruptFaultsAndAServicesExceptionComesThrough) {
+  TestHost host;
+  PcMachine pc(host);
+  RealModeMachine m(pc);
+  m.load(mzOf(program("unserved")));
+  try {
+    m.run();
+    ADD_FAILURE() << "no fault";
+  } catch (const RealModeFault& f) {
+    EXPECT_NE(std::string(f.what()).find("INT 33h"), std::string::npos) << f.what();
+  }
+  EXPECT_EQ(pc.character(0, 0), 'b');  // what came before stayed
+
+  TestHost oneKey;
+  oneKey.keys = {{'a', 0x1E}};
+  PcMachine pc2(oneKey);
+  RealModeMachine m2(pc2);
+  m2.load(mzOf(program("two_keys")));
+  EXPECT_THROW(m2.run(), InputEnded);
+  EXPECT_EQ(pc2.keyReads(), 2u);
+  EXPECT_FALSE(m2.ended());
+}
+
+}  // namespace
+}  // namespace tildeshow::test

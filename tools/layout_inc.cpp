@@ -1,0 +1,112 @@
+// Prints the NASM include of the image layout: a %define for every constant
+// of core/image_layout.h with the value the compiler gives it (a Region X
+// gives X_address and X_size; header fields are prefixed header_), then the
+// macro that places code in the fixed regions.
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "core/image_layout.h"
+
+namespace {
+
+namespace L = tildeshow::layout;
+
+std::string nasmName(std::string_view qualified) {
+  std::string name(qualified);
+  for (std::size_t at; (at = name.find("::")) != std::string::npos;) name.replace(at, 2, "_");
+  return name;
+}
+
+std::string hex(uint32_t value) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "0x%04X", value);
+  return buffer;
+}
+
+void emit(std::ostream& out, const std::string& name, const L::Region& region) {
+  out << "%define " << name << "_address " << hex(region.address) << "\n";
+  out << "%define " << name << "_size " << region.size << "\n";
+}
+
+template <typename T>
+requires std::is_integral_v<T>
+void emit(std::ostream& out, const std::string& name, T value) {
+  out << "%define " << name << " " << hex(static_cast<uint32_t>(value)) << "\n";
+}
+
+// A text as a NASM backquoted string, which takes C escapes.
+template <std::size_t N>
+void emit(std::ostream& out, const std::string& name, const char (&text)[N]) {
+  out << "%define " << name << " `";
+  for (std::size_t i = 0; i + 1 < N; ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte == '`' || byte == '\\') {
+      out << '\\' << text[i];
+    } else if (byte < 0x20 || byte >= 0x7F) {
+      char buffer[8];
+      std::snprintf(buffer, sizeof buffer, "\\x%02X", byte);
+      out << buffer;
+    } else {
+      out << text[i];
+    }
+  }
+  out << "`\n";
+}
+
+template <std::size_t N>
+void emit(std::ostream& out, const std::string& name, const uint8_t (&bytes)[N]) {
+  out << "%define " << name << " ";
+  for (std::size_t i = 0; i < N; ++i) out << (i ? ", " : "") << hex(bytes[i]);
+  out << "\n";
+}
+
+// padTo ADDRESS: zeros up to ADDRESS. Code that has run past ADDRESS is left
+// where it is, so the file comes out longer, and the build's region check
+// names the bytes over; the labels let it find each region's end.
+constexpr std::string_view kPlacementMacro = R"(
+%assign padToCount 0
+%macro padTo 1
+  padTo_%[padToCount]_at:
+  padTo_%[padToCount]_target equ (%1)
+  %assign padToCount padToCount + 1
+  times ((%1) - ($ - $$ + kImageBase) > 0) * ((%1) - ($ - $$ + kImageBase)) db 0
+%endmacro
+)";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: layout_inc OUTPUT\n";
+    return 2;
+  }
+  std::ostringstream out;
+  out << "; The image layout for the real-mode viewer, made from core/image_layout.h\n"
+         "; at build time. Do not edit.\n";
+#define X(constant) emit(out, nasmName(#constant), L::constant);
+#include "layout_names.inc"
+#undef X
+  out << kPlacementMacro;
+  // Written only when it changes, so that NASM runs again only then.
+  const std::string text = out.str();
+  {
+    std::ifstream old(argv[1], std::ios::binary);
+    std::ostringstream was;
+    was << old.rdbuf();
+    if (old && was.str() == text) return 0;
+  }
+  std::ofstream file(argv[1], std::ios::binary);
+  file << text;
+  if (!file) {
+    std::cerr << "layout_inc: cannot write " << argv[1] << "\n";
+    return 2;
+  }
+  return 0;
+}
