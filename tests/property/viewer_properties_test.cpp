@@ -232,8 +232,9 @@ std::string escaped(const std::string& s) {
 
 std::string describe(uint32_t seed, int index, const Case& c) {
   std::ostringstream out;
-  out << "seed " << seed << ", case " << index << ": mode " << int(c.videoMode) << ", policy "
-      << int(c.policy) << ", title \"" << escaped(c.title) << "\"\nlines:\n";
+  out << "seed " << seed << ", case " << index << " (TILDESHOW_PROPERTY_CASE=" << seed << ':'
+      << index << " runs it alone): mode " << int(c.videoMode) << ", policy " << int(c.policy)
+      << ", title \"" << escaped(c.title) << "\"\nlines:\n";
   for (const std::string& line : c.lines) out << "  \"" << escaped(line) << "\"\n";
   out << "keys (char/scan@tick):";
   for (const TimedKey& k : c.keys)
