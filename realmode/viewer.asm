@@ -15,8 +15,8 @@
 ;   run a command  0x1674 .. 0x1767   used: commandCode .. commandCodeEnd
 ;
 ; Bytes used in a region = its End label minus its start label; free = the
-; region's size minus that. A region that overflows stops the assembly with
-; "TIMES value -N is negative", N being the bytes over.
+; region's size minus that. padTo (from layout.inc) fills up to the next fixed
+; place; the build's region check names the bytes over when code runs past it.
 ;
 ; Conventions: tiny model (CS = DS = ES = SS), direction flag clear. The
 ; continuations restartView, fullRedraw, statusRedraw and postDrawChecks are
@@ -30,10 +30,15 @@
 
 %include "layout.inc"
 
-; Addresses of the image as seen from here.
-%define here ($ - $$ + 0x100)
+; padTo ADDRESS: zeros up to ADDRESS. Code that has run past ADDRESS is left
+; where it is (the file comes out longer) and the build's region check, which
+; finds each pad by its labels in the symbol map, names the bytes over.
+%assign padToCount 0
 %macro padTo 1
-        times (%1) - here db 0
+  padTo_%[padToCount]_at:
+  padTo_%[padToCount]_target equ (%1)
+  %assign padToCount padToCount + 1
+  times ((%1) - ($ - $$ + kImageBase) > 0) * ((%1) - ($ - $$ + kImageBase)) db 0
 %endmacro
 
 ; Working data of our own, at the bottom of the stack area, where neither the
