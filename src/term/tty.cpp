@@ -21,26 +21,35 @@ struct RestoreState {
   termios rawModes{};
   char reset[64] = {};
   size_t resetLength = 0;
+  // Bytes went out since the reset bytes last did: before a command runs
+  // the viewer sets the colours its output starts in.
+  volatile sig_atomic_t written = 0;
 };
 RestoreState g_restore;
 volatile sig_atomic_t g_resized = 0;
 sigset_t g_waitMask;
 struct sigaction g_savedInt, g_savedQuit;
 
-void restoreTerminal() {
+// `ending`: the process is about to end, so attributes it set for a
+// command are reset too; a stop while a command runs leaves them to it.
+void restoreTerminal(bool ending) {
   if (!g_restore.saved) return;
-  if (g_restore.raw) {
+  const bool wasRaw = g_restore.raw;
+  if (wasRaw) {
     tcsetattr(g_restore.fd, TCSADRAIN, &g_restore.normal);
     g_restore.raw = false;
+  }
+  if (wasRaw || (ending && g_restore.written)) {
     ssize_t ignored = ::write(g_restore.outFd, g_restore.reset, g_restore.resetLength);
     (void)ignored;
+    g_restore.written = 0;
   }
 }
 
 // Terminating and crash signals: restore, then let the signal act as it would have.
 void onFatalSignal(int signal) {
   const int savedErrno = errno;
-  restoreTerminal();
+  restoreTerminal(true);
   errno = savedErrno;
   raise(signal);  // the handler was reset to the default on entry
 }
@@ -54,7 +63,7 @@ void onResize(int) {
 void onStop(int) {
   const int savedErrno = errno;
   const bool wasRaw = g_restore.raw;
-  restoreTerminal();
+  restoreTerminal(false);
   signal(SIGTSTP, SIG_DFL);
   sigset_t stop;
   sigemptyset(&stop);
@@ -135,7 +144,7 @@ bool Tty::enterRaw() {
 void Tty::leaveRaw() {
   if (!raw_) return;
   raw_ = false;
-  restoreTerminal();
+  restoreTerminal(false);
 }
 
 std::optional<std::pair<int, int>> Tty::size() const {
@@ -145,6 +154,7 @@ std::optional<std::pair<int, int>> Tty::size() const {
 }
 
 void Tty::write(std::string_view bytes) const {
+  g_restore.written = 1;
   while (!bytes.empty()) {
     const ssize_t n = ::write(out_, bytes.data(), bytes.size());
     if (n < 0) {

@@ -64,6 +64,7 @@ ts_start() {
     echo
     echo 'echo $? > exit.status'
     echo "stty -a > stty.after"
+    printf '%s\n' "$TS_AFTER_EXIT"
     echo "exec sleep 600"
   } > "$TS_DIR/run.sh"
   # Each start gets a server of its own: a server still shutting down
@@ -73,6 +74,10 @@ ts_start() {
   TS_SOCKET=$TS_SOCKET_BASE-$TS_STARTS
   ts_tmux new-session -d -x "$columns" -y "$rows" -s "$TS_SESSION" "bash --noprofile --norc $TS_DIR/run.sh"
 }
+
+# Shell commands the pane runs after tildeshow has ended and the modes are
+# recorded, e.g. to show what the terminal does with text written then.
+TS_AFTER_EXIT=
 
 ts_keys() { ts_tmux send-keys -t "$TS_SESSION" "$@"; }
 ts_type() { ts_tmux send-keys -t "$TS_SESSION" -l "$1"; }
@@ -118,6 +123,14 @@ ts_viewer_pid() {
 ts_expect_terminal_restored() {
   diff "$TS_DIR/stty.before" "$TS_DIR/stty.after" >&2 || fail "the terminal modes were not restored"
 }
+
+# The pane's modes as tmux keeps them: cursor shown, line wrap, insert,
+# origin, keypad, cursor keys, mouse, alternate screen. TS_NORMAL_MODES is
+# what a fresh terminal has.
+ts_pane_modes() {
+  ts_tmux display -p -t "$TS_SESSION" '#{cursor_flag} #{wrap_flag} #{insert_flag} #{origin_flag} #{keypad_flag} #{keypad_cursor_flag} #{mouse_any_flag} #{alternate_on}'
+}
+TS_NORMAL_MODES="1 1 0 0 0 0 0 0"
 
 # Makes a document image NAME.img in the test folder from standard input,
 # with `tildeshow make`; extra arguments go to make.
