@@ -79,7 +79,11 @@ uint16_t storeSearchText(Viewer& v, uint16_t position) {
     if (endsBraces(c)) break;
     field.at(length++) = c;
   }
-  for (std::size_t i = length; i <= field.maxLength(); ++i) field.at(i) = 0;
+  // A NUL among the characters ends the text the field holds: what follows
+  // it is cleared with the rest, or editing would bring it back.
+  std::size_t text = 0;
+  while (text < length && field.at(text) != 0) ++text;
+  for (std::size_t i = text; i <= field.maxLength(); ++i) field.at(i) = 0;
   return position;
 }
 
