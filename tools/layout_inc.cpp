@@ -1,7 +1,6 @@
 // Prints the NASM include of the image layout: a %define for every constant
 // of core/image_layout.h with the value the compiler gives it (a Region X
-// gives X_address and X_size; header fields are prefixed header_), then the
-// macro that places code in the fixed regions.
+// gives X_address and X_size; header fields are prefixed header_).
 
 #include <cstdint>
 #include <cstdio>
@@ -67,19 +66,6 @@ void emit(std::ostream& out, const std::string& name, const uint8_t (&bytes)[N])
   out << "\n";
 }
 
-// padTo ADDRESS: zeros up to ADDRESS. Code that has run past ADDRESS is left
-// where it is, so the file comes out longer, and the build's region check
-// names the bytes over; the labels let it find each region's end.
-constexpr std::string_view kPlacementMacro = R"(
-%assign padToCount 0
-%macro padTo 1
-  padTo_%[padToCount]_at:
-  padTo_%[padToCount]_target equ (%1)
-  %assign padToCount padToCount + 1
-  times ((%1) - ($ - $$ + kImageBase) > 0) * ((%1) - ($ - $$ + kImageBase)) db 0
-%endmacro
-)";
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,7 +79,6 @@ int main(int argc, char** argv) {
 #define X(constant) emit(out, nasmName(#constant), L::constant);
 #include "layout_names.inc"
 #undef X
-  out << kPlacementMacro;
   // Written only when it changes, so that NASM runs again only then.
   const std::string text = out.str();
   {

@@ -1,15 +1,23 @@
-// Checks the assembled real-mode viewer against the code regions of the
-// layout and writes its bytes as C++ for the image writer. The assembly
+// Assembles the real-mode viewer, checks it against the code regions of the
+// layout, and writes its bytes as C++ for the image writer. The assembly
 // covers the image from its first byte up to the text; code may sit only in
-// the code regions (the main one is split by its two state bytes), and
-// everything else must be zero, since the writer fills those areas itself.
-// Prints each region's bytes used and free; fails naming the bytes over.
+// the code regions (the main one is split by its two state bytes into three
+// chunks), and every other byte must be 0: the writer fills those areas.
 //
-// Usage: viewer_code VIEWER.BIN VIEWER.MAP OUTPUT.cpp
+// The source names where each chunk's code begins and ends in a comment
+// table at its top, one line a chunk: "; name 0xSTART .. 0xEND used: A .. B".
+// Prints each region's bytes used and free. When code runs past a chunk,
+// NASM's "TIMES value -N is negative" at the pad to the chunk's end gives the
+// bytes over; the build fails naming the region and the count.
+//
+// Usage: viewer_code NASM INCLUDE_DIR SOURCE OUTPUT.cpp
+// (the binary, its map, log and dependency file go beside OUTPUT.cpp)
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -64,98 +72,233 @@ std::string span(uint32_t start, uint32_t end) {
   return hex(start) + "-" + hex(end - 1);
 }
 
-// The padTo markers of the map file: where each pad began and its target.
-struct Pad {
-  uint32_t at = 0;
-  std::optional<uint32_t> target;
-};
+std::string readText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
-std::map<int, Pad> readPads(const std::string& mapPath) {
-  std::map<int, Pad> pads;
-  std::ifstream map(mapPath);
-  const std::regex label(R"(^\s*([0-9A-Fa-f]+)\s+([0-9A-Fa-f]+)\s+padTo_(\d+)_at\s*$)");
-  const std::regex target(R"(^\s*([0-9A-Fa-f]+)\s+padTo_(\d+)_target\s*$)");
-  for (std::string line; std::getline(map, line);) {
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The source's table: chunk start address -> its start and end labels.
+std::map<uint32_t, std::pair<std::string, std::string>> chunkLabels(const std::string& source) {
+  std::map<uint32_t, std::pair<std::string, std::string>> labels;
+  const std::regex row(R"(^;.*(0x[0-9A-Fa-f]+) \.\. (0x[0-9A-Fa-f]+)\s+used: (\w+) \.\. (\w+))");
+  for (const std::string& line : linesOf(source)) {
     std::smatch m;
-    if (std::regex_match(line, m, label))
-      pads[std::stoi(m[3])].at = static_cast<uint32_t>(std::stoul(m[2], nullptr, 16));
-    else if (std::regex_match(line, m, target))
-      pads[std::stoi(m[2])].target = static_cast<uint32_t>(std::stoul(m[1], nullptr, 16));
+    if (std::regex_search(line, m, row))
+      labels[static_cast<uint32_t>(std::stoul(m[1], nullptr, 16))] = {m[3], m[4]};
   }
-  return pads;
+  return labels;
+}
+
+// Label addresses from NASM's symbol map.
+std::map<std::string, uint32_t> mapSymbols(const std::string& map) {
+  std::map<std::string, uint32_t> symbols;
+  const std::regex row(R"(^\s*([0-9A-Fa-f]+)\s+([0-9A-Fa-f]+)\s+(\w+)\s*$)");
+  for (const std::string& line : linesOf(map)) {
+    std::smatch m;
+    if (std::regex_match(line, m, row))
+      symbols[m[3]] = static_cast<uint32_t>(std::stoul(m[2], nullptr, 16));
+  }
+  return symbols;
+}
+
+// The value of a pad's target: layout names and numbers joined by + and -.
+std::optional<uint32_t> evaluate(const std::string& expression,
+                                 const std::map<std::string, uint32_t>& defines) {
+  const std::regex term(R"(\s*([+-]?)\s*(\w+)\s*)");
+  int64_t value = 0;
+  std::size_t at = 0;
+  for (std::sregex_iterator it(expression.begin(), expression.end(), term), end; it != end; ++it) {
+    if (static_cast<std::size_t>(it->position()) != at) return std::nullopt;
+    at = static_cast<std::size_t>(it->position() + it->length());
+    const std::string name = (*it)[2];
+    int64_t v = 0;
+    if (const auto d = defines.find(name); d != defines.end())
+      v = d->second;
+    else if (std::isdigit(static_cast<unsigned char>(name[0])))
+      v = static_cast<int64_t>(std::stoul(name, nullptr, 0));
+    else
+      return std::nullopt;
+    value += (*it)[1] == "-" ? -v : v;
+  }
+  if (at != expression.size()) return std::nullopt;
+  return static_cast<uint32_t>(value);
+}
+
+std::map<std::string, uint32_t> layoutDefines(const std::string& include) {
+  std::map<std::string, uint32_t> defines;
+  const std::regex row(R"(^%define (\w+) (0x[0-9A-Fa-f]+|\d+)$)");
+  for (const std::string& line : linesOf(include)) {
+    std::smatch m;
+    if (std::regex_match(line, m, row))
+      defines[m[1]] = static_cast<uint32_t>(std::stoul(m[2], nullptr, 0));
+  }
+  return defines;
+}
+
+const CodeRegion* regionEndingAt(const std::vector<CodeRegion>& regions, uint32_t address) {
+  for (const CodeRegion& region : regions)
+    for (const Chunk& chunk : region.chunks)
+      if (chunk.end == address) return &region;
+  return nullptr;
+}
+
+// NASM refused the source. Each pad that went negative lies at the end of a
+// chunk; the code after a pad that ran over starts that much late, so the
+// next pad's shortfall includes it.
+void reportOverflow(const std::string& log, const std::filesystem::path& sourceDir,
+                    const std::map<std::string, uint32_t>& defines) {
+  const std::regex negative(R"(^([^:\s]+):(\d+): error: TIMES value -(\d+) is negative)");
+  const std::regex pad(R"(^\s*padTo\s+(.+?)\s*(;.*)?$)");
+  const std::vector<CodeRegion> regions = codeRegions();
+  std::map<const CodeRegion*, uint32_t> over;
+  uint32_t shift = 0;
+  std::string lastFile;
+  int lastLine = 0;
+  for (const std::string& line : linesOf(log)) {
+    std::smatch m;
+    if (!std::regex_search(line, m, negative)) continue;
+    const std::filesystem::path file = m[1].str();
+    const int number = std::stoi(m[2]);
+    const uint32_t shortfall = static_cast<uint32_t>(std::stoul(m[3]));
+    // A pad between two failing ones that did not fail took the shift up.
+    if (file.string() != lastFile || number != lastLine) {
+      const std::vector<std::string> source =
+          linesOf(readText(file.is_absolute() ? file : sourceDir / file.filename()));
+      for (int n = lastLine + 1; n < number && file.string() == lastFile; ++n) {
+        std::smatch p;
+        if (n - 1 < static_cast<int>(source.size()) &&
+            std::regex_match(source[static_cast<std::size_t>(n - 1)], p, pad))
+          shift = 0;
+      }
+      std::smatch p;
+      std::optional<uint32_t> target;
+      if (number - 1 < static_cast<int>(source.size()) &&
+          std::regex_match(source[static_cast<std::size_t>(number - 1)], p, pad))
+        target = evaluate(p[1], defines);
+      const CodeRegion* region = target ? regionEndingAt(regions, *target) : nullptr;
+      if (region && shortfall > shift) over[region] += shortfall - shift;
+      shift = shortfall;
+      lastFile = file.string();
+      lastLine = number;
+    }
+  }
+  for (const auto& [region, bytes] : over)
+    std::cerr << region->name << " region " << span(region->region.address, region->region.end())
+              << " over by " << bytes << (bytes == 1 ? " byte" : " bytes") << "\n";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::cerr << "usage: viewer_code VIEWER.BIN VIEWER.MAP OUTPUT.cpp\n";
+  if (argc != 5) {
+    std::cerr << "usage: viewer_code NASM INCLUDE_DIR SOURCE OUTPUT.cpp\n";
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  if (!in) {
-    std::cerr << "viewer_code: cannot read the assembled viewer " << argv[1] << "\n";
-    return 2;
+  const std::string nasm = argv[1];
+  const std::filesystem::path includeDir = argv[2];
+  const std::filesystem::path source = argv[3];
+  const std::filesystem::path output = argv[4];
+  const std::filesystem::path base = output.parent_path() / "realmode" / source.stem();
+  std::filesystem::create_directories(base.parent_path());
+  const std::filesystem::path bin = base.string() + ".bin";
+  const std::filesystem::path map = base.string() + ".map";
+  const std::filesystem::path log = base.string() + ".log";
+  const std::filesystem::path pre = base.string() + ".pre";
+  std::ofstream(pre) << "[map symbols " << map.string() << "]\n";
+  std::filesystem::remove(map);
+  const std::string command =
+      "'" + nasm + "' -f bin -I'" + includeDir.string() + "/' -I'" + source.parent_path().string() +
+      "/' -p '" + pre.string() + "' -MD '" + base.string() + ".d' -MT '" + output.string() +
+      "' -o '" + bin.string() + "' '" + source.string() + "' 2> '" + log.string() + "'";
+  const int status = std::system(command.c_str());
+  const std::string messages = readText(log);
+  std::cerr << messages;
+  const std::map<std::string, uint32_t> defines =
+      layoutDefines(readText(includeDir / "layout.inc"));
+  if (status != 0) {
+    reportOverflow(messages, source.parent_path(), defines);
+    std::cerr << "viewer_code: NASM could not assemble " << source.string() << "\n";
+    return 1;
   }
+
+  std::ifstream in(bin, std::ios::binary);
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                    std::istreambuf_iterator<char>());
-  const std::map<int, Pad> pads = readPads(argv[2]);
   const uint32_t expected = L::kTextBase - L::kImageBase;
 
-  // Each chunk's end is where the pad to its end began. A chunk after an
-  // overflowing one starts late by as much as the pad before it ran over.
-  bool failed = false;
+  // Bytes used in each chunk, from the labels the source names for it (code
+  // that ran over moves what follows, but not the distance between the two);
+  // a chunk the table does not name counts up to its last byte that is not 0.
+  const auto labels = chunkLabels(readText(source));
+  const auto symbols = mapSymbols(readText(map));
   std::ostringstream report;
+  std::vector<std::pair<const char*, std::string>> misplaced;
+  bool over = false;
   for (const CodeRegion& region : codeRegions()) {
     uint32_t regionUsed = 0;
-    uint32_t regionOver = 0;
     std::ostringstream chunks;
     for (const Chunk& chunk : region.chunks) {
       const uint32_t size = chunk.end - chunk.start;
-      std::optional<uint32_t> used;
-      const Pad* previous = nullptr;
-      for (const auto& [index, pad] : pads) {
-        if (pad.target == chunk.end) {
-          uint32_t start = chunk.start;
-          if (previous && previous->target && *previous->target <= chunk.start)
-            start += previous->at > *previous->target ? previous->at - *previous->target : 0;
-          used = pad.at >= start ? pad.at - start : 0;
-          break;
+      uint32_t used = 0;
+      if (const auto l = labels.find(chunk.start); l != labels.end()) {
+        const auto from = symbols.find(l->second.first);
+        const auto to = symbols.find(l->second.second);
+        if (from == symbols.end() || to == symbols.end()) {
+          std::cerr << "viewer_code: the labels " << l->second.first << " and " << l->second.second
+                    << " named for " << span(chunk.start, chunk.end) << " are not in the map\n";
+          return 1;
         }
-        previous = &pad;
-      }
-      if (!used) {
-        // No pad marks the chunk's end: count up to its last byte that is not 0.
+        if (from->second != chunk.start)
+          misplaced.emplace_back(region.name, l->second.first + " is at " + hex(from->second) +
+                                                  ", not at the start of its chunk " +
+                                                  hex(chunk.start));
+        used = to->second - from->second;
+      } else {
         uint32_t last = chunk.start;
         for (uint32_t a = chunk.start; a < chunk.end && a - L::kImageBase < bytes.size(); ++a)
           if (bytes[a - L::kImageBase] != 0) last = a + 1;
         used = last - chunk.start;
       }
-      regionUsed += std::min(*used, size);
-      if (*used > size) regionOver += *used - size;
-      if (region.chunks.size() > 1)
-        chunks << "\n    " << span(chunk.start, chunk.end) << ": " << *used << " used, "
-               << (*used > size ? 0 : size - *used) << " free";
+      regionUsed += used;
+      chunks << "\n    " << span(chunk.start, chunk.end) << ": " << used << " used, "
+             << (used > size ? 0 : size - used) << " free";
+      if (used > size) {
+        std::cerr << region.name << " region " << span(region.region.address, region.region.end())
+                  << " over by " << used - size << (used - size == 1 ? " byte" : " bytes")
+                  << (region.chunks.size() > 1 ? " in its part " + span(chunk.start, chunk.end)
+                                               : std::string())
+                  << "\n";
+        over = true;
+      }
     }
     report << "  " << region.name << " " << span(region.region.address, region.region.end()) << ": "
-           << regionUsed + regionOver << " used, " << region.region.size - regionUsed << " free"
-           << chunks.str() << "\n";
-    if (regionOver > 0) {
-      std::cerr << region.name << " region " << span(region.region.address, region.region.end())
-                << " over by " << regionOver << (regionOver == 1 ? " byte" : " bytes") << "\n";
-      failed = true;
-    }
+           << regionUsed << " used, "
+           << (regionUsed > region.region.size ? 0 : region.region.size - regionUsed) << " free"
+           << (region.chunks.size() > 1 ? chunks.str() : std::string()) << "\n";
   }
-  std::cout << "real-mode viewer, bytes of each code region:\n" << report.str();
-  if (failed) return 1;
-
+  std::cout << "real-mode viewer, bytes of each code region:\n" << report.str() << std::flush;
+  if (over) return 1;
+  for (const auto& [region, what] : misplaced) {
+    std::cerr << "viewer_code: " << region << ": " << what << "\n";
+    return 1;
+  }
   if (bytes.size() != expected) {
     std::cerr << "viewer_code: the assembled viewer is " << bytes.size() << " bytes; it must cover "
               << span(L::kImageBase, L::kTextBase) << ", " << expected << " bytes\n";
     return 1;
   }
-  // Nothing but code regions may hold bytes: the state bytes and every other
-  // area come from the writer.
+
+  // Nothing but code may hold bytes: the state bytes and every other area
+  // come from the writer.
   std::vector<bool> code(expected, false);
   for (const CodeRegion& region : codeRegions())
     for (const Chunk& chunk : region.chunks)
@@ -175,10 +318,9 @@ int main(int argc, char** argv) {
       {"kEntry", L::kEntryCode}, {"kViewer", L::kViewerCode}, {"kCommand", L::kCommandCode}};
   for (const auto& [name, region] : arrays) {
     out << "const uint8_t " << name << "[" << region.size << "] = {";
-    for (uint32_t i = 0; i < region.size; ++i) {
+    for (uint32_t i = 0; i < region.size; ++i)
       out << (i % 16 == 0 ? "\n    " : " ") << byteHex(bytes[region.address - L::kImageBase + i])
           << ",";
-    }
     out << "\n};\n";
   }
   out << "}  // namespace\n\n"
@@ -186,10 +328,10 @@ int main(int argc, char** argv) {
          "std::span<const uint8_t, layout::kViewerCode.size> viewerCode() { return kViewer; }\n"
          "std::span<const uint8_t, layout::kCommandCode.size> commandCode() { return kCommand; }\n"
          "\n}  // namespace tildeshow::viewer_code\n";
-  std::ofstream file(argv[3], std::ios::binary);
+  std::ofstream file(output, std::ios::binary);
   file << out.str();
   if (!file) {
-    std::cerr << "viewer_code: cannot write " << argv[3] << "\n";
+    std::cerr << "viewer_code: cannot write " << output.string() << "\n";
     return 2;
   }
   return 0;

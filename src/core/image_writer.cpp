@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/image_layout.h"
-#include "core/standin_code.h"
+#include "core/viewer_code.h"
 
 namespace tildeshow {
 
@@ -190,14 +190,16 @@ ImageBuild buildImage(const ImageSource& source) {
   out.header16(L::header::kRelocationTable, L::header::kRelocationTableValue);
   out.header16(L::header::kOverlay, 0);
 
-  // Code, notice and messages. The two code-region state bytes stay 0.
-  const auto entry = standin::entryCode();
-  out.putBytes(L::kEntryCode.address, entry.data(), entry.size());
+  // The real-mode viewer (assembled at build time), notice and messages.
+  // The two state bytes in the viewer code region are 0 in the assembly.
+  for (const auto& [region, code] :
+       {std::pair{L::kEntryCode, std::span<const uint8_t>(viewer_code::entryCode())},
+        {L::kViewerCode, std::span<const uint8_t>(viewer_code::viewerCode())},
+        {L::kCommandCode, std::span<const uint8_t>(viewer_code::commandCode())}})
+    out.putBytes(region.address, code.data(), code.size());
   out.putBytes(L::kListingNotice.address, notice->data(), notice->size());
   out.putText(L::kContinueMessage.address, L::kContinueText);
   out.putText(L::kVideoModeMessage.address, L::kVideoModeText);
-  const auto startup = standin::startupRoutine();
-  out.putBytes(L::kViewerCode.address, startup.data(), startup.size());
 
   // Settings block; the rest of it is 0.
   out.put16(L::kVideoSegment, L::kInitialVideoSegment);

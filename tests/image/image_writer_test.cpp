@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/document_image.h"
+#include "core/viewer_code.h"
 #include "image_fixture.h"
 
 namespace tildeshow::test {
@@ -25,6 +26,9 @@ Bytes fill(std::size_t n, uint8_t b = 0) {
 }
 Bytes str(const std::string& s) {
   return bytesOf(s);
+}
+Bytes code(std::span<const uint8_t> bytes) {
+  return Bytes(bytes.begin(), bytes.end());
 }
 Bytes cat(std::initializer_list<Bytes> parts) {
   Bytes out;
@@ -80,10 +84,7 @@ TEST_F(ExampleDocument, EveryByteEqualsTheLayoutTables) {
       {"relocation table", 0x18, w16(0x0040)},
       {"overlay", 0x1A, w16(0)},
       {"header reserved", 0x1C, fill(36)},
-      // MOV SP,15DBh; CALL 02ECh; MOV AX,4C00h; INT 21h; padding.
-      {"entry code",
-       file(0x0100),
-       {0xBC, 0xDB, 0x15, 0xE8, 0xE6, 0x01, 0xB8, 0x00, 0x4C, 0xCD, 0x21, 0x90, 0x90, 0x90}},
+      {"entry code", file(0x0100), code(viewer_code::entryCode())},
       {"continueMessage", file(0x0293), str("\r\nPress any key to continue.......$")},
       {"videoModeMessage", file(0x02B6), str("\aWrong video mode, cannot display text\r\n$")},
       {"videoSegment", file(0x02DF), w16(0xB000)},
@@ -121,7 +122,7 @@ TEST_F(ExampleDocument, EveryByteEqualsTheLayoutTables) {
       {"commandTail", file(0x15E5), fill(129)},
       {"execParameterBlock", file(0x1666),
        cat({w16(0), w16(0x15E5), w16(0), w16(0x005C), w16(0), w16(0x006C), w16(0)})},
-      {"command code", file(0x1674), fill(244)},
+      {"command code", file(0x1674), code(viewer_code::commandCode())},
       {"text", file(0x1768), text},
       {"LineTable", file(0x2E40), lineTable},
   };
@@ -146,17 +147,11 @@ TEST_F(ExampleDocument, EveryByteEqualsTheLayoutTables) {
   }
   EXPECT_EQ(covered, f.size());
 
-  // The viewer code: the stand-in routine (MOV AH,09h; MOV DX,02F4h; INT 21h;
-  // RET) and its "$"-ended line; after the line every byte is 0, the two
-  // state bytes at 0x0968 and 0x0DA0 included.
-  const Bytes routine(f.begin() + file(0x02EC), f.begin() + file(0x02F4));
-  EXPECT_EQ(routine, (Bytes{0xB4, 0x09, 0xBA, 0xF4, 0x02, 0xCD, 0x21, 0xC3}));
-  const auto lineEnd = std::find(f.begin() + file(0x02F4), f.begin() + file(0x0F50), '$');
-  ASSERT_NE(lineEnd, f.begin() + file(0x0F50));
-  const std::string line(f.begin() + file(0x02F4), lineEnd);
-  EXPECT_NE(line.find("tildeshow"), std::string::npos) << line;
-  EXPECT_EQ(line.substr(line.size() - 2), "\r\n");
-  EXPECT_TRUE(std::all_of(lineEnd + 1, f.begin() + file(0x0F50), [](uint8_t b) { return b == 0; }));
+  // The assembled viewer in its region; its first instruction sets the
+  // stack as the layout gives it (MOV SP,15DBh).
+  EXPECT_EQ(Bytes(f.begin() + file(0x02EC), f.begin() + file(0x0F50)),
+            code(viewer_code::viewerCode()));
+  EXPECT_EQ(Bytes(f.begin() + file(0x0100), f.begin() + file(0x0103)), (Bytes{0xBC, 0xDB, 0x15}));
   EXPECT_EQ(f[file(0x0968)], 0);
   EXPECT_EQ(f[file(0x0DA0)], 0);
 }
