@@ -49,15 +49,11 @@ char hexDigit(Rng& rng) {
   return kDigits[pick(rng, 0, 21)];
 }
 
-// Text for inside braces: no closing brace, no line end. A search text
-// keeps no NUL: the field's text ends at its first NUL, so one inside the
-// braces would be stored as it stands, in the middle of the field.
-std::string bracedText(Rng& rng, int length, bool withNul = true) {
+// Text for inside braces: no closing brace, no line end.
+std::string bracedText(Rng& rng, int length) {
   std::string s = plainText(rng, length);
-  for (char& c : s) {
+  for (char& c : s)
     if (c == '}') c = ')';
-    if (c == '\0' && !withNul) c = '0';
-  }
   return s;
 }
 
@@ -86,8 +82,7 @@ std::string markupFragment(Rng& rng) {
       return "~/F{" + bracedText(rng, chance(rng, 20) ? pick(rng, 64, 100) : pick(rng, 0, 30)) +
              "}";
     case 9:
-      return "~/{" + bracedText(rng, chance(rng, 20) ? pick(rng, 64, 90) : pick(rng, 0, 6), false) +
-             "}";
+      return "~/{" + bracedText(rng, chance(rng, 20) ? pick(rng, 64, 90) : pick(rng, 0, 6)) + "}";
     case 10:
       return "~/X{" + bracedText(rng, pick(rng, 0, 40)) + "}";
     case 11:
