@@ -58,6 +58,10 @@ runCommand:
         mov     [kExecFirstFcbSegmentAt], ax
         mov     [kExecSecondFcbSegmentAt], ax
 
+        ; Kept whether or not an interpreter is found.
+        mov     [kSavedStackSegment], ss
+        mov     [kSavedStackPointer], sp
+
         ; The first "=" in the environment's first 255 bytes with COMSPEC in
         ; the seven bytes before it; one allowance for the whole search.
         mov     es, [0x2C]
@@ -78,8 +82,6 @@ runCommand:
         pop     cx
         jne     .scan
 
-        mov     [kSavedStackSegment], ss
-        mov     [kSavedStackPointer], sp
         mov     dx, di                  ; the path, where it stands
         push    es
         push    cs
