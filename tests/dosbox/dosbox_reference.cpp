@@ -1,0 +1,295 @@
+// The C++ viewer's side of the DOSBox tests. The driver runs a document image
+// in DOSBox with keys typed ahead and dumps the screen; this program runs the
+// same image and keys on the emulated PC and says where the two differ.
+//
+//   dosbox_reference keys NAME...
+//       the keys as hexadecimal words (scan code high, character low) for
+//       KEYS.COM: Esc Enter Backspace Tab Space Left Right Up Down Home End
+//       PgUp PgDn Ins Del F1..F10, or one printable character
+//   dosbox_reference viewer IMAGE
+//       "stand-in" or "real-mode viewer": the code the image carries
+//   dosbox_reference standin IMAGE SCREEN
+//       the dump shows the stand-in's line on one of its rows
+//   dosbox_reference compare IMAGE SCREEN [--written NAME=FILE]
+//                    [--command TEXT] WORD...
+//       the dump equals the C++ viewer's screen and cursor after the keys;
+//       --written: the viewer wrote NAME and DOSBox wrote FILE, both the
+//       document text as stored; --command: the viewer ran "/C TEXT"
+//
+// A SCREEN is DUMP.COM's file: 80 x 25 cells of character and attribute,
+// then the cursor's row and column. Exit status 0: as expected; 1: a
+// difference (each one listed); 2: wrong use.
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/image_layout.h"
+#include "core/standin_code.h"
+#include "harness/scenario.h"
+
+namespace tildeshow::test {
+namespace {
+
+constexpr std::size_t kCells = kScreenRows * kScreenColumns;
+constexpr std::size_t kDumpBytes = kCells * 2 + 2;
+constexpr int kMaxListedCells = 40;
+
+struct UsageFault {
+  std::string message;
+};
+
+std::vector<uint8_t> readBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw UsageFault{"cannot read " + path.string()};
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Screen {
+  std::vector<uint16_t> cells;  // character low, attribute high
+  int cursorRow = 0;
+  int cursorColumn = 0;
+};
+
+Screen readDump(const std::filesystem::path& path) {
+  const std::vector<uint8_t> bytes = readBytes(path);
+  if (bytes.size() != kDumpBytes)
+    throw UsageFault{path.string() + " holds " + std::to_string(bytes.size()) +
+                     " bytes, not a screen dump of " + std::to_string(kDumpBytes)};
+  Screen screen;
+  for (std::size_t i = 0; i < kCells; ++i)
+    screen.cells.push_back(static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
+  screen.cursorRow = bytes[kCells * 2];
+  screen.cursorColumn = bytes[kCells * 2 + 1];
+  return screen;
+}
+
+std::string rowText(const Screen& screen, int row) {
+  std::string text;
+  for (int c = 0; c < kScreenColumns; ++c)
+    text += glyph(
+        static_cast<uint8_t>(screen.cells[static_cast<std::size_t>(row * kScreenColumns + c)]));
+  return text;
+}
+
+bool carriesStandIn(const DocumentImage& image) {
+  const std::vector<uint8_t> routine = standin::startupRoutine();
+  const auto code = image.bytes(layout::kViewerCode.address, static_cast<uint16_t>(routine.size()));
+  return std::equal(routine.begin(), routine.end(), code.begin(), code.end());
+}
+
+DocumentImage readImage(const std::string& path) {
+  ImageReadResult read = DocumentImage::read(readBytes(path));
+  if (!read.image) throw UsageFault{path + ": " + read.error};
+  return std::move(*read.image);
+}
+
+std::optional<KeyEvent> namedKey(std::string_view name) {
+  static const std::pair<std::string_view, KeyEvent> kNames[] = {
+      {"Esc", key::esc},     {"Enter", key::enter}, {"Backspace", key::backspace},
+      {"Tab", key::tab},     {"Space", key::space}, {"Left", key::left},
+      {"Right", key::right}, {"Up", key::up},       {"Down", key::down},
+      {"Home", key::home},   {"End", key::end},     {"PgUp", key::pgUp},
+      {"PgDn", key::pgDn},   {"Ins", key::ins},     {"Del", key::del}};
+  for (const auto& [keyName, event] : kNames)
+    if (name == keyName) return event;
+  for (int n = 1; n <= 10; ++n)
+    if (name == "F" + std::to_string(n)) return key::f(n);
+  if (name.size() == 1 && name[0] > 0x20 && name[0] < 0x7F) return key::ch(name[0]);
+  return std::nullopt;
+}
+
+int printKeys(const std::vector<std::string>& names) {
+  std::string words;
+  for (const std::string& name : names) {
+    const std::optional<KeyEvent> event = namedKey(name);
+    if (!event) throw UsageFault{"no key is named " + name};
+    char word[8];
+    std::snprintf(word, sizeof word, "%02X%02X", event->scanCode, event->charCode);
+    words += (words.empty() ? "" : " ") + std::string(word);
+  }
+  std::printf("%s\n", words.c_str());
+  return 0;
+}
+
+KeyEvent keyOfWord(const std::string& word) {
+  std::size_t used = 0;
+  unsigned long value = 0;
+  try {
+    value = std::stoul(word, &used, 16);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used != word.size() || word.size() > 4)
+    throw UsageFault{word + " is not a key word of four hexadecimal digits"};
+  return KeyEvent{static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8)};
+}
+
+int checkStandIn(const std::string& imagePath, const std::string& dumpPath) {
+  const DocumentImage image = readImage(imagePath);
+  if (!carriesStandIn(image)) {
+    std::printf("%s does not carry the stand-in\n", imagePath.c_str());
+    return 1;
+  }
+  const Screen screen = readDump(dumpPath);
+  const std::string line = standin::kStartupLine;
+  for (int r = 0; r < kScreenRows; ++r) {
+    if (rowText(screen, r).starts_with(line)) {
+      std::printf("the stand-in's line is on row %d of the DOSBox screen\n", r);
+      return 0;
+    }
+  }
+  std::printf("no row of the DOSBox screen shows \"%s\"; it shows:\n", line.c_str());
+  for (int r = 0; r < kScreenRows; ++r) std::printf("  %2d |%s|\n", r, rowText(screen, r).c_str());
+  return 1;
+}
+
+std::string cellText(uint16_t cell) {
+  char attr[8];
+  std::snprintf(attr, sizeof attr, "%02X", cell >> 8);
+  char code[8];
+  std::snprintf(code, sizeof code, "%02X", cell & 0xFF);
+  return "'" + glyph(static_cast<uint8_t>(cell)) + "' (" + code + ") attr " + attr;
+}
+
+struct CompareOptions {
+  std::string image;
+  std::string dump;
+  std::vector<KeyEvent> keys;
+  std::optional<std::pair<std::string, std::string>> written;  // viewer's name, DOSBox's file
+  std::optional<std::string> command;
+};
+
+int compare(const CompareOptions& options) {
+  const std::vector<uint8_t> imageBytes = readBytes(options.image);
+  const DocumentImage image = readImage(options.image);
+  std::printf("image: %s, carrying the %s\n", options.image.c_str(),
+              carriesStandIn(image) ? "stand-in" : "real-mode viewer");
+  const Screen got = readDump(options.dump);
+
+  Scenario scenario(imageBytes);
+  scenario.keys(options.keys).run();
+  int faults = 0;
+  if (scenario.watchdogExpired() || !scenario.quit()) {
+    std::printf("the C++ viewer did not quit after the keys\n");
+    ++faults;
+  }
+
+  const PcMachine& machine = scenario.machine();
+  std::vector<int> rowsDiffering;
+  int cellsDiffering = 0;
+  for (int r = 0; r < kScreenRows; ++r) {
+    bool rowDiffers = false;
+    for (int c = 0; c < kScreenColumns; ++c) {
+      const uint16_t expected = machine.cell(r, c);
+      const uint16_t actual = got.cells[static_cast<std::size_t>(r * kScreenColumns + c)];
+      if (expected == actual) continue;
+      if (cellsDiffering++ < kMaxListedCells)
+        std::printf("row %d col %d: expected %s, got %s\n", r, c, cellText(expected).c_str(),
+                    cellText(actual).c_str());
+      rowDiffers = true;
+    }
+    if (rowDiffers) rowsDiffering.push_back(r);
+  }
+  if (cellsDiffering > 0) {
+    std::printf("%d cells differ, on %zu rows:\n", cellsDiffering, rowsDiffering.size());
+    for (const int r : rowsDiffering) {
+      std::string expected;
+      for (int c = 0; c < kScreenColumns; ++c) expected += glyph(machine.character(r, c));
+      std::printf("  row %2d expected |%s|\n", r, expected.c_str());
+      std::printf("  row %2d got      |%s|\n", r, rowText(got, r).c_str());
+    }
+    ++faults;
+  }
+  const CursorPosition cursor = machine.cursor();
+  if (cursor.row != got.cursorRow || cursor.column != got.cursorColumn) {
+    std::printf("cursor: expected row %d col %d, got row %d col %d\n", cursor.row, cursor.column,
+                got.cursorRow, got.cursorColumn);
+    ++faults;
+  }
+
+  const std::span<const uint8_t> text = image.text();
+  const std::vector<uint8_t> documentText(text.begin(), text.end());
+  if (options.written) {
+    const auto& [name, dosboxFile] = *options.written;
+    const std::filesystem::path viewerFile = scenario.folder() / name;
+    if (!std::filesystem::exists(viewerFile)) {
+      std::printf("the C++ viewer wrote no file %s\n", name.c_str());
+      ++faults;
+    } else if (readBytes(viewerFile) != documentText) {
+      std::printf("the C++ viewer's %s is not the document text\n", name.c_str());
+      ++faults;
+    }
+    if (!std::filesystem::exists(dosboxFile)) {
+      std::printf("DOSBox made no file %s\n", dosboxFile.c_str());
+      ++faults;
+    } else if (const std::vector<uint8_t> bytes = readBytes(dosboxFile); bytes != documentText) {
+      std::printf("the file written in DOSBox holds %zu bytes, not the %zu of the document text\n",
+                  bytes.size(), documentText.size());
+      ++faults;
+    }
+  }
+  if (options.command) {
+    const std::string tail = "/C " + *options.command;
+    const auto& runs = scenario.programsRun();
+    if (runs.size() != 1 || runs[0].tail != tail) {
+      std::printf("the C++ viewer ran %zu programs; expected one with the tail \"%s\"\n",
+                  runs.size(), tail.c_str());
+      for (const ProgramRun& run : runs)
+        std::printf("  %s \"%s\"\n", run.path.c_str(), run.tail.c_str());
+      ++faults;
+    }
+  }
+  if (faults == 0)
+    std::printf("the DOSBox screen and cursor equal the C++ viewer's after %zu keys\n",
+                options.keys.size());
+  return faults == 0 ? 0 : 1;
+}
+
+int run(const std::vector<std::string>& args) {
+  if (args.empty()) throw UsageFault{"no command"};
+  const std::string& command = args[0];
+  if (command == "keys") return printKeys({args.begin() + 1, args.end()});
+  if (command == "viewer" && args.size() == 2) {
+    std::printf("%s\n", carriesStandIn(readImage(args[1])) ? "stand-in" : "real-mode viewer");
+    return 0;
+  }
+  if (command == "standin" && args.size() == 3) return checkStandIn(args[1], args[2]);
+  if (command == "compare" && args.size() >= 3) {
+    CompareOptions options;
+    options.image = args[1];
+    options.dump = args[2];
+    for (std::size_t i = 3; i < args.size(); ++i) {
+      if (args[i] == "--written" && i + 1 < args.size()) {
+        const std::string& value = args[++i];
+        const std::size_t equals = value.find('=');
+        if (equals == std::string::npos) throw UsageFault{"--written takes NAME=FILE"};
+        options.written = {value.substr(0, equals), value.substr(equals + 1)};
+      } else if (args[i] == "--command" && i + 1 < args.size()) {
+        options.command = args[++i];
+      } else {
+        options.keys.push_back(keyOfWord(args[i]));
+      }
+    }
+    return compare(options);
+  }
+  throw UsageFault{"unknown command or wrong arguments: " + command};
+}
+
+}  // namespace
+}  // namespace tildeshow::test
+
+int main(int argc, char** argv) {
+  try {
+    return tildeshow::test::run({argv + 1, argv + argc});
+  } catch (const tildeshow::test::UsageFault& fault) {
+    std::fprintf(stderr, "dosbox_reference: %s\n", fault.message.c_str());
+    return 2;
+  }
+}

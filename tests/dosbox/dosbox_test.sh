@@ -1,0 +1,241 @@
+#!/bin/bash
+# One DOSBox test: a document image made by tildeshow runs in DOSBox with
+# keys typed ahead by KEYS.COM, DUMP.COM writes the screen it leaves, and
+# dosbox_reference compares that with the C++ viewer's screen after the same
+# keys. DOSBox runs headless, with no sound, on a fresh folder mounted as C:.
+#
+# usage: dosbox_test.sh CASE TILDESHOW DOSBOX_REFERENCE PROGRAMS_FOLDER
+#   PROGRAMS_FOLDER holds KEYS.COM, DUMP.COM and SHOWKEYS.COM.
+# Exit status 0: passed; 1: failed; 77: skipped (the image does not carry the
+# code this case is about).
+set -u
+
+case_name=$1
+tildeshow=$2
+reference=$3
+programs=$4
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/dosbox-test.XXXXXX")
+# DOSBOX_TEST_KEEP=1 keeps the folder (image, dosbox.conf, SCREEN.BIN) to look at.
+if [ "${DOSBOX_TEST_KEEP:-0}" = 1 ]; then
+  echo "folder: $work"
+else
+  trap 'rm -rf "$work"' EXIT
+fi
+
+fail() {
+  echo "FAIL ($case_name): $*" >&2
+  exit 1
+}
+
+# The keyboard buffer of the BIOS holds 15 keys: everything a case types
+# must be in it before the program that reads them starts.
+key_words() {
+  "$reference" keys "$@" || fail "unknown key names: $*"
+}
+
+# run_dosbox LINE...: runs the lines in DOSBox's autoexec, in the folder
+# mounted as C:, with echo off so that the shell writes nothing on the screen
+# the viewer leaves.
+run_dosbox() {
+  cp "$programs"/KEYS.COM "$programs"/DUMP.COM "$programs"/SHOWKEYS.COM "$work"/
+  {
+    printf '[sdl]\noutput=surface\n'
+    printf '[mixer]\nnosound=true\n'
+    printf '[speaker]\npcspeaker=false\ntandy=off\ndisney=false\n'
+    printf '[sblaster]\nsbtype=none\n'
+    printf '[gus]\ngus=false\n'
+    printf '[midi]\nmpu401=none\nmididevice=none\n'
+    printf '[dosbox]\nmachine=svga_s3\n'
+    printf '[autoexec]\n@echo off\nmount c "%s"\nc:\n' "$work"
+    printf '%s\n' "$@"
+    printf 'exit\n'
+  } >"$work/dosbox.conf"
+  local started=$SECONDS
+  HOME="$work" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+    timeout 60 "${DOSBOX:-dosbox}" -conf "$work/dosbox.conf" -exit >"$work/dosbox.log" 2>&1
+  local status=$?
+  [ $status -eq 0 ] || { cat "$work/dosbox.log"; fail "dosbox ended with status $status"; }
+  echo "DOSBox ran for $((SECONDS - started)) s"
+}
+
+# The file DOSBox made for a DOS name (DOS names are not case sensitive).
+dos_file() {
+  find "$work" -maxdepth 1 -iname "$1" -print -quit
+}
+
+# DOSBox's shell opens the file of a redirection before it looks at the IF
+# of its line, so "if errorlevel 1 echo x> F" leaves an empty F when the
+# test is false: an error is told by a file that is not empty.
+said() {
+  local file
+  file=$(dos_file "$1")
+  [ -n "$file" ] && [ -s "$file" ]
+}
+
+# make_image TITLE: the document in doc.txt as DOC.EXE.
+make_image() {
+  "$tildeshow" make "$work/doc.txt" -o "$work/DOC.EXE" -t "$1" 2>"$work/make.log" ||
+    { cat "$work/make.log"; fail "tildeshow make refused the document"; }
+  image_code=$("$reference" viewer "$work/DOC.EXE") || fail "cannot read the image"
+  echo "image: DOC.EXE carries the $image_code"
+}
+
+# Cases that need the real-mode viewer are skipped on images that carry the
+# stand-in, saying so.
+need_viewer() {
+  if [ "$image_code" != "real-mode viewer" ]; then
+    echo "SKIPPED ($case_name): the image carries the $image_code, not the real-mode viewer"
+    exit 77
+  fi
+}
+
+# view_and_compare [REFERENCE OPTIONS --] KEY NAME...: runs DOC.EXE after the
+# keys, dumps the screen, and compares it with the C++ viewer's.
+view_and_compare() {
+  local options=()
+  if [ "${1:-}" = "--options" ]; then
+    shift
+    while [ "$1" != "--" ]; do options+=("$1"); shift; done
+    shift
+  fi
+  local words
+  words=$(key_words "$@") || exit 1
+  need_viewer
+  run_dosbox "KEYS $words" 'if errorlevel 1 echo keys refused> KEYSFAIL.TXT' 'DOC.EXE' 'DUMP'
+  ! said KEYSFAIL.TXT || fail "KEYS.COM could not store the keys $words"
+  local dump
+  dump=$(dos_file SCREEN.BIN)
+  [ -n "$dump" ] || { cat "$work/dosbox.log"; fail "DUMP.COM wrote no SCREEN.BIN"; }
+  # shellcheck disable=SC2086  # the words are separate arguments
+  "$reference" compare "$work/DOC.EXE" "$dump" "${options[@]}" $words ||
+    fail "the DOSBox screen differs from the C++ viewer's (keys: $*)"
+}
+
+numbered_lines() {
+  local i
+  for ((i = $1; i <= $2; i++)); do echo "Line $i of the document, some words to fill the row: $i"; done
+}
+
+case "$case_name" in
+  keys)
+    # Fifteen keys fill the BIOS buffer and reach the next program whole and
+    # in order; a sixteenth is refused.
+    names=(F1 a Z Enter PgDn Left Home 7 Backspace Tab F10 Space Del x Esc)
+    words=$(key_words "${names[@]}") || exit 1
+    extra=$(key_words b) || exit 1
+    run_dosbox "KEYS $words" 'if errorlevel 1 echo refused> KEYSFAIL.TXT' \
+      "KEYS $extra" 'if errorlevel 1 echo refused> FULL.TXT' 'SHOWKEYS' 'DUMP'
+    ! said KEYSFAIL.TXT || fail "KEYS.COM refused 15 keys"
+    said FULL.TXT || fail "KEYS.COM stored a sixteenth key in a full buffer"
+    dump=$(dos_file SCREEN.BIN)
+    [ -n "$dump" ] || fail "DUMP.COM wrote no SCREEN.BIN"
+    size=$(stat -c %s "$dump")
+    [ "$size" -eq 4002 ] || fail "SCREEN.BIN holds $size bytes, not 4,000 and the cursor"
+    # Cell i of row 0 holds key i: character, then scan code as attribute.
+    read -r -a bytes < <(od -An -v -tx1 -N $((2 * ${#names[@]})) "$dump" | tr "a-f\n" "A-F ")
+    i=0
+    for word in $words; do
+      shown="${bytes[2 * i + 1]}${bytes[2 * i]}"
+      [ "$shown" = "$word" ] || fail "key $i (${names[i]}): typed $word, the program read $shown"
+      i=$((i + 1))
+    done
+    echo "the ${#names[@]} keys reached SHOWKEYS.COM in order and DUMP.COM found them on row 0"
+    ;;
+  standin)
+    # The image's own code runs in DOSBox and DUMP.COM finds its line.
+    echo "A document" >"$work/doc.txt"
+    make_image "Stand-in"
+    if [ "$image_code" != "stand-in" ]; then
+      echo "SKIPPED ($case_name): the image carries the $image_code; the viewer cases cover it"
+      exit 77
+    fi
+    run_dosbox 'DOC.EXE' 'DUMP'
+    dump=$(dos_file SCREEN.BIN)
+    [ -n "$dump" ] || fail "DUMP.COM wrote no SCREEN.BIN"
+    "$reference" standin "$work/DOC.EXE" "$dump" || fail "the stand-in's line is not on the screen"
+    ;;
+  quit)
+    # Paging and scrolling, then Esc: the title and the text stay, row 24 is
+    # blanked and the cursor waits on row 23.
+    numbered_lines 0 59 >"$work/doc.txt"
+    make_image "Paging then Esc"
+    view_and_compare PgDn Down Down Right Esc
+    ;;
+  colours)
+    # A page of markup colours: the opening colour, codes in both cases,
+    # tildes shown, a single digit dropped, hidden text, a new title. End
+    # draws the last page in the colour last drawn; Home brings back the
+    # opening colour for the page compared.
+    {
+      echo '~4EThe opening colour is yellow on red'
+      echo '~1FWhite on blue ~2Agreen ~c0black on light red ~70reverse ~0fwhite'
+      echo 'A tilde ~~ shown, ~G0 shown, ~1x drops its tilde, ~{brace'
+      echo '~/OThis part is hidden~/N and this part shows in place'
+      echo '~/H{A title from the text}~17Grey on blue after the title command'
+      echo 'Blink ~9Elight yellow on blue, blinking ~8F'
+      numbered_lines 6 30
+      echo '~5Bthe last line in cyan on magenta'
+    } >"$work/doc.txt"
+    make_image "Colours"
+    view_and_compare End Home Esc
+    ;;
+  search)
+    # Find a text, then continue to its next place.
+    {
+      numbered_lines 0 29
+      echo 'Here is the needle in the haystack'
+      numbered_lines 31 49
+      echo 'A second needle further on'
+      numbered_lines 51 79
+    } >"$work/doc.txt"
+    make_image "Search"
+    view_and_compare f n e e d l e Enter c Esc
+    ;;
+  label)
+    # F2 and F1 jump to the labels marked in the text.
+    {
+      echo 'Press F1 or F2'
+      numbered_lines 1 29
+      echo '~#1Label one is here'
+      numbered_lines 31 59
+      echo '~#2Label two is here'
+      numbered_lines 61 89
+    } >"$work/doc.txt"
+    make_image "Labels"
+    view_and_compare F2 Down F1 Esc
+    ;;
+  write)
+    # T writes the document, as stored, to the file named at the prompt.
+    {
+      echo '~1EA document to write, markup and all: ~~ ~/H{Written}'
+      numbered_lines 1 40
+    } >"$work/doc.txt"
+    make_image "Write"
+    view_and_compare --options --written D.TXT="$work/D.TXT" -- t D . T X T Enter Esc
+    written=$(dos_file D.TXT)
+    [ -n "$written" ] || fail "the viewer in DOSBox wrote no D.TXT"
+    ;;
+  command)
+    # A label jump reaches "~/X{...}": COMSPEC runs the command, a key at the
+    # continue message goes back to the top.
+    command='echo hello> C:\OUT.TXT'
+    {
+      echo 'F1 runs a DOS command'
+      numbered_lines 1 29
+      printf '%s\n' "~#1~/X{$command}"
+      numbered_lines 31 40
+    } >"$work/doc.txt"
+    make_image "Command"
+    view_and_compare --options --command "$command" -- F1 Space Esc
+    out=$(dos_file OUT.TXT)
+    [ -n "$out" ] || fail "the command made no OUT.TXT"
+    [ "$(cat "$out")" = $'hello\r' ] || fail "OUT.TXT holds $(od -c "$out" | head -3)"
+    echo "the command wrote OUT.TXT: hello"
+    ;;
+  *)
+    echo "unknown case $case_name"
+    exit 2
+    ;;
+esac
+echo "PASS ($case_name)"
