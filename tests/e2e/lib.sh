@@ -81,6 +81,19 @@ TS_AFTER_EXIT=
 
 ts_keys() { ts_tmux send-keys -t "$TS_SESSION" "$@"; }
 ts_type() { ts_tmux send-keys -t "$TS_SESSION" -l "$1"; }
+# Sends bytes in pieces, GAP seconds apart: each PIECE is a list of hex
+# bytes ("1b 5b"). One tmux command, so the gaps are the server's own delay
+# and not the start-up time of a client.
+ts_bytes_in_pieces() {  # GAP PIECE...
+  local gap=$1 piece args=()
+  shift
+  for piece in "$@"; do
+    [ ${#args[@]} -eq 0 ] || args+=(';' run-shell -d "$gap" ';')
+    # shellcheck disable=SC2206
+    args+=(send-keys -t "$TS_SESSION" -H $piece)
+  done
+  ts_tmux "${args[@]}"
+}
 
 # Waits until the pane shows TEXT (a fixed string), at most SECONDS (5).
 ts_wait_for() {
