@@ -1,0 +1,89 @@
+#pragma once
+// A small model of an xterm-like terminal for the pseudo-terminal benchmark:
+// it takes the bytes a program writes and keeps the cells, cursor, scroll
+// region and current attributes, so that two frames can be compared and the
+// least output that turns one into the other can be counted.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tildeshow::bench {
+
+struct Attr {
+  int fg = -1;  // -1: the terminal's default; 0-255 indexed; 0x1000000 | rgb direct
+  int bg = -1;
+  bool bold = false;
+  bool underline = false;
+  bool reverse = false;
+  bool blink = false;
+  friend bool operator==(const Attr&, const Attr&) = default;
+};
+
+struct Cell {
+  char32_t ch = U' ';
+  Attr attr;
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+// How a cell looks: a plain blank shows only its background.
+Cell lookOf(const Cell& c);
+
+class ScreenModel {
+ public:
+  ScreenModel(int rows, int columns);
+  void feed(const char* bytes, std::size_t n);
+
+  int rows() const { return rows_; }
+  int columns() const { return columns_; }
+  const Cell& at(int r, int c) const { return cells_[static_cast<std::size_t>(r * columns_ + c)]; }
+  std::string rowText(int r) const;  // UTF-8, trailing blanks dropped
+  int cursorRow() const { return row_; }
+  int cursorColumn() const { return column_; }
+  int regionTop() const { return top_; }
+  int regionBottom() const { return bottom_; }
+  const Attr& current() const { return attr_; }
+  // Sequences the model does not know, by name: a non-empty map means the
+  // figures for that program are not to be trusted.
+  const std::map<std::string, int>& unknown() const { return unknown_; }
+
+ private:
+  Cell& cell(int r, int c) { return cells_[static_cast<std::size_t>(r * columns_ + c)]; }
+  Cell blank() const;
+  void put(char32_t ch);
+  void lineFeed();
+  void scrollUp(int top, int bottom, int n);
+  void scrollDown(int top, int bottom, int n);
+  void control(char c);
+  void escape(char final);
+  void csi(char final);
+  void sgr();
+
+  int rows_, columns_;
+  std::vector<Cell> cells_;
+  int row_ = 0, column_ = 0;
+  bool pendingWrap_ = false;
+  bool autoWrap_ = true;
+  int top_ = 0, bottom_ = 0;
+  Attr attr_;
+  int savedRow_ = 0, savedColumn_ = 0;
+  enum class State { ground, escape, csi, osc, oscEscape, charset } state_ = State::ground;
+  std::string params_;
+  char32_t utf8_ = 0;
+  int utf8Left_ = 0;
+  std::map<std::string, int> unknown_;
+};
+
+// The fewest bytes an xterm-256color terminal needs to go from `before` to
+// `after` (cells and cursor): for each run of changed cells a cursor move,
+// the glyphs and colour changes only where the attribute changes, rows may
+// end with an erase to the end of the line, and a scroll of a region may
+// come first. Moves are counted at their cheapest of cup, cuf, and CR with
+// line feeds.
+std::size_t leastBytes(const ScreenModel& before, const ScreenModel& after);
+
+// Cells that look different.
+int changedCells(const ScreenModel& before, const ScreenModel& after);
+
+}  // namespace tildeshow::bench
