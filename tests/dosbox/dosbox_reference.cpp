@@ -7,18 +7,18 @@
 //       KEYS.COM: Esc Enter Backspace Tab Space Left Right Up Down Home End
 //       PgUp PgDn Ins Del F1..F10, or one printable character
 //   dosbox_reference viewer IMAGE
-//       "stand-in" or "real-mode viewer": the code the image carries
-//   dosbox_reference standin IMAGE SCREEN
-//       the dump shows the stand-in's line on one of its rows
+//       "real-mode viewer" when the image carries this build's assembled
+//       viewer in its code regions, else "code of another build"
 //   dosbox_reference compare IMAGE SCREEN [--written NAME=FILE]
-//                    [--command TEXT] WORD...
+//                    [--command TEXT] [--mode N] WORD...
 //       the dump equals the C++ viewer's screen and cursor after the keys;
 //       --written: the viewer wrote NAME and DOSBox wrote FILE, both the
-//       document text as stored; --command: the viewer ran "/C TEXT"
+//       document text as stored; --command: the viewer ran "/C TEXT";
+//       --mode: the video mode DOSBox ran in (3 unless given)
 //
 // A SCREEN is DUMP.COM's file: 80 x 25 cells of character and attribute,
-// then the cursor's row and column. Exit status 0: as expected; 1: a
-// difference (each one listed); 2: wrong use.
+// then the cursor's row and column and the video mode. Exit status 0: as
+// expected; 1: a difference (each one listed); 2: wrong use.
 
 #include <cstdint>
 #include <cstdio>
@@ -31,14 +31,14 @@
 #include <vector>
 
 #include "core/image_layout.h"
-#include "core/standin_code.h"
+#include "core/viewer_code.h"
 #include "harness/scenario.h"
 
 namespace tildeshow::test {
 namespace {
 
 constexpr std::size_t kCells = kScreenRows * kScreenColumns;
-constexpr std::size_t kDumpBytes = kCells * 2 + 2;
+constexpr std::size_t kDumpBytes = kCells * 2 + 3;
 constexpr int kMaxListedCells = 40;
 
 struct UsageFault {
@@ -55,6 +55,7 @@ struct Screen {
   std::vector<uint16_t> cells;  // character low, attribute high
   int cursorRow = 0;
   int cursorColumn = 0;
+  int videoMode = 0;
 };
 
 Screen readDump(const std::filesystem::path& path) {
@@ -67,6 +68,7 @@ Screen readDump(const std::filesystem::path& path) {
     screen.cells.push_back(static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
   screen.cursorRow = bytes[kCells * 2];
   screen.cursorColumn = bytes[kCells * 2 + 1];
+  screen.videoMode = bytes[kCells * 2 + 2];
   return screen;
 }
 
@@ -78,10 +80,16 @@ std::string rowText(const Screen& screen, int row) {
   return text;
 }
 
-bool carriesStandIn(const DocumentImage& image) {
-  const std::vector<uint8_t> routine = standin::startupRoutine();
-  const auto code = image.bytes(layout::kViewerCode.address, static_cast<uint16_t>(routine.size()));
-  return std::equal(routine.begin(), routine.end(), code.begin(), code.end());
+bool sameBytes(const DocumentImage& image, layout::Region region, std::span<const uint8_t> code) {
+  const auto bytes = image.bytes(region.address, region.size);
+  return std::equal(bytes.begin(), bytes.end(), code.begin(), code.end());
+}
+
+std::string codeCarried(const DocumentImage& image) {
+  const bool viewer = sameBytes(image, layout::kEntryCode, viewer_code::entryCode()) &&
+                      sameBytes(image, layout::kViewerCode, viewer_code::viewerCode()) &&
+                      sameBytes(image, layout::kCommandCode, viewer_code::commandCode());
+  return viewer ? "real-mode viewer" : "code of another build";
 }
 
 DocumentImage readImage(const std::string& path) {
@@ -131,25 +139,6 @@ KeyEvent keyOfWord(const std::string& word) {
   return KeyEvent{static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8)};
 }
 
-int checkStandIn(const std::string& imagePath, const std::string& dumpPath) {
-  const DocumentImage image = readImage(imagePath);
-  if (!carriesStandIn(image)) {
-    std::printf("%s does not carry the stand-in\n", imagePath.c_str());
-    return 1;
-  }
-  const Screen screen = readDump(dumpPath);
-  const std::string line = standin::kStartupLine;
-  for (int r = 0; r < kScreenRows; ++r) {
-    if (rowText(screen, r).starts_with(line)) {
-      std::printf("the stand-in's line is on row %d of the DOSBox screen\n", r);
-      return 0;
-    }
-  }
-  std::printf("no row of the DOSBox screen shows \"%s\"; it shows:\n", line.c_str());
-  for (int r = 0; r < kScreenRows; ++r) std::printf("  %2d |%s|\n", r, rowText(screen, r).c_str());
-  return 1;
-}
-
 std::string cellText(uint16_t cell) {
   char attr[8];
   std::snprintf(attr, sizeof attr, "%02X", cell >> 8);
@@ -164,17 +153,22 @@ struct CompareOptions {
   std::vector<KeyEvent> keys;
   std::optional<std::pair<std::string, std::string>> written;  // viewer's name, DOSBox's file
   std::optional<std::string> command;
+  uint8_t videoMode = 3;
 };
 
 int compare(const CompareOptions& options) {
   const std::vector<uint8_t> imageBytes = readBytes(options.image);
   const DocumentImage image = readImage(options.image);
-  std::printf("image: %s, carrying the %s\n", options.image.c_str(),
-              carriesStandIn(image) ? "stand-in" : "real-mode viewer");
+  std::printf("image: %s, carrying the %s\n", options.image.c_str(), codeCarried(image).c_str());
   const Screen got = readDump(options.dump);
 
+  if (got.videoMode != options.videoMode) {
+    std::printf("DOSBox ran in video mode %d, the C++ viewer in mode %d\n", got.videoMode,
+                options.videoMode);
+    return 1;
+  }
   Scenario scenario(imageBytes);
-  scenario.keys(options.keys).run();
+  scenario.mode(options.videoMode).keys(options.keys).run();
   int faults = 0;
   if (scenario.watchdogExpired() || !scenario.quit()) {
     std::printf("the C++ viewer did not quit after the keys\n");
@@ -257,10 +251,9 @@ int run(const std::vector<std::string>& args) {
   const std::string& command = args[0];
   if (command == "keys") return printKeys({args.begin() + 1, args.end()});
   if (command == "viewer" && args.size() == 2) {
-    std::printf("%s\n", carriesStandIn(readImage(args[1])) ? "stand-in" : "real-mode viewer");
+    std::printf("%s\n", codeCarried(readImage(args[1])).c_str());
     return 0;
   }
-  if (command == "standin" && args.size() == 3) return checkStandIn(args[1], args[2]);
   if (command == "compare" && args.size() >= 3) {
     CompareOptions options;
     options.image = args[1];
@@ -273,6 +266,10 @@ int run(const std::vector<std::string>& args) {
         options.written = {value.substr(0, equals), value.substr(equals + 1)};
       } else if (args[i] == "--command" && i + 1 < args.size()) {
         options.command = args[++i];
+      } else if (args[i] == "--mode" && i + 1 < args.size()) {
+        const std::string& mode = args[++i];
+        if (mode != "2" && mode != "3" && mode != "7") throw UsageFault{"--mode takes 2, 3 or 7"};
+        options.videoMode = static_cast<uint8_t>(std::stoi(mode));
       } else {
         options.keys.push_back(keyOfWord(args[i]));
       }

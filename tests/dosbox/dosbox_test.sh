@@ -34,6 +34,10 @@ key_words() {
   "$reference" keys "$@" || fail "unknown key names: $*"
 }
 
+# The emulated video card: an SVGA card in colour mode 3, or "hercules" for
+# monochrome mode 7.
+dosbox_machine=svga_s3
+
 # run_dosbox LINE...: runs the lines in DOSBox's autoexec, in the folder
 # mounted as C:, with echo off so that the shell writes nothing on the screen
 # the viewer leaves.
@@ -46,7 +50,7 @@ run_dosbox() {
     printf '[sblaster]\nsbtype=none\n'
     printf '[gus]\ngus=false\n'
     printf '[midi]\nmpu401=none\nmididevice=none\n'
-    printf '[dosbox]\nmachine=svga_s3\n'
+    printf '[dosbox]\nmachine=%s\n' "$dosbox_machine"
     printf '[autoexec]\n@echo off\nmount c "%s"\nc:\n' "$work"
     printf '%s\n' "$@"
     printf 'exit\n'
@@ -81,8 +85,8 @@ make_image() {
   echo "image: DOC.EXE carries the $image_code"
 }
 
-# Cases that need the real-mode viewer are skipped on images that carry the
-# stand-in, saying so.
+# The viewer cases are skipped, saying so, on an image that does not carry
+# this build's real-mode viewer.
 need_viewer() {
   if [ "$image_code" != "real-mode viewer" ]; then
     echo "SKIPPED ($case_name): the image carries the $image_code, not the real-mode viewer"
@@ -117,6 +121,21 @@ numbered_lines() {
   for ((i = $1; i <= $2; i++)); do echo "Line $i of the document, some words to fill the row: $i"; done
 }
 
+# The opening colour, codes in both cases, tildes shown, a single digit
+# dropped, hidden text, a new title, blinking.
+colour_document() {
+  {
+    echo '~4EThe opening colour is yellow on red'
+    echo '~1FWhite on blue ~2Agreen ~c0black on light red ~70reverse ~0fwhite'
+    echo 'A tilde ~~ shown, ~G0 shown, ~1x drops its tilde, ~{brace'
+    echo '~/OThis part is hidden~/N and this part shows in place'
+    echo '~/H{A title from the text}~17Grey on blue after the title command'
+    echo 'Blink ~9Elight yellow on blue, blinking ~8F'
+    numbered_lines 6 30
+    echo '~5Bthe last line in cyan on magenta'
+  } >"$work/doc.txt"
+}
+
 case "$case_name" in
   keys)
     # Fifteen keys fill the BIOS buffer and reach the next program whole and
@@ -131,7 +150,7 @@ case "$case_name" in
     dump=$(dos_file SCREEN.BIN)
     [ -n "$dump" ] || fail "DUMP.COM wrote no SCREEN.BIN"
     size=$(stat -c %s "$dump")
-    [ "$size" -eq 4002 ] || fail "SCREEN.BIN holds $size bytes, not 4,000 and the cursor"
+    [ "$size" -eq 4003 ] || fail "SCREEN.BIN holds $size bytes, not 4,000, the cursor and the mode"
     # Cell i of row 0 holds key i: character, then scan code as attribute.
     read -r -a bytes < <(od -An -v -tx1 -N $((2 * ${#names[@]})) "$dump" | tr "a-f\n" "A-F ")
     i=0
@@ -142,19 +161,6 @@ case "$case_name" in
     done
     echo "the ${#names[@]} keys reached SHOWKEYS.COM in order and DUMP.COM found them on row 0"
     ;;
-  standin)
-    # The image's own code runs in DOSBox and DUMP.COM finds its line.
-    echo "A document" >"$work/doc.txt"
-    make_image "Stand-in"
-    if [ "$image_code" != "stand-in" ]; then
-      echo "SKIPPED ($case_name): the image carries the $image_code; the viewer cases cover it"
-      exit 77
-    fi
-    run_dosbox 'DOC.EXE' 'DUMP'
-    dump=$(dos_file SCREEN.BIN)
-    [ -n "$dump" ] || fail "DUMP.COM wrote no SCREEN.BIN"
-    "$reference" standin "$work/DOC.EXE" "$dump" || fail "the stand-in's line is not on the screen"
-    ;;
   quit)
     # Paging and scrolling, then Esc: the title and the text stay, row 24 is
     # blanked and the cursor waits on row 23.
@@ -163,22 +169,26 @@ case "$case_name" in
     view_and_compare PgDn Down Down Right Esc
     ;;
   colours)
-    # A page of markup colours: the opening colour, codes in both cases,
-    # tildes shown, a single digit dropped, hidden text, a new title. End
-    # draws the last page in the colour last drawn; Home brings back the
-    # opening colour for the page compared.
-    {
-      echo '~4EThe opening colour is yellow on red'
-      echo '~1FWhite on blue ~2Agreen ~c0black on light red ~70reverse ~0fwhite'
-      echo 'A tilde ~~ shown, ~G0 shown, ~1x drops its tilde, ~{brace'
-      echo '~/OThis part is hidden~/N and this part shows in place'
-      echo '~/H{A title from the text}~17Grey on blue after the title command'
-      echo 'Blink ~9Elight yellow on blue, blinking ~8F'
-      numbered_lines 6 30
-      echo '~5Bthe last line in cyan on magenta'
-    } >"$work/doc.txt"
+    # A page of markup colours. End draws the last page in the colour last
+    # drawn; Home brings back the opening colour for the page compared.
+    colour_document
     make_image "Colours"
     view_and_compare End Home Esc
+    ;;
+  direct)
+    # "s" sends the cells straight into video memory, each after a look at
+    # the CRT status port.
+    colour_document
+    make_image "Direct video"
+    view_and_compare s PgDn Up Down Esc
+    ;;
+  monochrome)
+    # Mode 7 on a Hercules card: video memory at 0B000h, the status port at
+    # 3BAh, through the BIOS and directly.
+    dosbox_machine=hercules
+    colour_document
+    make_image "Monochrome"
+    view_and_compare --options --mode 7 -- PgDn s PgUp Down Esc
     ;;
   search)
     # Find a text, then continue to its next place.

@@ -1,6 +1,7 @@
 ; DUMP.COM: writes the active text page as it stands in video memory to
 ; SCREEN.BIN in the current folder: 4,000 bytes (80 x 25 cells, character
-; then attribute), then the cursor's row and column (2 bytes). The page is
+; then attribute), then the cursor's row and column and the video mode
+; (3 bytes). The page is
 ; read at 0B000h in mode 7, else at 0B800h, from the offset of the active
 ; page that the BIOS keeps at 0040:004Eh.
 ; Exit code 0, or 1 when the file cannot be made or fully written.
@@ -15,6 +16,7 @@ start:
         cld
         mov ah, 0x0F            ; AL = video mode, BH = active page
         int 0x10
+        mov [mode], al
         mov [page], bh
         mov dx, 0xB800
         cmp al, 7
@@ -48,12 +50,12 @@ start:
         cmp ax, kPageBytes
         jne failed
 
-        mov ah, 0x40
-        mov cx, 2
+        mov ah, 0x40            ; the cursor and the mode
+        mov cx, 3
         mov dx, cursor
         int 0x21
         jc failed
-        cmp ax, 2
+        cmp ax, 3
         jne failed
         mov ah, 0x3E
         int 0x21
@@ -66,4 +68,5 @@ failed:
 fileName     db 'SCREEN.BIN', 0
 page         db 0
 videoSegment dw 0
-cursor       db 0, 0
+cursor       db 0, 0             ; row, column
+mode         db 0
