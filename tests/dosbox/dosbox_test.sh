@@ -2,7 +2,8 @@
 # One DOSBox test: a document image made by tildeshow runs in DOSBox with
 # keys typed ahead by KEYS.COM, DUMP.COM writes the screen it leaves, and
 # dosbox_reference compares that with the C++ viewer's screen after the same
-# keys. DOSBox runs headless, with no sound, on a fresh folder mounted as C:.
+# keys. DOSBox runs headless, with no sound, on a fresh folder mounted as C:,
+# for at most 20 s (a viewer left waiting for a key is stopped there).
 #
 # usage: dosbox_test.sh CASE TILDESHOW DOSBOX_REFERENCE PROGRAMS_FOLDER
 #   PROGRAMS_FOLDER holds KEYS.COM, DUMP.COM and SHOWKEYS.COM.
@@ -57,7 +58,7 @@ run_dosbox() {
   } >"$work/dosbox.conf"
   local started=$SECONDS
   HOME="$work" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-    timeout 60 "${DOSBOX:-dosbox}" -conf "$work/dosbox.conf" -exit >"$work/dosbox.log" 2>&1
+    timeout 20 "${DOSBOX:-dosbox}" -conf "$work/dosbox.conf" -exit >"$work/dosbox.log" 2>&1
   local status=$?
   [ $status -eq 0 ] || { cat "$work/dosbox.log"; fail "dosbox ended with status $status"; }
   echo "DOSBox ran for $((SECONDS - started)) s"
