@@ -80,7 +80,7 @@ ts_start() {
 TS_AFTER_EXIT=
 
 ts_keys() { ts_tmux send-keys -t "$TS_SESSION" "$@"; }
-ts_type() { ts_tmux send-keys -t "$TS_SESSION" -l "$1"; }
+ts_type() { ts_tmux send-keys -t "$TS_SESSION" -l -- "$1"; }
 # Sends bytes in pieces, GAP seconds apart: each PIECE is a list of hex
 # bytes ("1b 5b"). One tmux command, so the gaps are the server's own delay
 # and not the start-up time of a client.
@@ -138,12 +138,20 @@ ts_expect_terminal_restored() {
 }
 
 # The pane's modes as tmux keeps them: cursor shown, line wrap, insert,
-# origin, keypad, cursor keys, mouse, alternate screen. TS_NORMAL_MODES is
-# what a fresh terminal has.
+# origin, keypad, cursor keys, mouse, alternate screen, and the scroll
+# region ("whole" when it is the whole pane). TS_NORMAL_MODES is what a
+# fresh terminal has.
 ts_pane_modes() {
-  ts_tmux display -p -t "$TS_SESSION" '#{cursor_flag} #{wrap_flag} #{insert_flag} #{origin_flag} #{keypad_flag} #{keypad_cursor_flag} #{mouse_any_flag} #{alternate_on}'
+  local flags upper lower height
+  IFS=, read -r flags upper lower height < <(ts_tmux display -p -t "$TS_SESSION" \
+    '#{cursor_flag} #{wrap_flag} #{insert_flag} #{origin_flag} #{keypad_flag} #{keypad_cursor_flag} #{mouse_any_flag} #{alternate_on},#{scroll_region_upper},#{scroll_region_lower},#{pane_height}')
+  if [ "$upper" = 0 ] && [ "$lower" = $((height - 1)) ]; then
+    echo "$flags whole"
+  else
+    echo "$flags $upper-$lower"
+  fi
 }
-TS_NORMAL_MODES="1 1 0 0 0 0 0 0"
+TS_NORMAL_MODES="1 1 0 0 0 0 0 0 whole"
 
 # Makes a document image NAME.img in the test folder from standard input,
 # with `tildeshow make`; extra arguments go to make.
