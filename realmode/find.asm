@@ -1,7 +1,7 @@
 ; Finding a text and jumping to label markers. Both walk the lines in the
 ; same order (scanDocument) and differ only in the line matcher.
-;
 ; This code is 294 bytes.
+;
 ; findCommand, continueCommand: key handlers, entered with jmp; end in
 ;   fullRedraw.
 ; labelJump: entered with jmp, AL = the label character; ends in fullRedraw.
