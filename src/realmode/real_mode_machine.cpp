@@ -6,7 +6,6 @@
 #include <unicorn/unicorn.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -25,8 +24,6 @@ constexpr uint16_t kNameLimit = 128;
 // What DOS may leave in the registers after load and execute.
 constexpr uint16_t kLostRegister = 0xDEAD;
 constexpr uint16_t kLostSegment = 0x1234;
-// One stretch of emulation between looks at the clock, in microseconds.
-constexpr uint64_t kSliceMicroseconds = 200'000;
 
 uint32_t linear(uint16_t segment, uint16_t offset) {
   return (static_cast<uint32_t>(segment) << 4) + offset;
@@ -48,6 +45,8 @@ struct RealModeMachine::Engine {
   uc_engine* uc = nullptr;
   uc_hook interruptHook{};
   uc_hook inHook{};
+  uc_hook videoHook{};
+  uc_hook blockHook{};
 
   uint16_t get(int reg) const {
     uint64_t value = 0;
@@ -90,6 +89,29 @@ RealModeMachine::RealModeMachine(PcMachine& pc) : pc_(pc), engine_(std::make_uni
         return static_cast<RealModeMachine*>(self)->servePortRead(static_cast<uint16_t>(port));
       }),
       this, 1, 0, UC_X86_INS_IN);
+  // Stores into either text page mark the video memory for the next look.
+  uc_hook_add(
+      engine_->uc, &engine_->videoHook, UC_HOOK_MEM_WRITE,
+      reinterpret_cast<void*>(+[](uc_engine*, uc_mem_type, uint64_t, int, int64_t, void* self) {
+        static_cast<RealModeMachine*>(self)->videoWritten_ = true;
+      }),
+      this, 0xB0000, 0xBFFFF);
+  // A program that never calls a service is stopped at a block boundary,
+  // where the CPU state is exact (a timed stop can land inside a block).
+  uc_hook_add(engine_->uc, &engine_->blockHook, UC_HOOK_BLOCK,
+              reinterpret_cast<void*>(+[](uc_engine* uc, uint64_t, uint32_t, void* self) {
+                auto* machine = static_cast<RealModeMachine*>(self);
+                if (++machine->blocksSinceService_ > kSpinBlocks && !machine->pending_) {
+                  try {
+                    machine->fault("the program ran " + std::to_string(kSpinBlocks) +
+                                   " blocks of code without calling a service");
+                  } catch (...) {
+                    machine->pending_ = std::current_exception();
+                  }
+                  uc_emu_stop(uc);
+                }
+              }),
+              this, 1, 0);
 }
 
 RealModeMachine::~RealModeMachine() {
@@ -160,11 +182,10 @@ void RealModeMachine::load(std::span<const uint8_t> file, std::string_view comma
 
 void RealModeMachine::run() {
   Engine& e = *engine_;
-  auto lastProgress = std::chrono::steady_clock::now();
-  uint64_t callsSeen = serviceCalls_;
+  blocksSinceService_ = 0;
   while (!ended_) {
     const uint32_t begin = linear(e.get(UC_X86_REG_CS), e.get(UC_X86_REG_IP));
-    const uc_err error = uc_emu_start(e.uc, begin, 0, kSliceMicroseconds, 0);
+    const uc_err error = uc_emu_start(e.uc, begin, 0, 0, 0);
     if (pending_) {
       std::exception_ptr pending = pending_;
       pending_ = nullptr;
@@ -172,13 +193,6 @@ void RealModeMachine::run() {
       std::rethrow_exception(pending);
     }
     if (error != UC_ERR_OK) fault(std::string("the CPU stopped: ") + uc_strerror(error));
-    const auto now = std::chrono::steady_clock::now();
-    if (serviceCalls_ != callsSeen) {
-      callsSeen = serviceCalls_;
-      lastProgress = now;
-    } else if (now - lastProgress > std::chrono::seconds(kSpinSeconds)) {
-      fault("the program ran " + std::to_string(kSpinSeconds) + " s without calling a service");
-    }
   }
   videoToMachine();
 }
@@ -233,6 +247,8 @@ std::vector<uint8_t> RealModeMachine::fileInMemory() const {
 // The program's stores into the active page go to the machine as video
 // stores, cell by cell where they differ.
 void RealModeMachine::videoToMachine() {
+  if (!videoWritten_) return;
+  videoWritten_ = false;
   const uint16_t segment = pc_.videoSegment();
   uint8_t page[kPageBytes];
   engine_->read(linear(segment, 0), page, kPageBytes);
@@ -244,14 +260,21 @@ void RealModeMachine::videoToMachine() {
   videoChangeMark_ = pc_.changeCount();
 }
 
-void RealModeMachine::videoFromMachine() {
-  uint8_t page[kPageBytes];
-  for (int index = 0; index < kScreenRows * kScreenColumns; ++index) {
-    const uint16_t value = pc_.cell(index / kScreenColumns, index % kScreenColumns);
-    page[2 * index] = static_cast<uint8_t>(value);
-    page[2 * index + 1] = static_cast<uint8_t>(value >> 8);
+void RealModeMachine::videoFromMachine(int first, int last) {
+  first = std::max(first, 0);
+  last = std::min(last, kScreenRows * kScreenColumns - 1);
+  if (first <= last) {
+    uint8_t page[kPageBytes];
+    for (int index = first; index <= last; ++index) {
+      const uint16_t value = pc_.cell(index / kScreenColumns, index % kScreenColumns);
+      page[2 * index] = static_cast<uint8_t>(value);
+      page[2 * index + 1] = static_cast<uint8_t>(value >> 8);
+    }
+    const bool written = videoWritten_;
+    engine_->write(linear(pc_.videoSegment(), static_cast<uint16_t>(2 * first)), page + 2 * first,
+                   static_cast<std::size_t>(2 * (last - first + 1)));
+    videoWritten_ = written;  // our own copy is not the program's store
   }
-  engine_->write(linear(pc_.videoSegment(), 0), page, kPageBytes);
   videoChangeMark_ = pc_.changeCount();
 }
 
@@ -260,8 +283,11 @@ void RealModeMachine::videoFromMachine() {
 void RealModeMachine::serveInterrupt(uint32_t number) {
   if (pending_) return;
   ++serviceCalls_;
+  blocksSinceService_ = 0;
   try {
     videoToMachine();
+    changedFirst_ = 0;
+    changedLast_ = kScreenRows * kScreenColumns - 1;
     switch (number) {
       case 0x10:
         serveVideo();
@@ -282,7 +308,7 @@ void RealModeMachine::serveInterrupt(uint32_t number) {
       default:
         fault("INT " + hex(number, 2) + "h is not served");
     }
-    if (pc_.changeCount() != videoChangeMark_) videoFromMachine();
+    if (pc_.changeCount() != videoChangeMark_) videoFromMachine(changedFirst_, changedLast_);
   } catch (...) {
     pending_ = std::current_exception();
   }
@@ -292,6 +318,7 @@ void RealModeMachine::serveInterrupt(uint32_t number) {
 uint32_t RealModeMachine::servePortRead(uint16_t port) {
   if (pending_) return 0xFF;
   ++serviceCalls_;
+  blocksSinceService_ = 0;
   try {
     videoToMachine();
     return pc_.readPort(port);
@@ -324,12 +351,23 @@ void RealModeMachine::serveVideo() {
       e.set(UC_X86_REG_CX, kCursorShape);
       return;
     }
-    case 0x09:
+    case 0x09: {
+      // Only the cells from the cursor on change.
+      const CursorPosition at = pc_.cursor();
+      changedFirst_ = at.row * kScreenColumns + at.column;
+      changedLast_ = changedFirst_ + cx - 1;
       pc_.writeCharAndAttribute(low(ax), low(bx), cx);
       return;
-    case 0x0E:
+    }
+    case 0x0E: {
+      // A character away from the last cell and not a line feed changes
+      // only the cell under the cursor.
+      const CursorPosition at = pc_.cursor();
+      if (low(ax) != '\n' && (at.row < kScreenRows - 1 || at.column < kScreenColumns - 1))
+        changedFirst_ = changedLast_ = at.row * kScreenColumns + at.column;
       pc_.teletypeOutput(low(ax));
       return;
+    }
     case 0x06:
     case 0x07: {
       const ScreenWindow window{high(cx), low(cx), high(dx), low(dx)};

@@ -5,6 +5,7 @@
 // a PcMachine, whose video memory it shares. The tests run the same scenario
 // on the C++ viewer and on the image's code with one machine each.
 
+#include <array>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -19,8 +20,8 @@
 namespace tildeshow {
 
 // The program did something no PC of ours serves: an interrupt or function
-// we do not provide, an invalid instruction, memory out of reach, or a spin
-// without any service call. The message names it and CS:IP.
+// we do not provide, an invalid instruction, memory out of reach, or a long
+// run without any service call. The message names it and CS:IP.
 struct RealModeFault : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
@@ -35,8 +36,8 @@ class RealModeMachine {
   // Where the loader puts things.
   static constexpr uint16_t kEnvironmentSegment = 0x0E00;
   static constexpr uint16_t kMemoryTopSegment = 0xA000;
-  // Wall-clock seconds the program may run without calling any service.
-  static constexpr int kSpinSeconds = 10;
+  // Blocks of code the program may run without calling any service.
+  static constexpr uint64_t kSpinBlocks = 50'000'000;
 
   explicit RealModeMachine(PcMachine& pc);
   ~RealModeMachine();
@@ -74,7 +75,8 @@ class RealModeMachine {
   void serveDos();
   [[noreturn]] void fault(const std::string& what) const;
   void videoToMachine();
-  void videoFromMachine();
+  // The machine's cells from first up to last (page indexes, inclusive).
+  void videoFromMachine(int first = 0, int last = kScreenRows * kScreenColumns - 1);
   std::vector<uint8_t> stringAt(uint16_t segment, uint16_t offset, uint8_t end,
                                 std::size_t limit) const;
 
@@ -85,7 +87,11 @@ class RealModeMachine {
   std::size_t moduleBytes_ = 0;
   bool ended_ = false;
   uint64_t serviceCalls_ = 0;
+  uint64_t blocksSinceService_ = 0;
   uint64_t videoChangeMark_ = 0;
+  bool videoWritten_ = true;  // the program stored into video memory since the last look
+  int changedFirst_ = 0;      // cells a service may have changed, when it knows
+  int changedLast_ = -1;
   std::exception_ptr pending_;
 };
 

@@ -8,13 +8,20 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <deque>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
 #include <system_error>
 
 #include "core/image_writer.h"
 #include "core/view_loop.h"
 #include "core/viewer.h"
 #include "platform/cp437.h"
+#include "realmode/real_mode_machine.h"
 #include "term/files.h"
 
 namespace tildeshow::test {
@@ -124,7 +131,27 @@ std::string glyph(uint8_t byte) {
 class ScriptedHost final : public Host {
  public:
   explicit ScriptedHost(Scenario& scenario)
-      : scenario_(scenario), folder_(makeTemporaryFolder()), files_(folder_) {}
+      : frames_(&scenario.frames_),
+        state_([&scenario]() -> std::optional<ViewerState> {
+          if (scenario.state_) return *scenario.state_;
+          return std::nullopt;
+        }),
+        folder_(makeTemporaryFolder()),
+        files_(folder_) {}
+
+  // A second world with the same script, clock and environment, recording
+  // its frames (with the state a function reads) into frames.
+  ScriptedHost(const ScriptedHost& script, std::vector<Frame>& frames,
+               std::function<std::optional<ViewerState>()> state)
+      : frames_(&frames),
+        state_(std::move(state)),
+        folder_(makeTemporaryFolder()),
+        files_(folder_),
+        script_(script.script_),
+        scriptTick_(script.scriptTick_),
+        until_(script.until_),
+        clock_(script.clock_),
+        environment_(script.environment_) {}
 
   ~ScriptedHost() override {
     std::error_code ignored;
@@ -174,10 +201,10 @@ class ScriptedHost final : public Host {
       for (int c = 0; c < kScreenColumns; ++c)
         frame.cells[static_cast<std::size_t>(r * kScreenColumns + c)] = machine.cell(r, c);
     frame.cursor = machine.cursor();
-    if (scenario_.state_) frame.state = *scenario_.state_;
+    if (std::optional<ViewerState> state = state_()) frame.state = *state;
     frame.changeCount = machine.changeCount();
     frame.tick = static_cast<uint32_t>(clock_ % kTicksPerDay);
-    scenario_.frames_.push_back(frame);
+    frames_->push_back(frame);
   }
 
   HostFiles& files() override { return files_; }
@@ -187,6 +214,7 @@ class ScriptedHost final : public Host {
   }
 
   std::vector<std::string> environment() override { return environment_; }
+  const std::vector<std::string>& environmentStrings() const { return environment_; }
 
  private:
   KeyEvent take() {
@@ -195,7 +223,8 @@ class ScriptedHost final : public Host {
     return key;
   }
 
-  Scenario& scenario_;
+  std::vector<Frame>* frames_;
+  std::function<std::optional<ViewerState>()> state_;
   std::filesystem::path folder_;
   PosixFiles files_;
   std::deque<TimedKey> script_;
@@ -263,6 +292,15 @@ Scenario& Scenario::watchdog(uint64_t serviceCalls) {
 }
 
 Scenario& Scenario::run() {
+  // The real-mode run's world is a copy of this one as it is before the run.
+  std::vector<Frame> realModeFrames;
+  std::function<std::optional<ViewerState>()> readRealModeState;
+  std::unique_ptr<ScriptedHost> twin;
+  if (realModeRequested())
+    twin =
+        std::make_unique<ScriptedHost>(*host_, realModeFrames, [&]() -> std::optional<ViewerState> {
+          return readRealModeState ? readRealModeState() : std::nullopt;
+        });
   ImageReadResult read = DocumentImage::read(std::move(imageBytes_));
   if (!read.image) {
     ADD_FAILURE() << "the reader refused the test image: " << read.error;
@@ -283,6 +321,7 @@ Scenario& Scenario::run() {
     ADD_FAILURE() << "watchdog: the viewer made " << machine_->callsSinceKeyRequest()
                   << " service calls without asking for a key";
   }
+  if (twin && image_) compareWithRealMode(*twin, settings, realModeFrames, readRealModeState);
   return *this;
 }
 
@@ -361,6 +400,304 @@ std::string Scenario::screenText() const {
     out += '\n';
   }
   return out;
+}
+
+// --- The real-mode viewer beside the C++ viewer ------------------------------
+
+namespace {
+
+struct DifferentialCounts {
+  uint64_t scenarios = 0;
+  uint64_t screens = 0;
+  uint64_t differing = 0;
+  uint64_t skipped = 0;
+};
+
+DifferentialCounts& differentialCounts() {
+  static DifferentialCounts counts;
+  return counts;
+}
+
+// One line at the end of the test program.
+class DifferentialSummary final : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    if (!Scenario::realModeRequested()) return;
+    const DifferentialCounts& c = differentialCounts();
+    std::printf(
+        "differential: %llu scenarios compared, %llu screens compared, %llu scenarios with "
+        "differences, %llu skipped\n",
+        static_cast<unsigned long long>(c.scenarios), static_cast<unsigned long long>(c.screens),
+        static_cast<unsigned long long>(c.differing), static_cast<unsigned long long>(c.skipped));
+  }
+};
+
+[[maybe_unused]] const auto* const kDifferentialSummary =
+    ::testing::AddGlobalTestEnvironment(new DifferentialSummary);
+
+std::string shown(std::span<const uint8_t> bytes) {
+  std::string out = "\"";
+  for (const uint8_t b : bytes) {
+    if (b >= 0x20 && b < 0x7F && b != '"' && b != '\\') {
+      out.push_back(static_cast<char>(b));
+    } else {
+      char buffer[8];
+      std::snprintf(buffer, sizeof buffer, "\\x%02X", b);
+      out += buffer;
+    }
+  }
+  return out + "\"";
+}
+
+template <typename T>
+requires std::is_integral_v<T> std::string shown(T value) {
+  return std::to_string(value);
+}
+
+template <std::size_t N>
+std::string shown(const std::array<uint8_t, N>& bytes) {
+  return shown(std::span<const uint8_t>(bytes));
+}
+
+template <std::size_t N>
+std::string shown(const FieldBuffer<N>& field) {
+  return shown(field.raw());
+}
+
+std::string shown(const ExecParameterBlock& b) {
+  char buffer[96];
+  std::snprintf(buffer, sizeof buffer, "%04X %04X:%04X %04X:%04X %04X:%04X", b.environmentSegment,
+                b.commandTailSegment, b.commandTailOffset, b.firstFcbSegment, b.firstFcbOffset,
+                b.secondFcbSegment, b.secondFcbOffset);
+  return buffer;
+}
+
+bool same(const ExecParameterBlock& a, const ExecParameterBlock& b) {
+  return shown(a) == shown(b);
+}
+template <std::size_t N>
+bool same(const FieldBuffer<N>& a, const FieldBuffer<N>& b) {
+  return a.bytes == b.bytes;
+}
+template <typename T>
+bool same(const T& a, const T& b) {
+  return a == b;
+}
+
+// The fields of the state that the image holds (not the tick mask or the
+// cycle guard, which live only in a running viewer).
+std::vector<std::string> stateDifferences(const ViewerState& cpp, const ViewerState& rm) {
+  std::vector<std::string> out;
+#define TILDESHOW_FIELD(f) \
+  if (!same(cpp.f, rm.f)) out.push_back(#f ": C++ " + shown(cpp.f) + ", 8086 " + shown(rm.f));
+  TILDESHOW_FIELD(videoSegment)
+  TILDESHOW_FIELD(statusPort)
+  TILDESHOW_FIELD(videoOffset)
+  TILDESHOW_FIELD(scrollRequest)
+  TILDESHOW_FIELD(quitRequested)
+  TILDESHOW_FIELD(textHidden)
+  TILDESHOW_FIELD(pendingLabel)
+  TILDESHOW_FIELD(keysRestricted)
+  TILDESHOW_FIELD(directVideo)
+  TILDESHOW_FIELD(scrollDirection)
+  TILDESHOW_FIELD(insertMode)
+  TILDESHOW_FIELD(writeMessage)
+  TILDESHOW_FIELD(fileNameField)
+  TILDESHOW_FIELD(textAttribute)
+  TILDESHOW_FIELD(statusBuffer)
+  TILDESHOW_FIELD(keyTable)
+  TILDESHOW_FIELD(titleBuffer)
+  TILDESHOW_FIELD(searchLength)
+  TILDESHOW_FIELD(searchField)
+  TILDESHOW_FIELD(lineNumberPrompt)
+  TILDESHOW_FIELD(lineNumberField)
+  TILDESHOW_FIELD(stringPrompt)
+  TILDESHOW_FIELD(topLine)
+  TILDESHOW_FIELD(columnOffset)
+  TILDESHOW_FIELD(drawRow)
+  TILDESHOW_FIELD(savedStackSegment)
+  TILDESHOW_FIELD(savedStackPointer)
+  TILDESHOW_FIELD(commandTail)
+  TILDESHOW_FIELD(execParameterBlock)
+  TILDESHOW_FIELD(continueMessage)
+  TILDESHOW_FIELD(videoModeMessage)
+#undef TILDESHOW_FIELD
+  return out;
+}
+
+using Cells = std::array<uint16_t, kScreenRows * kScreenColumns>;
+
+std::string rowOf(const Cells& cells, int r) {
+  std::string out;
+  for (int c = 0; c < kScreenColumns; ++c)
+    out += glyph(static_cast<uint8_t>(cells[static_cast<std::size_t>(r * kScreenColumns + c)]));
+  return out;
+}
+
+// Rows whose characters differ, then cells whose attributes alone differ.
+std::vector<std::string> screenDifferences(const Cells& cpp, const Cells& rm) {
+  std::vector<std::string> out;
+  int attributes = 0;
+  for (int r = 0; r < kScreenRows; ++r) {
+    bool characters = false;
+    for (int c = 0; c < kScreenColumns; ++c) {
+      const uint16_t a = cpp[static_cast<std::size_t>(r * kScreenColumns + c)];
+      const uint16_t b = rm[static_cast<std::size_t>(r * kScreenColumns + c)];
+      if ((a & 0xFF) != (b & 0xFF)) characters = true;
+      if ((a >> 8) != (b >> 8) && attributes++ < 4) {
+        char buffer[80];
+        std::snprintf(buffer, sizeof buffer, "attribute at row %d column %d: C++ %02X, 8086 %02X",
+                      r, c, a >> 8, b >> 8);
+        out.push_back(buffer);
+      }
+    }
+    if (characters)
+      out.push_back("row " + std::to_string(r) + ":\n      C++  |" + rowOf(cpp, r) +
+                    "|\n      8086 |" + rowOf(rm, r) + "|");
+  }
+  if (attributes > 4) out.push_back(std::to_string(attributes - 4) + " more attributes differ");
+  return out;
+}
+
+Cells cellsOf(const PcMachine& machine) {
+  Cells cells{};
+  for (int r = 0; r < kScreenRows; ++r)
+    for (int c = 0; c < kScreenColumns; ++c)
+      cells[static_cast<std::size_t>(r * kScreenColumns + c)] = machine.cell(r, c);
+  return cells;
+}
+
+std::map<std::string, std::string> folderContents(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> out;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    out[std::filesystem::relative(entry.path(), folder).string()] =
+        std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return out;
+}
+
+// On DOS a command is started only through COMSPEC found within the first
+// 255 bytes of the environment; the C++ viewer's host starts its own
+// interpreter without one.
+bool comspecInReach(const std::vector<std::string>& environment) {
+  std::size_t at = 0;
+  for (const std::string& entry : environment) {
+    if (at + 8 > 255) break;
+    if (entry.rfind("COMSPEC=", 0) == 0) return true;
+    at += entry.size() + 1;
+  }
+  return false;
+}
+
+std::string where(std::size_t frame, const Frame& f) {
+  return "after key read " + std::to_string(frame + 1) + " (tick " + std::to_string(f.tick) + ")";
+}
+
+}  // namespace
+
+bool Scenario::realModeRequested() {
+  const char* value = std::getenv("TILDESHOW_REALMODE");
+  return value && *value && std::strcmp(value, "0") != 0;
+}
+
+void Scenario::compareWithRealMode(ScriptedHost& twin, const PcMachine::Settings& settings,
+                                   const std::vector<Frame>& realModeFrames,
+                                   std::function<std::optional<ViewerState>()>& readRealModeState) {
+  DifferentialCounts& counts = differentialCounts();
+  const bool reach = comspecInReach(twin.environmentStrings());
+  // A scenario about the watchdog has nothing to compare; and where the
+  // C++ side asks about a command, DOS without COMSPEC would start none.
+  if (watchdogExpired_ || (!reach && settings.commandPolicy == CommandPolicy::ask)) {
+    ++counts.skipped;
+    return;
+  }
+  PcMachine pc(twin, settings);
+  RealModeMachine rm(pc);
+  std::string stateError;
+  readRealModeState = [&]() -> std::optional<ViewerState> {
+    ImageReadResult read = DocumentImage::read(rm.fileInMemory());
+    if (!read.image) {
+      if (stateError.empty()) stateError = read.error;
+      return std::nullopt;
+    }
+    return ViewerState::fromImage(*read.image);
+  };
+  std::vector<std::string> problems;
+  rm.load(image_->fileBytes());
+  try {
+    rm.run();
+  } catch (const InputEnded&) {
+  } catch (const WatchdogExpired&) {
+    problems.push_back("the real-mode viewer made " + std::to_string(pc.callsSinceKeyRequest()) +
+                       " service calls without asking for a key");
+  } catch (const RealModeFault& fault) {
+    problems.push_back(std::string("the real-mode viewer faulted: ") + fault.what());
+  }
+  readRealModeState = nullptr;
+  ++counts.scenarios;
+
+  // After each key read; the first one that differs is shown, since all
+  // later ones follow from it.
+  const std::size_t common = std::min(frames_.size(), realModeFrames.size());
+  for (std::size_t i = 0; i < common && problems.empty(); ++i) {
+    const Frame& a = frames_[i];
+    const Frame& b = realModeFrames[i];
+    ++counts.screens;
+    std::vector<std::string> found = screenDifferences(a.cells, b.cells);
+    if (a.cursor != b.cursor)
+      found.push_back("cursor: C++ " + std::to_string(a.cursor.row) + "," +
+                      std::to_string(a.cursor.column) + ", 8086 " + std::to_string(b.cursor.row) +
+                      "," + std::to_string(b.cursor.column));
+    for (std::string& d : stateDifferences(a.state, b.state)) found.push_back(std::move(d));
+    if (a.tick != b.tick)
+      found.push_back("clock: C++ " + std::to_string(a.tick) + ", 8086 " + std::to_string(b.tick));
+    if (!stateError.empty()) found.push_back("the image in memory no longer reads: " + stateError);
+    if (!found.empty()) {
+      std::string text = where(i, a) + ":";
+      for (const std::string& d : found) text += "\n    " + d;
+      problems.push_back(text);
+    }
+  }
+  if (problems.empty() && frames_.size() != realModeFrames.size())
+    problems.push_back("key reads: C++ " + std::to_string(frames_.size()) + ", 8086 " +
+                       std::to_string(realModeFrames.size()));
+  if (problems.empty()) {
+    ++counts.screens;  // the screen as the run ended
+    std::vector<std::string> found = screenDifferences(cellsOf(*machine_), cellsOf(pc));
+    if (machine_->cursor() != pc.cursor()) found.push_back("cursor differs");
+    if (machine_->exitCode() != pc.exitCode())
+      found.push_back("exit code: C++ " +
+                      (machine_->exitCode() ? std::to_string(*machine_->exitCode()) : "none") +
+                      ", 8086 " + (pc.exitCode() ? std::to_string(*pc.exitCode()) : "none"));
+    if (!found.empty()) {
+      std::string text = "at the end:";
+      for (const std::string& d : found) text += "\n    " + d;
+      problems.push_back(text);
+    }
+  }
+  if (folderContents(host_->folder()) != folderContents(twin.folder()))
+    problems.push_back("the files written differ");
+  std::vector<ProgramRun> expected = host_->programsRun();
+  if (!reach) std::erase_if(expected, [](const ProgramRun& run) { return run.path.empty(); });
+  const std::vector<ProgramRun>& ran = twin.programsRun();
+  const bool sameRuns = std::equal(expected.begin(), expected.end(), ran.begin(), ran.end(),
+                                   [](const ProgramRun& x, const ProgramRun& y) {
+                                     return x.path == y.path && x.tail == y.tail;
+                                   });
+  if (!sameRuns) {
+    std::string text = "programs run:";
+    for (const ProgramRun& r : expected) text += "\n    C++  " + r.path + " " + r.tail;
+    for (const ProgramRun& r : ran) text += "\n    8086 " + r.path + " " + r.tail;
+    problems.push_back(text);
+  }
+  if (!problems.empty()) {
+    ++counts.differing;
+    std::string text = "the real-mode viewer differs from the C++ viewer";
+    for (const std::string& p : problems) text += "\n  " + p;
+    ADD_FAILURE() << text;
+  }
 }
 
 }  // namespace tildeshow::test

@@ -122,6 +122,13 @@ class Scenario {
   uint32_t tick() const;                 // the simulated clock now
   std::string screenText() const;        // 25 rows of rowText, one per line
 
+  // With TILDESHOW_REALMODE=1 in the environment, run() also runs the image's
+  // own 8086 viewer on a real-mode machine with the same script and clock,
+  // and fails the test where the two differ after a key read (screen cells
+  // and attributes, cursor, the state the image holds, clock), at the end,
+  // in the files written or in the programs run.
+  static bool realModeRequested();
+
  private:
   std::unique_ptr<ScriptedHost> host_;
   std::vector<uint8_t> imageBytes_;  // read by run()
@@ -132,6 +139,9 @@ class Scenario {
   uint64_t watchdog_ = 5'000'000;
   bool watchdogExpired_ = false;
   std::vector<Frame> frames_;
+  void compareWithRealMode(ScriptedHost& twin, const PcMachine::Settings& settings,
+                           const std::vector<Frame>& realModeFrames,
+                           std::function<std::optional<ViewerState>()>& readRealModeState);
   friend class ScriptedHost;
 };
 

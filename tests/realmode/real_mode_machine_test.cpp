@@ -170,7 +170,7 @@ TEST(RealModeMachine, ServesEachCallWithTheRegistersOfTheBiosAndDos) {
   EXPECT_EQ(row0, "done ");
 }
 
-TEST(RealModeMachine, AnUnservedInterruptFaultsAndAServicesExceptionComesThrough) {
+TEST(RealModeMachine, FaultsStopTheRunAndAServicesExceptionComesThrough) {
   TestHost host;
   PcMachine pc(host);
   RealModeMachine m(pc);
@@ -182,6 +182,12 @@ TEST(RealModeMachine, AnUnservedInterruptFaultsAndAServicesExceptionComesThrough
     EXPECT_NE(std::string(f.what()).find("INT 33h"), std::string::npos) << f.what();
   }
   EXPECT_EQ(pc.character(0, 0), 'b');  // what came before stayed
+
+  TestHost spinning;
+  PcMachine pc3(spinning);
+  RealModeMachine m3(pc3);
+  m3.load(mzOf(program("spin")));
+  EXPECT_THROW(m3.run(), RealModeFault);
 
   TestHost oneKey;
   oneKey.keys = {{'a', 0x1E}};
