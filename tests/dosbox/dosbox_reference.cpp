@@ -10,11 +10,12 @@
 //       "real-mode viewer" when the image carries this build's assembled
 //       viewer in its code regions, else "code of another build"
 //   dosbox_reference compare IMAGE SCREEN [--written NAME=FILE]
-//                    [--command TEXT] [--mode N] WORD...
+//                    [--command TEXT] [--frames FILE] [--mode N] WORD...
 //       the dump equals the C++ viewer's screen and cursor after the keys;
 //       --written: the viewer wrote NAME and DOSBox wrote FILE, both the
 //       document text as stored; --command: the viewer ran "/C TEXT";
-//       --mode: the video mode DOSBox ran in (3 unless given)
+//       --frames: FRAMES.COM's screens equal the C++ viewer's at every key
+//       read; --mode: the video mode DOSBox ran in (3 unless given)
 //
 // A SCREEN is DUMP.COM's file: 80 x 25 cells of character and attribute,
 // then the cursor's row and column and the video mode. Exit status 0: as
@@ -58,17 +59,41 @@ struct Screen {
   int videoMode = 0;
 };
 
-Screen readDump(const std::filesystem::path& path) {
-  const std::vector<uint8_t> bytes = readBytes(path);
-  if (bytes.size() != kDumpBytes)
-    throw UsageFault{path.string() + " holds " + std::to_string(bytes.size()) +
-                     " bytes, not a screen dump of " + std::to_string(kDumpBytes)};
+Screen screenAt(const std::vector<uint8_t>& bytes, std::size_t at) {
   Screen screen;
   for (std::size_t i = 0; i < kCells; ++i)
-    screen.cells.push_back(static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
-  screen.cursorRow = bytes[kCells * 2];
-  screen.cursorColumn = bytes[kCells * 2 + 1];
-  screen.videoMode = bytes[kCells * 2 + 2];
+    screen.cells.push_back(static_cast<uint16_t>(bytes[at + 2 * i] | (bytes[at + 2 * i + 1] << 8)));
+  screen.cursorRow = bytes[at + kCells * 2];
+  screen.cursorColumn = bytes[at + kCells * 2 + 1];
+  screen.videoMode = bytes[at + kCells * 2 + 2];
+  return screen;
+}
+
+// A file of records, one screen each.
+std::vector<Screen> readScreens(const std::filesystem::path& path) {
+  const std::vector<uint8_t> bytes = readBytes(path);
+  if (bytes.size() % kDumpBytes != 0)
+    throw UsageFault{path.string() + " holds " + std::to_string(bytes.size()) +
+                     " bytes, not screen records of " + std::to_string(kDumpBytes)};
+  std::vector<Screen> screens;
+  for (std::size_t at = 0; at < bytes.size(); at += kDumpBytes)
+    screens.push_back(screenAt(bytes, at));
+  return screens;
+}
+
+Screen readDump(const std::filesystem::path& path) {
+  std::vector<Screen> screens = readScreens(path);
+  if (screens.size() != 1) throw UsageFault{path.string() + " is not one screen"};
+  return std::move(screens[0]);
+}
+
+template <typename Cells>
+Screen screenOf(const Cells& cells, CursorPosition cursor, int videoMode) {
+  Screen screen;
+  screen.cells.assign(cells.begin(), cells.end());
+  screen.cursorRow = cursor.row;
+  screen.cursorColumn = cursor.column;
+  screen.videoMode = videoMode;
   return screen;
 }
 
@@ -147,12 +172,45 @@ std::string cellText(uint16_t cell) {
   return "'" + glyph(static_cast<uint8_t>(cell)) + "' (" + code + ") attr " + attr;
 }
 
+// Lists the cells and the cursor where got differs from expected.
+bool sameScreen(const std::string& what, const Screen& expected, const Screen& got) {
+  std::vector<int> rowsDiffering;
+  int cellsDiffering = 0;
+  for (int r = 0; r < kScreenRows; ++r) {
+    bool rowDiffers = false;
+    for (int c = 0; c < kScreenColumns; ++c) {
+      const std::size_t i = static_cast<std::size_t>(r * kScreenColumns + c);
+      if (expected.cells[i] == got.cells[i]) continue;
+      if (cellsDiffering++ < kMaxListedCells)
+        std::printf("%s, row %d col %d: expected %s, got %s\n", what.c_str(), r, c,
+                    cellText(expected.cells[i]).c_str(), cellText(got.cells[i]).c_str());
+      rowDiffers = true;
+    }
+    if (rowDiffers) rowsDiffering.push_back(r);
+  }
+  if (cellsDiffering > 0) {
+    std::printf("%s: %d cells differ, on %zu rows:\n", what.c_str(), cellsDiffering,
+                rowsDiffering.size());
+    for (const int r : rowsDiffering) {
+      std::printf("  row %2d expected |%s|\n", r, rowText(expected, r).c_str());
+      std::printf("  row %2d got      |%s|\n", r, rowText(got, r).c_str());
+    }
+  }
+  const bool sameCursor =
+      expected.cursorRow == got.cursorRow && expected.cursorColumn == got.cursorColumn;
+  if (!sameCursor)
+    std::printf("%s, cursor: expected row %d col %d, got row %d col %d\n", what.c_str(),
+                expected.cursorRow, expected.cursorColumn, got.cursorRow, got.cursorColumn);
+  return cellsDiffering == 0 && sameCursor;
+}
+
 struct CompareOptions {
   std::string image;
   std::string dump;
   std::vector<KeyEvent> keys;
   std::optional<std::pair<std::string, std::string>> written;  // viewer's name, DOSBox's file
   std::optional<std::string> command;
+  std::optional<std::string> frames;  // FRAMES.COM's file: the screen at every key read
   uint8_t videoMode = 3;
 };
 
@@ -176,38 +234,32 @@ int compare(const CompareOptions& options) {
   }
 
   const PcMachine& machine = scenario.machine();
-  std::vector<int> rowsDiffering;
-  int cellsDiffering = 0;
-  for (int r = 0; r < kScreenRows; ++r) {
-    bool rowDiffers = false;
-    for (int c = 0; c < kScreenColumns; ++c) {
-      const uint16_t expected = machine.cell(r, c);
-      const uint16_t actual = got.cells[static_cast<std::size_t>(r * kScreenColumns + c)];
-      if (expected == actual) continue;
-      if (cellsDiffering++ < kMaxListedCells)
-        std::printf("row %d col %d: expected %s, got %s\n", r, c, cellText(expected).c_str(),
-                    cellText(actual).c_str());
-      rowDiffers = true;
-    }
-    if (rowDiffers) rowsDiffering.push_back(r);
-  }
-  if (cellsDiffering > 0) {
-    std::printf("%d cells differ, on %zu rows:\n", cellsDiffering, rowsDiffering.size());
-    for (const int r : rowsDiffering) {
-      std::string expected;
-      for (int c = 0; c < kScreenColumns; ++c) expected += glyph(machine.character(r, c));
-      std::printf("  row %2d expected |%s|\n", r, expected.c_str());
-      std::printf("  row %2d got      |%s|\n", r, rowText(got, r).c_str());
-    }
-    ++faults;
-  }
-  const CursorPosition cursor = machine.cursor();
-  if (cursor.row != got.cursorRow || cursor.column != got.cursorColumn) {
-    std::printf("cursor: expected row %d col %d, got row %d col %d\n", cursor.row, cursor.column,
-                got.cursorRow, got.cursorColumn);
-    ++faults;
-  }
+  std::vector<uint16_t> endCells;
+  for (int r = 0; r < kScreenRows; ++r)
+    for (int c = 0; c < kScreenColumns; ++c) endCells.push_back(machine.cell(r, c));
+  const Screen expected = screenOf(endCells, machine.cursor(), options.videoMode);
+  if (!sameScreen("the end screen", expected, got)) ++faults;
 
+  std::size_t framesCompared = 0;
+  if (options.frames) {
+    const std::vector<Screen> frames = readScreens(*options.frames);
+    const std::vector<Frame>& reference = scenario.frames();
+    if (frames.size() != reference.size()) {
+      std::printf("DOSBox's viewer asked for a key %zu times, the C++ viewer %zu times\n",
+                  frames.size(), reference.size());
+      ++faults;
+    }
+    for (std::size_t i = 0; i < frames.size() && i < reference.size(); ++i) {
+      const Screen frame = screenOf(reference[i].cells, reference[i].cursor, options.videoMode);
+      const std::string what = "the screen at key read " + std::to_string(i + 1) + " (" +
+                               std::to_string(i) + " keys taken)";
+      ++framesCompared;
+      if (!sameScreen(what, frame, frames[i])) {
+        ++faults;
+        break;  // later screens follow from this one
+      }
+    }
+  }
   const std::span<const uint8_t> text = image.text();
   const std::vector<uint8_t> documentText(text.begin(), text.end());
   if (options.written) {
@@ -241,8 +293,10 @@ int compare(const CompareOptions& options) {
     }
   }
   if (faults == 0)
-    std::printf("the DOSBox screen and cursor equal the C++ viewer's after %zu keys\n",
-                options.keys.size());
+    std::printf(
+        "the DOSBox screen and cursor equal the C++ viewer's at %zu key reads and after the "
+        "%zu keys\n",
+        framesCompared, options.keys.size());
   return faults == 0 ? 0 : 1;
 }
 
@@ -266,6 +320,8 @@ int run(const std::vector<std::string>& args) {
         options.written = {value.substr(0, equals), value.substr(equals + 1)};
       } else if (args[i] == "--command" && i + 1 < args.size()) {
         options.command = args[++i];
+      } else if (args[i] == "--frames" && i + 1 < args.size()) {
+        options.frames = args[++i];
       } else if (args[i] == "--mode" && i + 1 < args.size()) {
         const std::string& mode = args[++i];
         if (mode != "2" && mode != "3" && mode != "7") throw UsageFault{"--mode takes 2, 3 or 7"};

@@ -6,7 +6,7 @@
 # for at most 20 s (a viewer left waiting for a key is stopped there).
 #
 # usage: dosbox_test.sh CASE TILDESHOW DOSBOX_REFERENCE PROGRAMS_FOLDER
-#   PROGRAMS_FOLDER holds KEYS.COM, DUMP.COM and SHOWKEYS.COM.
+#   PROGRAMS_FOLDER holds KEYS.COM, DUMP.COM, FRAMES.COM and SHOWKEYS.COM.
 # Exit status 0: passed; 1: failed; 77: skipped (the image does not carry the
 # code this case is about).
 set -u
@@ -43,7 +43,8 @@ dosbox_machine=svga_s3
 # mounted as C:, with echo off so that the shell writes nothing on the screen
 # the viewer leaves.
 run_dosbox() {
-  cp "$programs"/KEYS.COM "$programs"/DUMP.COM "$programs"/SHOWKEYS.COM "$work"/
+  cp "$programs"/KEYS.COM "$programs"/DUMP.COM "$programs"/SHOWKEYS.COM "$programs"/FRAMES.COM \
+    "$work"/ || fail "the test programs are not built in $programs"
   {
     printf '[sdl]\noutput=surface\n'
     printf '[mixer]\nnosound=true\n'
@@ -95,8 +96,9 @@ need_viewer() {
   fi
 }
 
-# view_and_compare [REFERENCE OPTIONS --] KEY NAME...: runs DOC.EXE after the
-# keys, dumps the screen, and compares it with the C++ viewer's.
+# view_and_compare [--options REFERENCE OPTIONS --] KEY NAME...: runs DOC.EXE
+# after the keys, with FRAMES.COM keeping the screen at every key read, dumps
+# the screen it leaves, and compares them all with the C++ viewer's.
 view_and_compare() {
   local options=()
   if [ "${1:-}" = "--options" ]; then
@@ -107,13 +109,16 @@ view_and_compare() {
   local words
   words=$(key_words "$@") || exit 1
   need_viewer
-  run_dosbox "KEYS $words" 'if errorlevel 1 echo keys refused> KEYSFAIL.TXT' 'DOC.EXE' 'DUMP'
+  run_dosbox "KEYS $words" 'if errorlevel 1 echo keys refused> KEYSFAIL.TXT' 'FRAMES' \
+    'DOC.EXE' 'DUMP'
   ! said KEYSFAIL.TXT || fail "KEYS.COM could not store the keys $words"
-  local dump
+  local dump frames
   dump=$(dos_file SCREEN.BIN)
   [ -n "$dump" ] || { cat "$work/dosbox.log"; fail "DUMP.COM wrote no SCREEN.BIN"; }
+  frames=$(dos_file FRAMES.BIN)
+  [ -n "$frames" ] || { cat "$work/dosbox.log"; fail "FRAMES.COM made no FRAMES.BIN"; }
   # shellcheck disable=SC2086  # the words are separate arguments
-  "$reference" compare "$work/DOC.EXE" "$dump" "${options[@]}" $words ||
+  "$reference" compare "$work/DOC.EXE" "$dump" --frames "$frames" "${options[@]}" $words ||
     fail "the DOSBox screen differs from the C++ viewer's (keys: $*)"
 }
 
