@@ -45,6 +45,11 @@ inline constexpr uint64_t kCallsPerCell = 4;
 inline constexpr uint64_t kWatchdogCalls =
     (MarkupCycleGuard::kLimit + 1) * kScreenRows * kScreenColumns * kCallsPerCell;
 
+// The work one input may cost, in stores and cursor moves: a script of many
+// keys, each setting off a long chain of markup transitions, is cut here as
+// if it had ended, so that the fuzzer keeps its pace.
+inline constexpr uint64_t kChangeBudget = 16'000'000;
+
 struct TimedKey {
   KeyEvent key;
   uint32_t atTick;
@@ -90,6 +95,7 @@ class FuzzHost final : public Host {
     const CursorPosition c = machine.cursor();
     if (c.row >= kScreenRows || c.column >= kScreenColumns) fail("cursor off the screen");
     if (doc_.strayReads() != 0) fail("read outside the image");
+    if (machine.changeCount() > kChangeBudget) throw InputEnded();
   }
   HostFiles& files() override { return files_; }
   void runProgram(std::string_view, std::span<const uint8_t>) override { ++programsRun; }

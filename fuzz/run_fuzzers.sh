@@ -18,8 +18,8 @@ declare -A max_len=([fuzz_image_reader]=70000 [fuzz_viewer]=40000 [fuzz_key_deco
 
 if [[ $what == merge ]]; then
   for f in "${fuzzers[@]}"; do
-    mkdir -p "$build/merged/$f"
-    "$build/fuzz/$f" -merge=1 -max_len="${max_len[$f]}" "$build/merged/$f" \
+    rm -rf "$build/merged/$f" && mkdir -p "$build/merged/$f"
+    "$build/fuzz/$f" -set_cover_merge=1 -max_len="${max_len[$f]}" "$build/merged/$f" \
       "$here/corpus/$f" "$build/corpus/$f" 2>/dev/null || exit 1
     rm -rf "$here/corpus/$f" && mv "$build/merged/$f" "$here/corpus/$f"
     echo "$f: $(ls "$here/corpus/$f" | wc -l) files"
