@@ -99,6 +99,61 @@ for key in C-c 'C-\'; do
   expect_normal_after "after $key in the command"
 done
 
+# Stopped during auto-scroll under a shell with job control, as a user
+# would stop it (in a pane without one the kernel ignores stop signals):
+# the terminal is in its normal mode at the shell's prompt; after fg it is
+# raw again, the screen repainted over what the shell wrote, the run going
+# on. Ctrl+Z typed is a key like any other, not a stop.
+process_state() { ps -o stat= -p "$1" | cut -c1; }
+at_prompt() {  # COMMAND: typed at the shell's prompt
+  ts_type "$1"
+  ts_keys Enter
+}
+ts_tmux kill-server > /dev/null 2>&1 || true
+TS_STARTS=$((TS_STARTS + 1))
+TS_SOCKET=$TS_SOCKET_BASE-$TS_STARTS
+ts_tmux new-session -d -x 80 -y 25 -s "$TS_SESSION" \
+  "cd $(printf %q "$TS_DIR") && exec env -u COLORTERM -u NO_COLOR LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=tmux-256color PS1='ready> ' bash --norc --noprofile -i"
+ts_wait_for "ready>"
+rm -f "$TS_DIR"/stty.* "$TS_DIR"/viewer.pid "$TS_DIR"/exit.status
+at_prompt "stty -a > stty.before; clear"
+at_prompt "sh -c 'echo \$\$ > viewer.pid; exec \"\$0\" \"\$@\"' $(printf %q "$TS_BIN") $(printf %q "$big")"
+ts_wait_for "Row=0001,Col=001"
+pid=$(ts_viewer_pid)
+pane_tty=$(ts_tmux display -p -t "$TS_SESSION" '#{pane_tty}')
+ts_keys C-z
+sleep 0.2
+[ "$(process_state "$pid")" != T ] || fail "Ctrl+Z stopped the viewer"
+ts_keys C-s Insert Insert Insert
+ts_wait_for "01234567 25"
+kill -s TSTP "$pid"
+ts_wait_for "Stopped"
+[ "$(process_state "$pid")" = T ] || fail "SIGTSTP did not stop the viewer"
+at_prompt "stty -a > stty.stopped"
+deadline=$((SECONDS + 3))
+until [ -s "$TS_DIR/stty.stopped" ]; do
+  [ $SECONDS -lt $deadline ] || fail "the shell did not take the command while the viewer was stopped"
+  sleep 0.05
+done
+diff "$TS_DIR/stty.before" "$TS_DIR/stty.stopped" >&2 || fail "the terminal is not in its normal mode while stopped"
+at_prompt "fg"
+ts_wait_row 0 "$(printf '%38s%s' '' 'Big')"
+ts_wait_row 24 "Esc=Quit,T=Write,F=Find,C=Cont,Keys=↑,↓,→,←,PgUp,PgDn,Home,End,Row=0001,Col=001"
+ts_screen | grep -qF "ready>" && fail "not repainted after fg"
+stty -a -F "$pane_tty" | grep -qw -- -icanon || fail "not raw again after fg"
+before=$(ts_row 1)
+deadline=$((SECONDS + 3))
+while [ "$(ts_row 1)" == "$before" ]; do
+  [ $SECONDS -lt $deadline ] || fail "the run did not go on after fg"
+  sleep 0.05
+done
+ts_keys Escape
+ts_wait_for "ready>"
+at_prompt "echo \$? > exit.status; stty -a > stty.after"
+ts_expect_eq "$(ts_wait_exit)" "0" "exit status after a stop and fg"
+ts_expect_terminal_restored
+ts_expect_eq "$(ts_pane_modes)" "$TS_NORMAL_MODES" "pane modes after a stop and fg"
+
 # The terminal itself going away (its pane closed) ends the viewer, during
 # auto-scroll and while a command runs, without waiting for anything.
 for state in autoscroll command; do
