@@ -221,6 +221,27 @@ case "$case_name" in
     make_image "Labels"
     view_and_compare F2 Down F1 Esc
     ;;
+  goto)
+    # Go to line 40; the field keeps "40" for the next N, edited to 47.
+    numbered_lines 0 79 >"$work/doc.txt"
+    make_image "Go to line"
+    view_and_compare n 4 0 Enter n Backspace 7 Enter Esc
+    ;;
+  presentation)
+    # A menu: its own status text, keys restricted to F1 to F10 and Esc; a
+    # jump releases them and names the page; a "~/Q" page ends the show after
+    # its page is drawn, with no Esc.
+    {
+      echo '~/F{F1 starts, Esc quits}~/PA menu that takes only F1 to F10 and Esc'
+      numbered_lines 1 29
+      echo '~#1~/H{Page one}~/RPage one: every key acts again'
+      numbered_lines 31 59
+      echo '~#2~/H{The end}~4FThe last page ~/Q, drawn to the end of its line'
+      numbered_lines 61 70
+    } >"$work/doc.txt"
+    make_image "Presentation"
+    view_and_compare PgDn Down F1 Down Down F2
+    ;;
   write)
     # T writes the document, as stored, to the file named at the prompt.
     {
