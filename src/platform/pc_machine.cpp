@@ -177,6 +177,18 @@ void PcMachine::scroll(uint8_t lines, uint8_t fillAttribute, ScreenWindow window
   if (top > bottom || left > right) return;
   const int height = bottom - top + 1;
   const int moved = (lines == 0 || lines >= height) ? 0 : height - lines;
+  if (moved > 0) {
+    // The log is short: a front end takes it at every frame.
+    constexpr std::size_t kScrollLogLength = 64;
+    if (scrollLog_.size() < kScrollLogLength) {
+      scrollLog_.push_back({{static_cast<uint8_t>(top), static_cast<uint8_t>(left),
+                             static_cast<uint8_t>(bottom), static_cast<uint8_t>(right)},
+                            lines,
+                            up});
+    } else {
+      scrollLogOverflowed_ = true;
+    }
+  }
   auto& page = activePage();
   auto copyRow = [&](int from, int to) {
     for (int column = left; column <= right; ++column) {
@@ -194,6 +206,14 @@ void PcMachine::scroll(uint8_t lines, uint8_t fillAttribute, ScreenWindow window
     for (int i = 0; i < moved; ++i) copyRow(bottom - lines - i, bottom - i);
     for (int row = top; row <= bottom - moved; ++row) blankRow(row);
   }
+}
+
+std::vector<WindowScroll> PcMachine::takeWindowScrolls() {
+  std::vector<WindowScroll> log;
+  if (!scrollLogOverflowed_) log.swap(scrollLog_);
+  scrollLog_.clear();
+  scrollLogOverflowed_ = false;
+  return log;
 }
 
 void PcMachine::scrollWindowUp(uint8_t lines, uint8_t fillAttribute, ScreenWindow window) {

@@ -28,6 +28,15 @@ struct WatchdogExpired : std::runtime_error {
   WatchdogExpired() : std::runtime_error("the viewer never asked for a key") {}
 };
 
+// A window scroll as the BIOS carried it out (lines rows, not a clear), so
+// that a front end can scroll the same rows of its terminal.
+struct WindowScroll {
+  ScreenWindow window;  // corners included, within the screen
+  uint8_t lines = 0;
+  bool up = true;
+  friend bool operator==(const WindowScroll&, const WindowScroll&) = default;
+};
+
 // What happens when the viewer starts the command interpreter.
 enum class CommandPolicy : uint8_t { allow, ask, deny };
 
@@ -95,6 +104,9 @@ class PcMachine final : public PcServices {
   uint64_t callsSinceKeyRequest() const { return callsSinceKeyRequest_; }
   // Key reads (function 00h) so far.
   uint64_t keyReads() const { return keyReads_; }
+  // The window scrolls since the last takeWindowScrolls, oldest first; empty
+  // also when there were more than the log keeps (the cells tell the rest).
+  std::vector<WindowScroll> takeWindowScrolls();
 
  private:
   struct OpenFile;
@@ -132,6 +144,8 @@ class PcMachine final : public PcServices {
   uint64_t strayVideoStores_ = 0;
   uint64_t callsSinceKeyRequest_ = 0;
   uint64_t keyReads_ = 0;
+  std::vector<WindowScroll> scrollLog_;
+  bool scrollLogOverflowed_ = false;
   uint32_t lastTickRead_ = 0xFFFFFFFF;
   PollKind pollRun_ = PollKind::none;
   bool interruptsEnabled_ = true;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <langinfo.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -105,6 +106,17 @@ int showDocument(const DocumentImage& image, CommandPolicy commands) {
   const TerminalDescription description = describeTerminal(STDOUT_FILENO);
   std::string reset = description.resetAttributes.empty() ? "\x1b[0m" : description.resetAttributes;
   reset += description.autoMarginsOn;
+  // A scroll region the presenter set is given back on every way out, the
+  // cursor kept where it is.
+  winsize startSize{};
+  const int startRows = ioctl(STDOUT_FILENO, TIOCGWINSZ, &startSize) == 0 && startSize.ws_row > 0
+                            ? startSize.ws_row
+                            : kScreenRows;
+  const std::string fullRegion = scrollRegion(description, 0, startRows - 1);
+  const bool regionRestorable =
+      !fullRegion.empty() && !description.saveCursor.empty() && !description.restoreCursor.empty();
+  if (regionRestorable)
+    reset = description.saveCursor + fullRegion + description.restoreCursor + reset;
   Tty tty(in, STDOUT_FILENO, reset);
   const auto size = tty.size();
   if (!size || size->first < kScreenRows || size->second < kScreenColumns)
@@ -118,6 +130,19 @@ int showDocument(const DocumentImage& image, CommandPolicy commands) {
     return moveCursor(description, row, column);
   };
   if (!description.clearScreen.empty()) options.clearScreen = description.clearScreen;
+  options.attributeChanges = true;
+  options.moveRight = [&description](int columns) { return moveRight(description, columns); };
+  options.carriageReturn = description.carriageReturn;
+  options.lineDown = description.cursorDown;
+  if (description.eraseTakesBackground) options.eraseToLineEnd = description.clearToLineEnd;
+  if (regionRestorable && !description.scrollForward.empty() &&
+      !description.scrollReverse.empty()) {
+    options.scrollRegion = [&description](int top, int bottom) {
+      return scrollRegion(description, top, bottom);
+    };
+    options.scrollForward = description.scrollForward;
+    options.scrollReverse = description.scrollReverse;
+  }
   Presenter presenter(options);
   presenter.setSize(size->first, size->second);
   KeyDecoder decoder(description.keys, options.utf8);

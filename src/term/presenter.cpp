@@ -1,6 +1,7 @@
 #include "term/presenter.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/cp437.h"
 
@@ -49,12 +50,13 @@ void appendUtf8(std::string& out, char32_t c) {
   }
 }
 
-// The SGR parameters of an attribute, after the reset "0".
-std::string parametersOf(uint8_t attribute, ColourDepth depth, bool& invisible) {
+// The SGR parameters of an attribute, after the reset "0", by what they set
+// (foreground, background, bold, underline, reverse, blink).
+std::array<std::string, 6> partsOf(uint8_t attribute, ColourDepth depth, bool& invisible) {
   const int fg = attribute & 0x0F;
   const int bg = (attribute >> 4) & 0x07;
   const bool blink = attribute & 0x80;
-  std::string p = "0";
+  std::array<std::string, 6> p;
   invisible = false;
   switch (depth) {
     case ColourDepth::monochrome:
@@ -64,29 +66,35 @@ std::string parametersOf(uint8_t attribute, ColourDepth depth, bool& invisible) 
         invisible = true;
         return p;
       }
-      if (attribute & 0x08) p += ";1";
+      if (attribute & 0x08) p[2] = "1";
       if ((attribute & 0x77) == 0x70) {
-        p += ";7";
+        p[4] = "7";
       } else if ((attribute & 0x07) == 0x01) {
-        p += ";4";
+        p[3] = "4";
       }
       break;
     case ColourDepth::eight:
-      if (fg >= 8) p += ";1";
-      p += ";" + std::to_string(30 + kAnsiOfPc[fg & 7]);
-      p += ";" + std::to_string(40 + kAnsiOfPc[bg]);
+      if (fg >= 8) p[2] = "1";
+      p[0] = std::to_string(30 + kAnsiOfPc[fg & 7]);
+      p[1] = std::to_string(40 + kAnsiOfPc[bg]);
       break;
     case ColourDepth::sixteen:
-      p += ";" + std::to_string((fg >= 8 ? 90 : 30) + kAnsiOfPc[fg & 7]);
-      p += ";" + std::to_string(40 + kAnsiOfPc[bg]);
+      p[0] = std::to_string((fg >= 8 ? 90 : 30) + kAnsiOfPc[fg & 7]);
+      p[1] = std::to_string(40 + kAnsiOfPc[bg]);
       break;
     case ColourDepth::direct:
-      p += ";38;2;" + rgb(kVgaRgb[fg]) + ";48;2;" + rgb(kVgaRgb[bg]);
+      p[0] = "38;2;" + rgb(kVgaRgb[fg]);
+      p[1] = "48;2;" + rgb(kVgaRgb[bg]);
       break;
   }
-  if (blink) p += ";5";
+  if (blink) p[5] = "5";
   return p;
 }
+
+// The parameters that turn each kind of attribute off again.
+constexpr std::array<const char*, 6> kPartOff = {"39", "49", "22", "24", "27", "25"};
+// The attribute state right after an SGR reset.
+constexpr int kResetState = 256;
 
 }  // namespace
 
@@ -100,14 +108,28 @@ std::string glyphText(uint8_t byte, bool utf8) {
 Presenter::Presenter(PresenterOptions options) : options_(std::move(options)) {
   for (int a = 0; a < 256; ++a) {
     bool invisible = false;
-    styles_[a] = "\x1b[" + parametersOf(static_cast<uint8_t>(a), options_.colours, invisible) + "m";
+    parts_[a] = partsOf(static_cast<uint8_t>(a), options_.colours, invisible);
+    std::string p = "0";
+    for (const int k : {2, 4, 3, 0, 1, 5})
+      if (!parts_[a][k].empty()) p += ";" + parts_[a][k];
+    styles_[a] = "\x1b[" + p + "m";
     invisible_[a] = invisible;
+    // A blank shows its background, unless it is underlined or reversed.
+    const bool marked = !parts_[a][3].empty() || !parts_[a][4].empty();
+    blankLook_[a] = marked                                                     ? 1000 + a
+                    : options_.colours == ColourDepth::monochrome || invisible ? 0
+                                                                               : (a >> 4) & 7;
+  }
+  for (int b = 0; b < 256; ++b) {
+    const std::string g = glyphText(static_cast<uint8_t>(b), options_.utf8);
+    std::copy(g.begin(), g.end(), glyphs_[b].begin());
   }
 }
 
 void Presenter::setSize(int rows, int columns) {
   rows_ = rows;
   columns_ = columns;
+  regionTop_ = -2;  // a terminal may reset its margins when resized
 }
 
 void Presenter::adopt(const ScreenCells& cells, CursorPosition cursor) {
@@ -116,7 +138,7 @@ void Presenter::adopt(const ScreenCells& cells, CursorPosition cursor) {
   shownCursor_ = cursor;
   cursorKnown_ = true;
   clearPending_ = false;
-  currentStyle_.clear();
+  currentAttribute_ = -1;
   termRow_ = termColumn_ = -1;
 }
 
@@ -125,29 +147,210 @@ std::string Presenter::moveTo(int row, int column) const {
   return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
 }
 
+namespace {
+bool blankByte(uint8_t c) {
+  return c == ' ' || c == 0x00;
+}
+}  // namespace
+
+void Presenter::moveCursor(std::string& out, int row, int column) {
+  if (termRow_ == row && termColumn_ == column) return;
+  std::string best = moveTo(row, column);
+  if (options_.moveRight && termRow_ == row && termColumn_ >= 0 && column > termColumn_) {
+    std::string right = options_.moveRight(column - termColumn_);
+    if (!right.empty() && right.size() < best.size()) best = std::move(right);
+  }
+  // Down a row or two from a known row, by carriage return and line downs,
+  // as long as none of them is on the scroll region's bottom row (it would
+  // scroll).
+  const int down = row - termRow_;
+  const int bottom = regionTop_ < 0 || regionBottom_ < 0 ? rows_ - 1 : regionBottom_;
+  if (!options_.carriageReturn.empty() && !options_.lineDown.empty() && termRow_ >= 0 &&
+      down >= 0 && down <= 2 && (column == 0 || options_.moveRight) &&
+      !(termRow_ <= bottom && bottom < row) && regionTop_ != -2) {
+    std::string s = options_.carriageReturn;
+    for (int i = 0; i < down; ++i) s += options_.lineDown;
+    if (column > 0) s += options_.moveRight(column);
+    if (s.size() < best.size()) best = std::move(s);
+  }
+  out += best;
+  termRow_ = row;
+  termColumn_ = column;
+}
+
+std::size_t Presenter::moveBytes(int row, int column) const {
+  std::string scratch;
+  Presenter& self = const_cast<Presenter&>(*this);
+  const int r = termRow_, c = termColumn_;
+  self.moveCursor(scratch, row, column);
+  self.termRow_ = r;
+  self.termColumn_ = c;
+  return scratch.size();
+}
+
+void Presenter::setStyle(std::string& out, uint8_t attribute) {
+  if (currentAttribute_ == attribute) return;
+  const std::string& full = styles_[attribute];
+  const bool reset = currentAttribute_ == kResetState;
+  if ((reset && full == "\x1b[0m") ||
+      (currentAttribute_ >= 0 && !reset && styles_[currentAttribute_] == full)) {
+    currentAttribute_ = attribute;
+    return;
+  }
+  if (options_.attributeChanges && currentAttribute_ >= 0) {
+    static const std::array<std::string, 6> kNone{};
+    const auto& from = reset ? kNone : parts_[currentAttribute_];
+    const auto& to = parts_[attribute];
+    std::string change = "\x1b[";
+    for (std::size_t k = 0; k < to.size(); ++k) {
+      if (to[k] == from[k]) continue;
+      if (change.size() > 2) change += ';';
+      change += to[k].empty() ? kPartOff[k] : to[k];
+    }
+    change += 'm';
+    if (change.size() < full.size()) {
+      out += change;
+      currentAttribute_ = attribute;
+      return;
+    }
+  }
+  out += full;
+  currentAttribute_ = attribute;
+}
+
 void Presenter::writeCell(std::string& out, int index, uint16_t cell) {
   const auto attribute = static_cast<uint8_t>(cell >> 8);
-  const std::string& style = styles_[attribute];
-  if (style != currentStyle_) {
-    out += style;
-    currentStyle_ = style;
-  }
+  setStyle(out, attribute);
   const auto character = static_cast<uint8_t>(cell);
-  out += invisible_[attribute] ? std::string(" ") : glyphText(character, options_.utf8);
+  out += invisible_[attribute] ? " " : glyphs_[character].data();
   shown_[index] = cell;
   known_[index] = true;
   ++termColumn_;
 }
 
-std::string Presenter::frame(const ScreenCells& cells, CursorPosition cursor) {
+bool Presenter::looksShown(int index, uint16_t cell) const {
+  if (!known_[index]) return false;
+  const uint16_t shown = shown_[index];
+  if (shown == cell) return true;
+  if (!options_.attributeChanges) return false;
+  // Blanks of the same look are the same to the eye.
+  const auto a = static_cast<uint8_t>(shown >> 8), b = static_cast<uint8_t>(cell >> 8);
+  return (blankByte(static_cast<uint8_t>(shown)) || invisible_[a]) &&
+         (blankByte(static_cast<uint8_t>(cell)) || invisible_[b]) && blankLook_[a] == blankLook_[b];
+}
+
+int Presenter::cellsToSend(const ScreenCells& cells) const {
+  const int rows = std::min(kScreenRows, rows_);
+  const int columns = std::min(kScreenColumns, columns_);
+  int n = 0;
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c)
+      n += !looksShown(r * kScreenColumns + c, cells[r * kScreenColumns + c]);
+  return n;
+}
+
+void Presenter::scrollTerminal(std::string& out, const WindowScroll& s, const ScreenCells& cells) {
+  const int top = s.window.top;
+  const int bottom = s.window.bottom;
+  const int lines = s.lines;
+  if (s.window.left != 0 || s.window.right < kScreenColumns - 1 || top >= bottom ||
+      bottom >= std::min(rows_, kScreenRows) || columns_ < kScreenColumns || lines < 1 ||
+      lines > bottom - top)
+    return;
+  // What the terminal will show: the rows moved, the new ones blank in the
+  // current background where erasing takes it, else unknown.
+  const ScreenCells shownBefore = shown_;
+  const auto knownBefore = known_;
+  const int sendBefore = cellsToSend(cells);
+  const bool blankKnown =
+      !options_.eraseToLineEnd.empty() && currentAttribute_ >= 0 && currentAttribute_ < kResetState;
+  for (int i = 0; i <= bottom - top; ++i) {
+    const int row = s.up ? top + i : bottom - i;
+    const int from = s.up ? row + lines : row - lines;
+    for (int c = 0; c < kScreenColumns; ++c) {
+      const int to = row * kScreenColumns + c;
+      if (from >= top && from <= bottom) {
+        shown_[to] = shownBefore[from * kScreenColumns + c];
+        known_[to] = knownBefore[from * kScreenColumns + c];
+      } else {
+        shown_[to] = static_cast<uint16_t>(currentAttribute_ << 8 | ' ');
+        known_[to] = blankKnown;
+      }
+    }
+  }
+  // The scroll costs about as much as a dozen cells.
+  if (cellsToSend(cells) + 12 > sendBefore) {
+    shown_ = shownBefore;
+    known_ = knownBefore;
+    return;
+  }
+  const bool whole = top == 0 && bottom == rows_ - 1;
+  const bool regionIs = regionTop_ >= 0 && regionTop_ == top &&
+                        (regionBottom_ < 0 ? rows_ - 1 : regionBottom_) == bottom;
+  if (!regionIs && !(whole && regionTop_ == 0 && regionBottom_ < 0)) {
+    out += options_.scrollRegion(top, bottom);
+    regionTop_ = top;
+    regionBottom_ = whole ? -1 : bottom;
+    termRow_ = termColumn_ = -1;  // setting the margins homes the cursor
+  }
+  const int at = s.up ? bottom : top;
+  if (termRow_ != at) {
+    moveCursor(out, at, 0);
+  }
+  for (int i = 0; i < lines; ++i) out += s.up ? options_.scrollForward : options_.scrollReverse;
+}
+
+bool Presenter::eraseRest(std::string& out, int row, int column, const ScreenCells& cells) {
+  if (options_.eraseToLineEnd.empty() || columns_ != kScreenColumns) return false;
+  const int base = row * kScreenColumns;
+  const auto attribute = static_cast<uint8_t>(cells[base + column] >> 8);
+  const int look = blankLook_[attribute];
+  if (look >= 1000) return false;
+  int toSend = 0;
+  for (int c = column; c < kScreenColumns; ++c) {
+    const uint16_t cell = cells[base + c];
+    const auto a = static_cast<uint8_t>(cell >> 8);
+    if (!(blankByte(static_cast<uint8_t>(cell)) || invisible_[a]) || blankLook_[a] != look)
+      return false;
+    toSend += !looksShown(base + c, cell);
+  }
+  if (toSend <= static_cast<int>(options_.eraseToLineEnd.size())) return false;
+  if (!(currentAttribute_ >= 0 && currentAttribute_ < kResetState &&
+        blankLook_[currentAttribute_] == look))
+    setStyle(out, attribute);
+  out += options_.eraseToLineEnd;
+  for (int c = column; c < kScreenColumns; ++c) {
+    shown_[base + c] = static_cast<uint16_t>(currentAttribute_ << 8 | ' ');
+    known_[base + c] = true;
+  }
+  return true;
+}
+
+std::string Presenter::releaseScrollRegion() {
+  if (regionTop_ == 0 && regionBottom_ < 0) return {};
+  if (!options_.scrollRegion) return {};
+  regionTop_ = 0;
+  regionBottom_ = -1;
+  // Setting the margins homes the cursor: it goes back where it stood.
+  std::string out = options_.scrollRegion(0, rows_ - 1);
+  termRow_ = termColumn_ = -1;
+  if (cursorKnown_) moveCursor(out, shownCursor_.row, shownCursor_.column);
+  return out;
+}
+
+std::string Presenter::frame(const ScreenCells& cells, CursorPosition cursor,
+                             std::span<const WindowScroll> scrolls) {
   std::string out;
   if (clearPending_) {
     out += "\x1b[0m" + options_.clearScreen;
-    currentStyle_ = "\x1b[0m";
+    currentAttribute_ = kResetState;
     known_.fill(false);
     cursorKnown_ = false;
     clearPending_ = false;
     termRow_ = termColumn_ = -1;
+  } else if (options_.scrollRegion && !options_.scrollForward.empty() &&
+             !options_.scrollReverse.empty()) {
+    for (const WindowScroll& s : scrolls) scrollTerminal(out, s, cells);
   }
   const int rows = std::min(kScreenRows, rows_);
   const int columns = std::min(kScreenColumns, columns_);
@@ -155,34 +358,43 @@ std::string Presenter::frame(const ScreenCells& cells, CursorPosition cursor) {
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < columns; ++c) {
       const int i = r * kScreenColumns + c;
-      if (known_[i] && shown_[i] == cells[i]) continue;
+      if (looksShown(i, cells[i])) continue;
       if (r == rows_ - 1 && c == columns_ - 1 && !options_.lastCellWritable) continue;
       if (termRow_ != r || termColumn_ != c) {
         // A short gap of cells the terminal already shows in the current
         // style is cheaper to write again than to jump over.
         const int gap = c - termColumn_;
-        bool rewrite = termRow_ == r && gap > 0 && gap <= 3;
+        bool rewrite = termRow_ == r && gap > 0 && gap <= 6;
+        std::size_t gapBytes = 0;
         for (int g = termColumn_; rewrite && g < c; ++g) {
           const int j = r * kScreenColumns + g;
-          rewrite = known_[j] && styles_[shown_[j] >> 8] == currentStyle_;
+          rewrite = known_[j] && currentAttribute_ >= 0 && currentAttribute_ < kResetState &&
+                    styles_[shown_[j] >> 8] == styles_[currentAttribute_];
+          gapBytes += std::strlen(glyphs_[static_cast<uint8_t>(shown_[j])].data());
         }
-        if (rewrite) {
+        if (rewrite && gapBytes < (options_.attributeChanges ? moveBytes(r, c) : 4)) {
           for (int g = termColumn_; g < c; ++g)
             writeCell(out, r * kScreenColumns + g, shown_[r * kScreenColumns + g]);
         } else {
-          out += moveTo(r, c);
-          termRow_ = r;
-          termColumn_ = c;
+          moveCursor(out, r, c);
         }
       }
-      writeCell(out, i, cells[i]);
       wrote = true;
+      if (eraseRest(out, r, c, cells)) break;
+      writeCell(out, i, cells[i]);
       if (termColumn_ >= columns_) termRow_ = termColumn_ = -1;  // a pending wrap: unknown
     }
   }
+  const int cursorRow = std::min<int>(cursor.row, std::max(rows_ - 1, 0));
+  const int cursorColumn = std::min<int>(cursor.column, std::max(columns_ - 1, 0));
   if (wrote || !cursorKnown_ || !(cursor == shownCursor_)) {
-    out += moveTo(std::min<int>(cursor.row, std::max(rows_ - 1, 0)),
-                  std::min<int>(cursor.column, std::max(columns_ - 1, 0)));
+    if (!options_.attributeChanges || termRow_ != cursorRow || termColumn_ != cursorColumn) {
+      if (options_.attributeChanges) {
+        moveCursor(out, cursorRow, cursorColumn);
+      } else {
+        out += moveTo(cursorRow, cursorColumn);
+      }
+    }
     termRow_ = cursor.row;
     termColumn_ = cursor.column;
     shownCursor_ = cursor;

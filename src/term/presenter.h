@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
 #include "platform/pc_machine.h"
@@ -30,6 +31,22 @@ struct PresenterOptions {
   // Cursor addressing, row and column from 0; empty: ECMA-48 CUP.
   std::function<std::string(int row, int column)> moveTo;
   std::string clearScreen = "\x1b[H\x1b[2J";
+
+  // What else the terminal can do, each left unused while empty or off.
+  // Changing only the attributes that differ (SGR parameters 22 to 27, 39, 49).
+  bool attributeChanges = false;
+  // Short moves: cuf with a count, carriage return, down one row (cud1).
+  std::function<std::string(int columns)> moveRight;
+  std::string carriageReturn;
+  std::string lineDown;
+  // Erase to the end of the line (el); used only where the terminal erases
+  // in the current background (bce).
+  std::string eraseToLineEnd;
+  // A scroll region (csr) and its moves (ind, ri): a window the machine
+  // scrolled is scrolled on the terminal too, and only the new row is sent.
+  std::function<std::string(int top, int bottom)> scrollRegion;
+  std::string scrollForward;
+  std::string scrollReverse;
 };
 
 // The UTF-8 (or ASCII stand-in) text of one byte's glyph.
@@ -44,34 +61,56 @@ class Presenter {
   // The next frame clears the terminal and sends every cell.
   void invalidate() { clearPending_ = true; }
   // The terminal's attributes are no longer known (a program ran).
-  void forgetStyle() { currentStyle_.clear(); }
+  void forgetStyle() { currentAttribute_ = -1; }
   // Takes the terminal as showing these cells and this cursor.
   void adopt(const ScreenCells& cells, CursorPosition cursor);
 
   // The bytes that bring the terminal to these cells and cursor; empty when
-  // it shows them already.
-  std::string frame(const ScreenCells& cells, CursorPosition cursor);
+  // it shows them already. `scrolls` are the machine's window scrolls since
+  // the last frame: the terminal may scroll its rows the same way.
+  std::string frame(const ScreenCells& cells, CursorPosition cursor,
+                    std::span<const WindowScroll> scrolls = {});
+  // The bytes that give the terminal back its whole screen as scroll
+  // region (before a program runs on it); empty when it has it.
+  std::string releaseScrollRegion();
 
   // The SGR sequence that shows an attribute.
   const std::string& styleOf(uint8_t attribute) const { return styles_[attribute]; }
 
  private:
   std::string moveTo(int row, int column) const;
+  void moveCursor(std::string& out, int row, int column);
+  std::size_t moveBytes(int row, int column) const;
+  void setStyle(std::string& out, uint8_t attribute);
   void writeCell(std::string& out, int index, uint16_t cell);
+  bool looksShown(int index, uint16_t cell) const;
+  int cellsToSend(const ScreenCells& cells) const;
+  void scrollTerminal(std::string& out, const WindowScroll& s, const ScreenCells& cells);
+  bool eraseRest(std::string& out, int row, int column, const ScreenCells& cells);
 
   PresenterOptions options_;
   std::array<std::string, 256> styles_;
+  // Each attribute's SGR parameters by what they set: foreground,
+  // background, bold, underline, reverse, blink; empty: not set.
+  std::array<std::array<std::string, 6>, 256> parts_;
   std::array<bool, 256> invisible_{};
+  // How a blank cell of each attribute looks; blanks that look alike are
+  // not sent again.
+  std::array<int, 256> blankLook_{};
+  std::array<std::array<char, 4>, 256> glyphs_{};  // UTF-8 or stand-in, NUL-ended
   ScreenCells shown_{};
   std::array<bool, kScreenRows * kScreenColumns> known_{};
   CursorPosition shownCursor_{};
   bool cursorKnown_ = false;
   bool clearPending_ = true;
-  std::string currentStyle_;  // empty: unknown
+  int currentAttribute_ = -1;  // -1: unknown
   int rows_ = kScreenRows;
   int columns_ = kScreenColumns;
   int termRow_ = -1;  // where the terminal's cursor stands; -1 unknown
   int termColumn_ = -1;
+  // The terminal's scroll region; the whole screen until we set another.
+  int regionTop_ = 0;
+  int regionBottom_ = -1;  // -1: the last row
 };
 
 }  // namespace tildeshow

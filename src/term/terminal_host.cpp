@@ -94,7 +94,8 @@ void TerminalHost::present() {
     afterProgram_ = AfterProgram::repaintFrame;
   }
   presentedChange_ = machine_->changeCount();
-  const std::string frame = presenter_.frame(cellsOf(*machine_), machine_->cursor());
+  const std::vector<WindowScroll> scrolls = machine_->takeWindowScrolls();
+  const std::string frame = presenter_.frame(cellsOf(*machine_), machine_->cursor(), scrolls);
   if (!frame.empty()) tty_.write(frame);
 }
 
@@ -213,6 +214,7 @@ void TerminalHost::runProgram(std::string_view path, std::span<const uint8_t> ta
   // the colours of the cell there; the terminal is in its normal mode.
   if (machine_ != nullptr) {
     present();
+    tty_.write(presenter_.releaseScrollRegion());
     tty_.leaveRaw();
     const CursorPosition at = machine_->cursor();
     tty_.write(presenter_.styleOf(machine_->attribute(at.row, at.column)));

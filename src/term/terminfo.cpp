@@ -100,6 +100,16 @@ TerminalDescription describeTerminal(int fd) {
   const bool autoMargins = tigetflag("am") > 0;
   const bool newlineGlitch = tigetflag("xenl") > 0;
   d.lastCellWritable = !autoMargins || newlineGlitch || !d.autoMarginsOff.empty();
+  d.parmRight = stringCap("cuf");
+  d.carriageReturn = withPadding(stringCap("cr").c_str());
+  d.cursorDown = withPadding(stringCap("cud1").c_str());
+  d.clearToLineEnd = withPadding(stringCap("el").c_str());
+  d.eraseTakesBackground = tigetflag("bce") > 0;
+  d.changeScrollRegion = stringCap("csr");
+  d.scrollForward = withPadding(stringCap("ind").c_str());
+  d.scrollReverse = withPadding(stringCap("ri").c_str());
+  d.saveCursor = withPadding(stringCap("sc").c_str());
+  d.restoreCursor = withPadding(stringCap("rc").c_str());
   for (const NamedKey& k : keyCapabilities()) {
     std::string bytes = stringCap(k.cap);
     if (!bytes.empty()) d.keys.push_back({std::move(bytes), k.key});
@@ -114,6 +124,20 @@ std::string moveCursor(const TerminalDescription& d, int row, int column) {
     if (s != nullptr) return withPadding(s);
   }
   return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+}
+
+std::string moveRight(const TerminalDescription& d, int count) {
+  if (d.parmRight.empty()) return {};
+  const char* s =
+      tparm(d.parmRight.c_str(), static_cast<long>(count), 0L, 0L, 0L, 0L, 0L, 0L, 0L, 0L);
+  return s != nullptr ? withPadding(s) : std::string();
+}
+
+std::string scrollRegion(const TerminalDescription& d, int top, int bottom) {
+  if (d.changeScrollRegion.empty()) return {};
+  const char* s = tparm(d.changeScrollRegion.c_str(), static_cast<long>(top),
+                        static_cast<long>(bottom), 0L, 0L, 0L, 0L, 0L, 0L, 0L);
+  return s != nullptr ? withPadding(s) : std::string();
 }
 
 }  // namespace tildeshow

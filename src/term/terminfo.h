@@ -23,6 +23,17 @@ struct TerminalDescription {
   // margins, a newline glitch, or margins that can be switched off.
   bool lastCellWritable = true;
   std::vector<KeyString> keys;
+  // For sending less: short moves, erasing and scrolling a region.
+  std::string parmRight;              // cuf, for tparm
+  std::string carriageReturn;         // cr
+  std::string cursorDown;             // cud1
+  std::string clearToLineEnd;         // el
+  bool eraseTakesBackground = false;  // bce
+  std::string changeScrollRegion;     // csr, for tparm
+  std::string scrollForward;          // ind
+  std::string scrollReverse;          // ri
+  std::string saveCursor;             // sc
+  std::string restoreCursor;          // rc
 };
 
 // The description of $TERM, for the terminal on fd.
@@ -31,5 +42,9 @@ TerminalDescription describeTerminal(int fd);
 // Cursor addressing with rows and columns from 0 (ECMA-48 CUP when the
 // description has none).
 std::string moveCursor(const TerminalDescription& d, int row, int column);
+// cuf with a count; empty when the terminal has none.
+std::string moveRight(const TerminalDescription& d, int count);
+// csr for rows top to bottom, from 0; empty when the terminal has none.
+std::string scrollRegion(const TerminalDescription& d, int top, int bottom);
 
 }  // namespace tildeshow
