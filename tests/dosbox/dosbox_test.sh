@@ -79,9 +79,11 @@ said() {
   [ -n "$file" ] && [ -s "$file" ]
 }
 
-# make_image TITLE: the document in doc.txt as DOC.EXE.
+# make_image TITLE [MAKE OPTION...]: the document in doc.txt as DOC.EXE.
 make_image() {
-  "$tildeshow" make "$work/doc.txt" -o "$work/DOC.EXE" -t "$1" 2>"$work/make.log" ||
+  local title=$1
+  shift
+  "$tildeshow" make "$work/doc.txt" -o "$work/DOC.EXE" -t "$title" "$@" 2>"$work/make.log" ||
     { cat "$work/make.log"; fail "tildeshow make refused the document"; }
   image_code=$("$reference" viewer "$work/DOC.EXE") || fail "cannot read the image"
   echo "image: DOC.EXE carries the $image_code"
@@ -220,6 +222,21 @@ case "$case_name" in
     } >"$work/doc.txt"
     make_image "Labels"
     view_and_compare F2 Down F1 Esc
+    ;;
+  every_byte)
+    # Every byte but CR, LF and the tilde is a glyph on screen: control
+    # codes too, through the BIOS and written straight into video memory.
+    {
+      for ((high = 0; high < 16; high += 4)); do
+        for ((b = high * 16; b < (high + 4) * 16; b++)); do
+          case $b in 10 | 13 | 126) b_text='.' ;; *) printf -v b_text "\\x%02x" $b ;; esac
+          printf "$b_text"
+        done
+        printf '\n'
+      done
+    } >"$work/doc.txt"
+    make_image "Every byte" --encoding cp437 --tabs 0
+    view_and_compare Right Left s Right Left Esc
     ;;
   goto)
     # Go to line 40; the field keeps "40" for the next N, edited to 47.
