@@ -1,6 +1,6 @@
 ; The line editor behind every prompt, with drawField and clearField.
 ; Screen only through the BIOS (never the OutputLayer), keys from 16h 00h.
-; This code is 297 bytes.
+; This code is 301 bytes.
 ;
 ; lineEditor: SI = a FieldBuffer (its maximum-length byte).
 ;   Returns AL = 0x0D (Enter) or 0x1B (Esc, the field emptied).
@@ -154,7 +154,7 @@ drawField:
         int     0x10
         push    si
         inc     si
-        ; The terminator is always NUL, so the loop ends within the field.
+        jcxz    .end                    ; CX = maxLength, kept by the BIOS
 .char:  lodsb
         test    al, al
         je      .end
@@ -162,12 +162,14 @@ drawField:
         je      .end
         call    setCursor
         mov     al, [si - 1]            ; 02h need not keep AL
+        push    cx
         mov     ah, 0x09
         mov     bl, 0x70
         mov     cx, 1
         int     0x10
+        pop     cx
         inc     dx
-        jmp     short .char
+        loop    .char
 .end:   pop     si
         pop     dx
 setCursor:

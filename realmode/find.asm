@@ -1,6 +1,6 @@
 ; Finding a text and jumping to label markers. Both walk the lines in the
 ; same order (scanDocument) and differ only in the line matcher.
-; This code is 294 bytes.
+; This code is 316 bytes.
 ;
 ; findCommand, continueCommand: key handlers, entered with jmp; end in
 ;   fullRedraw.
@@ -47,12 +47,15 @@ startSearch:
         ; In place, so the prompt shows the text in capitals next time.
         mov     si, kSearchField + 1
         mov     di, si
+        mov     cl, [kSearchField]      ; at most maxLength characters
+        mov     ch, 0
+        jcxz    .measured
 .upper: lodsb
         test    al, al
-        jz      .measured               ; the terminator ends a full text
+        jz      .measured
         call    upperCase
         stosb
-        jmp     short .upper
+        loop    .upper
 .measured:
         sub     di, kSearchField + 1
         mov     [kSearchLength], di
@@ -128,7 +131,14 @@ tryLine:
 ; searchLength bytes of searchField, a to z folded on the line's side too,
 ; from SI on and before the CR.
 matchLine:
-        mov     cx, [kSearchLength]
+        mov     dx, [kSearchLength]     ; n, never more than the field holds
+        mov     cl, [kSearchField]
+        mov     ch, 0
+        cmp     dx, cx
+        jbe     .length
+        mov     dx, cx
+.length:
+        mov     cx, dx
         jcxz    scanNone
 .start: lodsb
         cmp     al, 0x0D
@@ -138,7 +148,7 @@ matchLine:
         jne     .start
         push    si
         mov     di, kSearchField + 2
-        mov     cx, [kSearchLength]
+        mov     cx, dx
 .rest:  dec     cx
         jz      .found                  ; CF clear from the equal compare
         lodsb
@@ -162,25 +172,27 @@ findLabelInLine:
         mov     dx, di
 .plain: lodsb
         cmp     al, 0x0D
-        je      scanNone
+        je      .none
         cmp     al, '~'
         jne     .plain
 .tilde: lodsb
         cmp     al, 0x0D
-        je      scanNone
+        je      .none
         cmp     al, '~'
         je      .plain
         cmp     al, '#'
         jne     .plain
         lodsb
         cmp     al, 0x0D
-        je      scanNone
+        je      .none
         cmp     al, dl
         je      .found
         cmp     al, '~'
         je      .tilde
         jmp     short .plain
 .found: sub     si, 3                   ; back on the marker's tilde
+        ret
+.none:  stc
         ret
 
 upperCase:
