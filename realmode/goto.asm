@@ -1,6 +1,6 @@
 ; Going to a line number typed at the prompt, and the prompt routine the
 ; find command shares.
-; This code is 115 bytes.
+; This code is 116 bytes.
 ;
 ; goToLine: key handler, entered with jmp; ends in fullRedraw.
 ; promptField: SI = prompt (CR, text, NUL), DI = FieldBuffer, DL = the
