@@ -10,10 +10,13 @@
 //       "real-mode viewer" when the image carries this build's assembled
 //       viewer in its code regions, else "code of another build"
 //   dosbox_reference compare IMAGE SCREEN [--written NAME=FILE]
-//                    [--command TEXT] [--frames FILE] [--mode N] WORD...
+//                    [--command TEXT | --no-comspec] [--frames FILE]
+//                    [--mode N] WORD...
 //       the dump equals the C++ viewer's screen and cursor after the keys;
 //       --written: the viewer wrote NAME and DOSBox wrote FILE, both the
 //       document text as stored; --command: the viewer ran "/C TEXT";
+//       --no-comspec: the environment has no COMSPEC (the C++ viewer's host
+//       then starts an interpreter of its own; DOS starts nothing);
 //       --frames: FRAMES.COM's screens equal the C++ viewer's at every key
 //       read; --mode: the video mode DOSBox ran in (3 unless given)
 //
@@ -210,6 +213,7 @@ struct CompareOptions {
   std::vector<KeyEvent> keys;
   std::optional<std::pair<std::string, std::string>> written;  // viewer's name, DOSBox's file
   std::optional<std::string> command;
+  bool noComspec = false;
   std::optional<std::string> frames;  // FRAMES.COM's file: the screen at every key read
   uint8_t videoMode = 3;
 };
@@ -226,7 +230,9 @@ int compare(const CompareOptions& options) {
     return 1;
   }
   Scenario scenario(imageBytes);
-  scenario.mode(options.videoMode).keys(options.keys).run();
+  scenario.mode(options.videoMode);
+  if (options.noComspec) scenario.environment({"PATH=Z:\\"});
+  scenario.keys(options.keys).run();
   int faults = 0;
   if (scenario.watchdogExpired() || !scenario.quit()) {
     std::printf("the C++ viewer did not quit after the keys\n");
@@ -320,6 +326,8 @@ int run(const std::vector<std::string>& args) {
         options.written = {value.substr(0, equals), value.substr(equals + 1)};
       } else if (args[i] == "--command" && i + 1 < args.size()) {
         options.command = args[++i];
+      } else if (args[i] == "--no-comspec") {
+        options.noComspec = true;
       } else if (args[i] == "--frames" && i + 1 < args.size()) {
         options.frames = args[++i];
       } else if (args[i] == "--mode" && i + 1 < args.size()) {

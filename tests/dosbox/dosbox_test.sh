@@ -39,6 +39,9 @@ key_words() {
 # monochrome mode 7.
 dosbox_machine=svga_s3
 
+# Lines of the autoexec between the keys and the viewer.
+before_viewer=()
+
 # run_dosbox LINE...: runs the lines in DOSBox's autoexec, in the folder
 # mounted as C:, with echo off so that the shell writes nothing on the screen
 # the viewer leaves.
@@ -112,7 +115,7 @@ view_and_compare() {
   words=$(key_words "$@") || exit 1
   need_viewer
   run_dosbox "KEYS $words" 'if errorlevel 1 echo keys refused> KEYSFAIL.TXT' 'FRAMES' \
-    'DOC.EXE' 'DUMP'
+    "${before_viewer[@]}" 'DOC.EXE' 'DUMP'
   ! said KEYSFAIL.TXT || fail "KEYS.COM could not store the keys $words"
   local dump frames
   dump=$(dos_file SCREEN.BIN)
@@ -141,6 +144,17 @@ colour_document() {
     echo 'Blink ~9Elight yellow on blue, blinking ~8F'
     numbered_lines 6 30
     echo '~5Bthe last line in cyan on magenta'
+  } >"$work/doc.txt"
+}
+
+# command_document COMMAND: a first page without commands, and a label F1
+# jumps to, on a line that runs COMMAND.
+command_document() {
+  {
+    echo 'F1 runs a DOS command'
+    numbered_lines 1 29
+    printf '%s\n' "~#1~/X{$1}"
+    numbered_lines 31 40
   } >"$work/doc.txt"
 }
 
@@ -274,18 +288,24 @@ case "$case_name" in
     # A label jump reaches "~/X{...}": COMSPEC runs the command, a key at the
     # continue message goes back to the top.
     command='echo hello> C:\OUT.TXT'
-    {
-      echo 'F1 runs a DOS command'
-      numbered_lines 1 29
-      printf '%s\n' "~#1~/X{$command}"
-      numbered_lines 31 40
-    } >"$work/doc.txt"
+    command_document "$command"
     make_image "Command"
     view_and_compare --options --command "$command" -- F1 Space Esc
     out=$(dos_file OUT.TXT)
     [ -n "$out" ] || fail "the command made no OUT.TXT"
     [ "$(cat "$out")" = $'hello\r' ] || fail "OUT.TXT holds $(od -c "$out" | head -3)"
     echo "the command wrote OUT.TXT: hello"
+    ;;
+  no_comspec)
+    # Without COMSPEC in the environment nothing is started; the cleared
+    # screen, the continue message and the key wait still follow.
+    command='echo hello> C:\OUT.TXT'
+    command_document "$command"
+    make_image "No COMSPEC"
+    before_viewer=('set COMSPEC=')
+    view_and_compare --options --no-comspec -- F1 Space Esc
+    [ -z "$(dos_file OUT.TXT)" ] || fail "a command ran with no COMSPEC"
+    echo "no command ran"
     ;;
   *)
     echo "unknown case $case_name"
