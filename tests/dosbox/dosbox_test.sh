@@ -9,6 +9,7 @@
 #   PROGRAMS_FOLDER holds KEYS.COM, DUMP.COM, FRAMES.COM and SHOWKEYS.COM.
 # Exit status 0: passed; 1: failed; 77: skipped (the image does not carry the
 # code this case is about).
+# shellcheck disable=SC2088  # the tildes in the documents are markup
 set -u
 
 case_name=$1
@@ -244,7 +245,7 @@ case "$case_name" in
       for ((high = 0; high < 16; high += 4)); do
         for ((b = high * 16; b < (high + 4) * 16; b++)); do
           case $b in 10 | 13 | 126) b_text='.' ;; *) printf -v b_text "\\x%02x" $b ;; esac
-          printf "$b_text"
+          printf "%b" "$b_text"
         done
         printf '\n'
       done
