@@ -104,6 +104,19 @@ ts_wait_for() {
   done
 }
 
+# Waits until the pane stays the same for a moment (a frame is read by the
+# terminal in pieces), at most SECONDS (5).
+ts_wait_stable() {
+  local deadline=$((SECONDS + ${1:-5})) before= after
+  after=$(ts_tmux capture-pane -p -e -t "$TS_SESSION")
+  while [ "$before" != "$after" ] || [ -z "$before" ]; do
+    [ $SECONDS -lt $deadline ] || fail "the pane never settled"
+    before=$after
+    sleep 0.05
+    after=$(ts_tmux capture-pane -p -e -t "$TS_SESSION")
+  done
+}
+
 # Waits until row N reads exactly TEXT.
 ts_wait_row() {
   local deadline=$((SECONDS + ${3:-5}))

@@ -25,7 +25,7 @@ settled_screen() {  # WHAT
     [ $SECONDS -lt $deadline ] || fail "$1 did nothing"
     sleep 0.02
   done
-  sleep 0.05
+  ts_wait_stable
   ts_screen
 }
 back_home() {

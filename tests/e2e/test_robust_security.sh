@@ -79,6 +79,7 @@ source_line() {  # BYTE...: a line of the source, the tilde doubled
 doc=$(ts_fixture text "Text" --encoding cp437 --tabs 0 < "$TS_DIR/text.src")
 ts_start "$doc"
 ts_wait_for "Row=0001,Col=001"
+ts_wait_stable
 ts_expect_eq "$(ts_row 1)" "$(glyphs_of "${all[@]:0:80}")" "row 1 of the text"
 ts_expect_eq "$(ts_row 2)" "$(glyphs_of "${all[@]:80:80}")" "row 2 of the text"
 ts_expect_eq "$(ts_row 3)" "$(glyphs_of "${all[@]:160:80}")" "row 3 of the text"
@@ -103,6 +104,7 @@ for first in 0 80 160 240; do
   bytes_of "${cells[@]}" | dd of="$image" bs=1 seek="$title_at" conv=notrunc status=none
   ts_start "$image"
   ts_wait_for "Row=0001,Col=001"
+  ts_wait_stable
   ts_expect_eq "$(ts_row 0)" "$(glyphs_of "${cells[@]}")" "title of bytes from $first"
   ts_expect_eq "$(ts_row 1)" "Plain" "the text under the title of bytes from $first"
   expect_terminal_untouched "with the title of bytes from $first"
@@ -113,6 +115,7 @@ given=($(seq_but 1 80 10 13))
 doc=$(printf 'Plain\n' | ts_fixture given "$(bytes_of "${given[@]}")" --encoding cp437)
 ts_start "$doc"
 ts_wait_for "Row=0001,Col=001"
+ts_wait_stable
 ts_expect_eq "$(ts_row 0)" " $(glyphs_of "${given[@]}")" "a title of control bytes given to make"
 expect_terminal_untouched "with a title given to make"
 ts_keys Escape
@@ -135,6 +138,7 @@ ts_start "$doc"
 for page in 0 1 2 3 4; do
   row=$(printf '%04d' $((page * 23 + 1)))
   ts_wait_for "Row=$row,Col=001"
+  ts_wait_stable
   text=$(glyphs_of "${status_bytes[@]:page*51:51}")
   ts_expect_eq "$(ts_row 24)" "$(printf '%s%*sRow=%s,Col=001' "$text" $((63 - ${#text})) '' "$row")" "status text $page"
   ts_expect_eq "$(ts_row 1)" "Page $page" "the page under status text $page"
@@ -160,6 +164,7 @@ ts_wait_for "Row=0001,Col=001"
 for answer in n N Enter Escape Space x C-y M-y F1 Down; do
   ts_keys PageDown
   ts_wait_for "Run this command? (Y/N)"
+  ts_wait_stable
   ts_screen | grep -qF "touch marker; : '←]0;owned←[2J←[?1049h←[6n←c←[?25l←[?7l←(0♫←[5;5H'" ||
     fail "the command's text is not shown as glyphs"
   expect_terminal_untouched "at the question"
