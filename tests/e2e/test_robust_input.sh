@@ -61,7 +61,7 @@ for entry in "${keys[@]}"; do
   whole=$(settled_screen "$name, sent whole")
   while IFS='|' read -r -a pieces; do
     back_home
-    ts_bytes_in_pieces 0.005 "${pieces[@]}"
+    ts_bytes_in_pieces 0.002 "${pieces[@]}"
     ts_expect_eq "$(settled_screen "$name in pieces [$(IFS='|' && echo "${pieces[*]}")]")" "$whole" \
       "$name in pieces [$(IFS='|' && echo "${pieces[*]}")]"
   done < <(cuts "$@")
@@ -77,7 +77,7 @@ for bytes in "c3 a9 78" "c3|a9 78" "c3|a9|78" "e2 8c 82 78" "e2|8c 82|78" "e2|8c
   ts_type "caf"
   ts_wait_row 24 "Enter string:  caf"
   IFS='|' read -r -a pieces <<< "$bytes"
-  ts_bytes_in_pieces 0.005 "${pieces[@]}"
+  ts_bytes_in_pieces 0.002 "${pieces[@]}"
   ts_wait_row 24 "Enter string:  cafx"
   ts_keys Escape  # which also empties the field for the next round
   ts_wait_row 24 "$home_status"
