@@ -3,12 +3,13 @@
 // For every figure it prints both programs and their ratio; for the moves it
 // also counts, from the two frames, the least a terminal needs.
 //
-// usage: pty_bench TILDESHOW [--less PATH] [--seconds N]
+// usage: pty_bench TILDESHOW [--less PATH] [--seconds N] [--repeats N] [--starts N]
 
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -22,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -63,6 +65,22 @@ struct Burst {
   uint64_t firstLocalUs;
   std::size_t bytes;
 };
+
+std::string printable(const std::string& bytes) {
+  std::string s;
+  for (unsigned char c : bytes) {
+    if (c == 0x1B) {
+      s += "\\e";
+    } else if (c < 0x20) {
+      char b[8];
+      std::snprintf(b, sizeof b, "\\x%02x", c);
+      s += b;
+    } else {
+      s += static_cast<char>(c);
+    }
+  }
+  return s;
+}
 
 class Program {
  public:
@@ -135,10 +153,19 @@ class Program {
         bursts->back().bytes += static_cast<std::size_t>(n);
       }
       screen_.feed(buffer, static_cast<std::size_t>(n));
+      if (dump_ != nullptr) dump_->append(buffer, static_cast<std::size_t>(n));
       s.bytes += static_cast<std::size_t>(n);
       s.lastMs = at;
     }
     return s;
+  }
+
+  void resize(int rows, int columns) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    ioctl(fd_, TIOCSWINSZ, &size);
+    settle(kQuietMs * 2, 5000);
   }
 
   void send(const std::string& bytes) {
@@ -155,9 +182,16 @@ class Program {
   };
   Press press(const std::string& key) {
     const ScreenModel before = screen_;
+    std::string bytes;
+    if (std::getenv("PTY_BENCH_DUMP") != nullptr) dump_ = &bytes;
     const double t0 = nowMs();
     send(key);
     const Settled s = settle(kQuietMs, 5000);
+    if (dump_ != nullptr) {
+      std::fprintf(stderr, "%s, key %s:\n", name_.c_str(), printable(key).c_str());
+      std::fprintf(stderr, "  %s\n", printable(bytes).c_str());
+      dump_ = nullptr;
+    }
     return Press{s.bytes > 0 ? s.lastMs - t0 : 0, s.bytes, leastBytes(before, screen_),
                  changedCells(before, screen_)};
   }
@@ -209,6 +243,9 @@ class Program {
   pid_t pid_ = -1;
   int fd_ = -1;
   ScreenModel screen_{kRows, kColumns};
+
+ public:
+  std::string* dump_ = nullptr;  // where the bytes read also go, when set
 };
 
 template <typename T>
@@ -241,6 +278,8 @@ struct Figures {
   double scrollCpuPercent = -1;
   std::vector<Burst> scrollBursts;
   long peakKiB = 0;
+  std::vector<double> starts;
+  int repaintDiffers = -1;  // cells where the incremental frames and a full repaint differ
   std::map<std::string, int> unknown;
 };
 
@@ -251,47 +290,92 @@ struct Driver {
   bool autoScroll = false;  // Ctrl+S then three Ins
 };
 
-Figures measure(Program& program, const Driver& d, const std::string& firstLine, int firstRow,
-                int repeats, int seconds) {
+struct Side {
+  std::string name;
+  std::vector<std::string> argv;
+  Driver d;
+  int firstRow;  // where the text's first line shows
   Figures f;
-  ScreenModel blank(kRows, kColumns);
-  f.startMs = program.start(
-      [&](const ScreenModel& s) {
-        return s.rowText(firstRow).find(firstLine) != std::string::npos;
-      },
-      f.fullRedrawBytes);
-  f.fullRedrawLeast = leastBytes(blank, program.screen());
+};
 
-  for (int i = 0; i < repeats * 2; ++i) f.down.add(program.press(keys::down));
-  for (int i = 0; i < repeats; ++i) f.pageDown.add(program.press(keys::pageDown));
+// Both programs, step by step in turn, so that both see the same load.
+void measure(std::vector<Side>& sides, const std::string& firstLine, int repeats, int seconds,
+             int starts) {
+  auto complete = [&](int firstRow) {
+    return [&, firstRow](const ScreenModel& s) {
+      return s.rowText(firstRow).find(firstLine) != std::string::npos;
+    };
+  };
+  // Start-up, a few times each.
+  for (int k = 0; k < starts; ++k) {
+    for (Side& side : sides) {
+      Program p(side.name, side.argv);
+      std::size_t bytes = 0;
+      side.f.starts.push_back(p.start(complete(side.firstRow), bytes));
+      p.quit(side.d.quit);
+    }
+  }
+  std::vector<std::unique_ptr<Program>> programs;
+  const ScreenModel blank(kRows, kColumns);
+  for (Side& side : sides) {
+    programs.push_back(std::make_unique<Program>(side.name, side.argv));
+    side.f.startMs = programs.back()->start(complete(side.firstRow), side.f.fullRedrawBytes);
+    side.f.starts.push_back(side.f.startMs);
+    side.f.fullRedrawLeast = leastBytes(blank, programs.back()->screen());
+  }
+  auto each = [&](const std::function<void(Program&, Side&)>& step) {
+    for (std::size_t i = 0; i < sides.size(); ++i) step(*programs[i], sides[i]);
+  };
+  for (int i = 0; i < repeats * 2; ++i)
+    each([](Program& p, Side& s) { s.f.down.add(p.press(keys::down)); });
+  for (int i = 0; i < repeats; ++i)
+    each([](Program& p, Side& s) { s.f.pageDown.add(p.press(keys::pageDown)); });
+  // The frames sent so far against a full repaint of the same view (a
+  // resize makes both programs paint everything again).
+  each([](Program& p, Side& s) {
+    const ScreenModel incremental = p.screen();
+    p.resize(kRows, kColumns + 1);
+    p.resize(kRows, kColumns);
+    s.f.repaintDiffers = changedCells(incremental, p.screen());
+  });
   for (int i = 0; i < 3; ++i) {
-    program.type(d.home);
-    f.end.add(program.press(keys::end));
+    each([](Program& p, Side& s) {
+      p.type(s.d.home);
+      s.f.end.add(p.press(keys::end));
+    });
   }
   for (int i = 0; i < 3; ++i) {
-    program.type(d.home);
-    f.prompt.add(program.press(d.findKey));
-    for (const char* c = kRareWord; *c != '\0'; ++c) program.type(std::string(1, *c));
-    f.search.add(program.press("\r"));
+    each([](Program& p, Side& s) {
+      p.type(s.d.home);
+      s.f.prompt.add(p.press(s.d.findKey));
+      for (const char* c = kRareWord; *c != '\0'; ++c) p.type(std::string(1, *c));
+      s.f.search.add(p.press("\r"));
+    });
   }
-  program.type(d.home);
+  each([](Program& p, Side& s) { p.type(s.d.home); });
 
-  // Waiting for a key.
-  const double cpu0 = program.cpuSeconds();
-  program.settle(seconds * 1000, seconds * 1000);
-  f.waitCpuPercent = (program.cpuSeconds() - cpu0) * 100.0 / seconds;
-
-  if (d.autoScroll) {
-    program.type("\x13");
-    for (int i = 0; i < 3; ++i) program.type(keys::insert);
-    const double cpu1 = program.cpuSeconds();
-    program.settle(seconds * 1000 + 100, seconds * 1000, &f.scrollBursts);
-    f.scrollCpuPercent = (program.cpuSeconds() - cpu1) * 100.0 / seconds;
-    program.type(keys::home);  // stops the run and goes back to the top
+  // Waiting for a key, both at once.
+  std::vector<double> cpu0;
+  each([&](Program& p, Side&) { cpu0.push_back(p.cpuSeconds()); });
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  for (std::size_t i = 0; i < sides.size(); ++i) {
+    sides[i].f.waitCpuPercent = (programs[i]->cpuSeconds() - cpu0[i]) * 100.0 / seconds;
+    programs[i]->settle(20, 100);
   }
-  f.unknown = program.screen().unknown();
-  f.peakKiB = program.quit(d.quit);
-  return f;
+
+  each([&](Program& p, Side& s) {
+    if (!s.d.autoScroll) return;
+    p.type("\x13");
+    for (int i = 0; i < 3; ++i) p.type(keys::insert);
+    const double cpu1 = p.cpuSeconds();
+    p.settle(seconds * 1000 + 100, seconds * 1000, &s.f.scrollBursts);
+    s.f.scrollCpuPercent = (p.cpuSeconds() - cpu1) * 100.0 / seconds;
+    p.type(keys::home);  // stops the run and goes back to the top
+  });
+  each([](Program& p, Side& s) {
+    s.f.unknown = p.screen().unknown();
+    s.f.peakKiB = p.quit(s.d.quit);
+  });
 }
 
 std::string fmt(double v, int decimals = 1) {
@@ -321,13 +405,16 @@ bool writeFile(const std::string& path, const std::string& text) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: pty_bench TILDESHOW [--less PATH] [--seconds N] [--repeats N]\n");
+    std::fprintf(
+        stderr,
+        "usage: pty_bench TILDESHOW [--less PATH] [--seconds N] [--repeats N] [--starts N]\n");
     return 2;
   }
   std::string tildeshow = argv[1];
   std::string less = "/usr/bin/less";
   int seconds = 10;
   int repeats = 10;
+  int starts = 5;
   for (int i = 2; i + 1 < argc; i += 2) {
     const std::string opt = argv[i];
     if (opt == "--less")
@@ -336,6 +423,8 @@ int main(int argc, char** argv) {
       seconds = std::atoi(argv[i + 1]);
     else if (opt == "--repeats")
       repeats = std::atoi(argv[i + 1]);
+    else if (opt == "--starts")
+      starts = std::atoi(argv[i + 1]);
   }
   char dirTemplate[] = "/tmp/tildeshow-bench.XXXXXX";
   const char* dir = mkdtemp(dirTemplate);
@@ -357,11 +446,17 @@ int main(int argc, char** argv) {
   const long imageBytes = st.st_size;
 
   const std::string firstWords = lines[0].substr(0, 30);
-  Program ts("tildeshow", {tildeshow, "--commands", "deny", imagePath});
-  const Figures t =
-      measure(ts, Driver{"F", keys::home, "\x1b", true}, firstWords, 1, repeats, seconds);
-  Program ls("less", {less, textPath});
-  const Figures l = measure(ls, Driver{"/", "g", "q", false}, firstWords, 0, repeats, seconds);
+  std::vector<Side> sides = {
+      {"tildeshow",
+       {tildeshow, "--commands", "deny", imagePath},
+       Driver{"F", keys::home, "\x1b", true},
+       1,
+       {}},
+      {"less", {less, textPath}, Driver{"/", "g", "q", false}, 0, {}},
+  };
+  measure(sides, firstWords, repeats, seconds, starts);
+  const Figures& t = sides[0].f;
+  const Figures& l = sides[1].f;
 
   std::printf(
       "pty_bench: %zu lines, %ld bytes of UTF-8 text, image %ld bytes; 80x25, "
@@ -372,7 +467,8 @@ int main(int argc, char** argv) {
   row("figure", "tildeshow", "less", "ratio", "least (tildeshow frames) / tildeshow:least");
   std::printf("|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(14, '-').c_str(),
               std::string(14, '-').c_str(), std::string(9, '-').c_str());
-  compare("start to first complete frame (ms)", t.startMs, l.startMs, 1);
+  compare("start to first complete frame (ms)", median(t.starts), median(l.starts), 2,
+          "median of " + std::to_string(t.starts.size()) + " starts each");
   for (const auto& [name, tm, lm] :
        {std::tuple{"PgDn", &t.pageDown, &l.pageDown}, std::tuple{"Down", &t.down, &l.down},
         std::tuple{"End", &t.end, &l.end},
@@ -425,6 +521,8 @@ int main(int argc, char** argv) {
     row("auto-scroll: step interval (ms)", fmt(median(interval), 2), "n/a", "-",
         "a tick is 54.93 ms");
   }
+  row("incremental frames vs a full repaint: cells differing", std::to_string(t.repaintDiffers),
+      std::to_string(l.repaintDiffers), "-", "after the Down and PgDn presses; 0: the same screen");
   compare("peak memory, ru_maxrss (KiB)", static_cast<double>(t.peakKiB),
           static_cast<double>(l.peakKiB), 0);
   for (const auto* f : {&t, &l}) {

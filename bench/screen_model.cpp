@@ -462,6 +462,7 @@ std::size_t writingCost(const Plan& plan, const ScreenModel& after, const Attr& 
   };
   std::map<std::size_t, std::size_t> state{{0, 0}};
   int lastRow = plan.cursorRow;
+  int lastColumn = plan.cursorColumn;  // known only until the first row is written
   int lastChangedRow = -1, lastChangedColumn = -1;
   for (int r = 0; r < rows; ++r) {
     std::vector<bool> changed(static_cast<std::size_t>(columns));
@@ -490,6 +491,11 @@ std::size_t writingCost(const Plan& plan, const ScreenModel& after, const Attr& 
     // Entering the row: cup, or CR and line feeds when no scroll margin is crossed.
     auto entryCost = [&](int column) {
       std::size_t best = cupBytes(r, column);
+      if (lastRow == r && lastColumn >= 0 && column >= lastColumn)
+        best = std::min(best, cufBytes(column - lastColumn));
+      if (lastRow == r) best = std::min(best, 1 + cufBytes(column));  // CR first
+      if (lastRow > r && lastRow - r <= 3)
+        best = std::min(best, 1 + 3 * static_cast<std::size_t>(lastRow - r) + cufBytes(column));
       if (lastRow >= 0 && lastRow < r) {
         bool crosses = false;
         for (int k = lastRow; k < r; ++k) crosses |= k == plan.regionBottom;
@@ -561,6 +567,7 @@ std::size_t writingCost(const Plan& plan, const ScreenModel& after, const Attr& 
     for (std::size_t a = 0; a < na; ++a)
       if (done[a] < kInfinite) state[a] = done[a];
     lastRow = r;
+    lastColumn = -1;
   }
   std::size_t best = kInfinite;
   for (const auto& [a, cost] : state) best = std::min(best, cost);
@@ -625,12 +632,18 @@ std::size_t leastBytes(const ScreenModel& before, const ScreenModel& after) {
           }
           const bool regionSet = before.regionTop() == top && before.regionBottom() == bottom;
           const bool whole = top == 0 && bottom == rows - 1;
-          p.cost = (regionSet || whole ? 0 : 4 + digits(top + 1) + digits(bottom + 1)) +
-                   cupBytes(up ? bottom : top, 0) + static_cast<std::size_t>(k) * (up ? 1 : 2);
+          // The scroll goes where the cursor's row is the margin; its column
+          // does not matter. Setting margins homes the cursor.
+          const int at = up ? bottom : top;
+          const int fromRow = regionSet || whole ? before.cursorRow() : 0;
+          const int fromColumn = regionSet || whole ? before.cursorColumn() : 0;
+          const std::size_t reach = fromRow == at ? 0 : fromRow == at + 1 ? 3 : cupBytes(at, 0);
+          p.cost = (regionSet || whole ? 0 : 4 + digits(top + 1) + digits(bottom + 1)) + reach +
+                   static_cast<std::size_t>(k) * (up ? 1 : 2);
           p.regionTop = top;
           p.regionBottom = bottom;
-          p.cursorRow = up ? bottom : top;
-          p.cursorColumn = 0;
+          p.cursorRow = at;
+          p.cursorColumn = reach == 3 || reach == 0 ? fromColumn : 0;
           best = std::min(best, writingCost(p, after, before.current()));
         }
         runStart = -1;

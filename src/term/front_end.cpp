@@ -134,6 +134,7 @@ int showDocument(const DocumentImage& image, CommandPolicy commands) {
   options.moveRight = [&description](int columns) { return moveRight(description, columns); };
   options.carriageReturn = description.carriageReturn;
   options.lineDown = description.cursorDown;
+  options.lineUp = description.cursorUp;
   if (description.eraseTakesBackground) options.eraseToLineEnd = description.clearToLineEnd;
   if (regionRestorable && !description.scrollForward.empty() &&
       !description.scrollReverse.empty()) {

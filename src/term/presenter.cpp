@@ -129,7 +129,8 @@ Presenter::Presenter(PresenterOptions options) : options_(std::move(options)) {
 void Presenter::setSize(int rows, int columns) {
   rows_ = rows;
   columns_ = columns;
-  regionTop_ = -2;  // a terminal may reset its margins when resized
+  // A terminal may or may not reset its margins when resized.
+  if (options_.scrollRegion) regionTop_ = -2;
 }
 
 void Presenter::adopt(const ScreenCells& cells, CursorPosition cursor) {
@@ -170,6 +171,14 @@ void Presenter::moveCursor(std::string& out, int row, int column) {
       !(termRow_ <= bottom && bottom < row) && regionTop_ != -2) {
     std::string s = options_.carriageReturn;
     for (int i = 0; i < down; ++i) s += options_.lineDown;
+    if (column > 0) s += options_.moveRight(column);
+    if (s.size() < best.size()) best = std::move(s);
+  }
+  // Up a row or two: cuu1 never scrolls.
+  if (!options_.carriageReturn.empty() && !options_.lineUp.empty() && termRow_ >= 0 && down < 0 &&
+      down >= -2 && (column == 0 || options_.moveRight)) {
+    std::string s = options_.carriageReturn;
+    for (int i = 0; i < -down; ++i) s += options_.lineUp;
     if (column > 0) s += options_.moveRight(column);
     if (s.size() < best.size()) best = std::move(s);
   }
@@ -239,6 +248,12 @@ bool Presenter::looksShown(int index, uint16_t cell) const {
          (blankByte(static_cast<uint8_t>(cell)) || invisible_[b]) && blankLook_[a] == blankLook_[b];
 }
 
+bool Presenter::sameBlank(uint16_t cell, uint8_t attribute) const {
+  const auto a = static_cast<uint8_t>(cell >> 8);
+  return options_.attributeChanges && (blankByte(static_cast<uint8_t>(cell)) || invisible_[a]) &&
+         blankLook_[a] == blankLook_[attribute] && blankLook_[a] < 1000;
+}
+
 int Presenter::cellsToSend(const ScreenCells& cells) const {
   const int rows = std::min(kScreenRows, rows_);
   const int columns = std::min(kScreenColumns, columns_);
@@ -293,8 +308,12 @@ void Presenter::scrollTerminal(std::string& out, const WindowScroll& s, const Sc
     regionBottom_ = whole ? -1 : bottom;
     termRow_ = termColumn_ = -1;  // setting the margins homes the cursor
   }
+  // The scroll needs the cursor on the margin's row, in any column.
   const int at = s.up ? bottom : top;
-  if (termRow_ != at) {
+  if (termRow_ == at + 1 && !options_.lineUp.empty()) {
+    out += options_.lineUp;
+    termRow_ = at;
+  } else if (termRow_ != at) {
     moveCursor(out, at, 0);
   }
   for (int i = 0; i < lines; ++i) out += s.up ? options_.scrollForward : options_.scrollReverse;
@@ -342,7 +361,13 @@ std::string Presenter::frame(const ScreenCells& cells, CursorPosition cursor,
                              std::span<const WindowScroll> scrolls) {
   std::string out;
   if (clearPending_) {
-    out += "\x1b[0m" + options_.clearScreen;
+    out += "\x1b[0m";
+    if (regionTop_ == -2) {
+      out += options_.scrollRegion(0, rows_ - 1);
+      regionTop_ = 0;
+      regionBottom_ = -1;
+    }
+    out += options_.clearScreen;
     currentAttribute_ = kResetState;
     known_.fill(false);
     cursorKnown_ = false;
@@ -364,17 +389,24 @@ std::string Presenter::frame(const ScreenCells& cells, CursorPosition cursor,
         // A short gap of cells the terminal already shows in the current
         // style is cheaper to write again than to jump over.
         const int gap = c - termColumn_;
-        bool rewrite = termRow_ == r && gap > 0 && gap <= 6;
+        bool rewrite = termRow_ == r && termColumn_ >= 0 && gap > 0 && gap <= 6;
         std::size_t gapBytes = 0;
         for (int g = termColumn_; rewrite && g < c; ++g) {
           const int j = r * kScreenColumns + g;
           rewrite = known_[j] && currentAttribute_ >= 0 && currentAttribute_ < kResetState &&
-                    styles_[shown_[j] >> 8] == styles_[currentAttribute_];
+                    (styles_[shown_[j] >> 8] == styles_[currentAttribute_] ||
+                     sameBlank(shown_[j], static_cast<uint8_t>(currentAttribute_)));
           gapBytes += std::strlen(glyphs_[static_cast<uint8_t>(shown_[j])].data());
         }
         if (rewrite && gapBytes < (options_.attributeChanges ? moveBytes(r, c) : 4)) {
-          for (int g = termColumn_; g < c; ++g)
-            writeCell(out, r * kScreenColumns + g, shown_[r * kScreenColumns + g]);
+          for (int g = termColumn_; g < c; ++g) {
+            const int j = r * kScreenColumns + g;
+            // A blank goes again in the current attribute: it looks the same.
+            const uint16_t again = styles_[shown_[j] >> 8] == styles_[currentAttribute_]
+                                       ? shown_[j]
+                                       : static_cast<uint16_t>(currentAttribute_ << 8 | ' ');
+            writeCell(out, j, again);
+          }
         } else {
           moveCursor(out, r, c);
         }
@@ -382,7 +414,12 @@ std::string Presenter::frame(const ScreenCells& cells, CursorPosition cursor,
       wrote = true;
       if (eraseRest(out, r, c, cells)) break;
       writeCell(out, i, cells[i]);
-      if (termColumn_ >= columns_) termRow_ = termColumn_ = -1;  // a pending wrap: unknown
+      if (termColumn_ >= columns_) {
+        // The cursor stays on the row where the last column does not wrap
+        // at once, but its column is not to be counted on.
+        if (!options_.attributeChanges || !options_.lastCellWritable) termRow_ = -1;
+        termColumn_ = -1;
+      }
     }
   }
   const int cursorRow = std::min<int>(cursor.row, std::max(rows_ - 1, 0));

@@ -35,10 +35,12 @@ struct PresenterOptions {
   // What else the terminal can do, each left unused while empty or off.
   // Changing only the attributes that differ (SGR parameters 22 to 27, 39, 49).
   bool attributeChanges = false;
-  // Short moves: cuf with a count, carriage return, down one row (cud1).
+  // Short moves: cuf with a count, carriage return, a row down and up
+  // (cud1, cuu1).
   std::function<std::string(int columns)> moveRight;
   std::string carriageReturn;
   std::string lineDown;
+  std::string lineUp;
   // Erase to the end of the line (el); used only where the terminal erases
   // in the current background (bce).
   std::string eraseToLineEnd;
@@ -84,6 +86,8 @@ class Presenter {
   void setStyle(std::string& out, uint8_t attribute);
   void writeCell(std::string& out, int index, uint16_t cell);
   bool looksShown(int index, uint16_t cell) const;
+  // A blank cell that looks the same written again in this attribute.
+  bool sameBlank(uint16_t cell, uint8_t attribute) const;
   int cellsToSend(const ScreenCells& cells) const;
   void scrollTerminal(std::string& out, const WindowScroll& s, const ScreenCells& cells);
   bool eraseRest(std::string& out, int row, int column, const ScreenCells& cells);

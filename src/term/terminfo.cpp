@@ -103,6 +103,8 @@ TerminalDescription describeTerminal(int fd) {
   d.parmRight = stringCap("cuf");
   d.carriageReturn = withPadding(stringCap("cr").c_str());
   d.cursorDown = withPadding(stringCap("cud1").c_str());
+  d.cursorUp = withPadding(stringCap("cuu1").c_str());
+  d.cursorRight = withPadding(stringCap("cuf1").c_str());
   d.clearToLineEnd = withPadding(stringCap("el").c_str());
   d.eraseTakesBackground = tigetflag("bce") > 0;
   d.changeScrollRegion = stringCap("csr");
@@ -127,6 +129,7 @@ std::string moveCursor(const TerminalDescription& d, int row, int column) {
 }
 
 std::string moveRight(const TerminalDescription& d, int count) {
+  if (count == 1 && !d.cursorRight.empty()) return d.cursorRight;
   if (d.parmRight.empty()) return {};
   const char* s =
       tparm(d.parmRight.c_str(), static_cast<long>(count), 0L, 0L, 0L, 0L, 0L, 0L, 0L, 0L);

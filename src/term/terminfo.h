@@ -27,6 +27,8 @@ struct TerminalDescription {
   std::string parmRight;              // cuf, for tparm
   std::string carriageReturn;         // cr
   std::string cursorDown;             // cud1
+  std::string cursorUp;               // cuu1
+  std::string cursorRight;            // cuf1
   std::string clearToLineEnd;         // el
   bool eraseTakesBackground = false;  // bce
   std::string changeScrollRegion;     // csr, for tparm
