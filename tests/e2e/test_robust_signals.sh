@@ -1,5 +1,5 @@
 # Terminating and crash signals in every state of the viewer: drawing, at a
-# prompt, during auto-scroll and while a document's command runs. Each
+# prompt, during auto-scroll, while a document's command runs and after one. Each
 # leaves the terminal as it found it (stty modes, cursor shown, wrap on,
 # no colour left behind) and ends the process as the signal makes it end.
 # While a command runs the interrupt keys belong to the command: the viewer
@@ -15,6 +15,7 @@ colour_line() {  # N
 }
 big=$(for i in $(seq 1 300); do colour_line "$i"; done | ts_fixture big "Big")
 command=$(printf 'Top\nA command ~/X{sleep 5}\n' | ts_fixture command "Command")
+quick=$(printf 'Top\nA command ~/X{true}\n' | ts_fixture quick "Quick")
 
 # After tildeshow the pane writes text of its own: it must show in the
 # terminal's default attributes, whatever the frame cut short was doing.
@@ -63,10 +64,17 @@ enter() {  # STATE: starts tildeshow and brings it into STATE
       ts_start "$command" --commands=allow
       child_of "$(ts_viewer_pid)"
       ;;
+    after-command)
+      # The signals act again as before the command, in raw mode once more.
+      ts_start "$quick" --commands=allow
+      ts_wait_for "Press any key to continue......."
+      ts_keys x
+      ts_wait_for "Row=0001,Col=001"
+      ;;
   esac
 }
 
-for state in drawing prompt autoscroll command; do
+for state in drawing prompt autoscroll command after-command; do
   for signal in TERM HUP INT SEGV ABRT; do
     enter "$state"
     pid=$(ts_viewer_pid)
@@ -84,7 +92,8 @@ for state in drawing prompt autoscroll command; do
 done
 
 # The interrupt and quit keys typed while a command runs end the command,
-# not the viewer, which shows its continue message and goes on.
+# not the viewer, which shows its continue message and goes on. (The pane's
+# shell gets the key's signal too, so SIGINT after it would end the shell.)
 for key in C-c 'C-\'; do
   enter command
   pid=$(ts_viewer_pid)
