@@ -28,6 +28,7 @@ struct ScreenWindow {
   uint8_t left = 0;
   uint8_t bottom = 0;
   uint8_t right = 0;
+  friend bool operator==(const ScreenWindow&, const ScreenWindow&) = default;
 };
 
 // DOS's parameter block for load and execute (function 4Bh, mode 0).
