@@ -2,6 +2,7 @@
 // and tick pattern, run to the end of the script under the watchdog, with the
 // invariants checked at every key read.
 
+#include <string>
 #include <vector>
 
 #include "core/image_writer.h"
@@ -34,7 +35,12 @@ int checkViewer(const uint8_t* data, std::size_t size) {
     source.text.push_back('\n');
   }
   const ImageBuild built = buildImage(source);
-  if (built.bytes.empty()) return 0;
+  if (built.bytes.empty()) {
+    // Too large for the program segment: refused with one line.
+    if (built.error.empty() || built.error.find('\n') != std::string::npos)
+      fail("a refused image is refused with one line");
+    return 0;
+  }
   ImageReadResult read = DocumentImage::read(built.bytes);
   if (!read.image) fail("the writer's image is refused by the reader");
   const DocumentImage& doc = *read.image;
@@ -56,6 +62,7 @@ int checkViewer(const uint8_t* data, std::size_t size) {
   } catch (const WatchdogExpired&) {
     fail("the viewer never asked for a key");
   }
+  if (doc.strayReads() != 0) fail("read outside the image");
   return 0;
 }
 
