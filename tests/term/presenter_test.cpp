@@ -166,3 +166,107 @@ TEST(Presenter, AdoptedScreenSendsOnlyLaterChanges) {
 
 }  // namespace
 }  // namespace tildeshow
+
+namespace tildeshow {
+namespace {
+
+// A terminal like xterm: every short move, erase in the background colour,
+// a scroll region.
+PresenterOptions capableTerminal() {
+  PresenterOptions o;
+  o.attributeChanges = true;
+  o.moveRight = [](int n) {
+    return n == 1 ? std::string("\x1b[C") : "\x1b[" + std::to_string(n) + "C";
+  };
+  o.carriageReturn = "\r";
+  o.lineDown = "\n";
+  o.lineUp = "\x1b[A";
+  o.eraseToLineEnd = "\x1b[K";
+  o.scrollRegion = [](int top, int bottom) {
+    return "\x1b[" + std::to_string(top + 1) + ";" + std::to_string(bottom + 1) + "r";
+  };
+  o.scrollForward = "\n";
+  o.scrollReverse = "\x1bM";
+  return o;
+}
+
+void putText(ScreenCells& cells, int row, const std::string& text, uint8_t attribute) {
+  for (size_t c = 0; c < text.size(); ++c)
+    cells[row * 80 + c] = cellOf(static_cast<uint8_t>(text[c]), attribute);
+}
+
+TEST(Presenter, OnlyTheAttributesThatDifferAreChanged) {
+  struct Case {
+    uint8_t from, to;
+    std::string change;
+  };
+  const Case cases[] = {
+      {0x1F, 0x1E, "\x1b[93m"},     // the foreground only
+      {0x1E, 0x9E, "\x1b[5m"},      // blink on
+      {0x9E, 0x1F, "\x1b[97;25m"},  // foreground, blink off
+      {0x1F, 0x70, "\x1b[30;47m"},
+  };
+  for (const Case& c : cases) {
+    Presenter p(capableTerminal());
+    ScreenCells cells = blank(0x1F);
+    cells[0] = cellOf('a', c.from);
+    p.frame(cells, {0, 1});
+    cells[1] = cellOf('b', c.to);
+    EXPECT_EQ(p.frame(cells, {0, 2}), c.change + "b") << int(c.from) << " to " << int(c.to);
+  }
+}
+
+// The machine scrolled its text window up a row: the terminal scrolls the
+// same rows, and only the new bottom row and what else changed are sent.
+TEST(Presenter, AWindowScrollIsSentAsAScrollOfThatRegion) {
+  Presenter p(capableTerminal());
+  ScreenCells cells = blank(0x1F);
+  for (int r = 1; r <= 23; ++r)
+    putText(cells, r, "line " + std::to_string(r) + " of the text", 0x1F);
+  putText(cells, 24, "status 01", 0x70);
+  p.frame(cells, {24, 9});
+
+  for (int r = 1; r < 23; ++r)
+    for (int c = 0; c < 80; ++c) cells[r * 80 + c] = cells[(r + 1) * 80 + c];
+  for (int c = 0; c < 80; ++c) cells[23 * 80 + c] = cellOf(' ', 0x1F);
+  putText(cells, 23, "line 24 comes in", 0x1F);
+  putText(cells, 24, "status 02", 0x70);
+  const WindowScroll up{{1, 0, 23, 79}, 1, true};
+  const std::string out = p.frame(cells, {24, 9}, std::span(&up, 1));
+  EXPECT_EQ(out.rfind("\x1b[2;24r", 0), 0u) << out;  // the region, then the scroll
+  EXPECT_NE(out.find("\x1b[24;1H\nline 24 comes in"), std::string::npos) << out;
+  EXPECT_EQ(out.find("line 5 "), std::string::npos) << "a moved row was sent again: " << out;
+  EXPECT_LT(out.size(), 60u) << out;
+
+  // The region stays set for the next scroll; it is given back once.
+  const std::string again = p.frame(cells, {24, 9}, std::span(&up, 1));
+  EXPECT_EQ(again.find("r"), std::string::npos) << again;
+  EXPECT_EQ(p.releaseScrollRegion(), "\x1b[1;25r\x1b[25;10H");
+  EXPECT_EQ(p.releaseScrollRegion(), "");
+}
+
+// Without the terminal's help the same scroll is sent as cells, and a
+// scroll that every row overwrites anyway is not sent.
+TEST(Presenter, AScrollIsSentOnlyWhereTheTerminalCanAndItPays) {
+  ScreenCells before = blank(0x1F);
+  for (int r = 1; r <= 23; ++r) putText(before, r, "old " + std::to_string(r), 0x1F);
+  ScreenCells after = blank(0x1F);
+  for (int r = 1; r <= 23; ++r) putText(after, r, "new " + std::to_string(r), 0x1F);
+  const WindowScroll up{{1, 0, 23, 79}, 1, true};
+
+  Presenter plain(PresenterOptions{});
+  plain.frame(before, {0, 0});
+  EXPECT_EQ(plain.frame(after, {0, 0}, std::span(&up, 1)).find("r\x1b"), std::string::npos);
+
+  Presenter capable(capableTerminal());
+  capable.frame(before, {0, 0});
+  const std::string out = capable.frame(after, {0, 0}, std::span(&up, 1));
+  EXPECT_EQ(out.find("\x1b[2;24r"), std::string::npos) << out;
+  // Each row's first word is sent where it stands.
+  int words = 0;
+  for (size_t at = out.find("new"); at != std::string::npos; at = out.find("new", at + 1)) ++words;
+  EXPECT_EQ(words, 23) << out;
+}
+
+}  // namespace
+}  // namespace tildeshow
