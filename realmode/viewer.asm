@@ -628,8 +628,11 @@ markupCommand:
         call skipBraces
         jmp short .nothing
 .storeSearch:
-        mov di, kSearchField + 1
-        mov cx, kSearchFieldLength
+        mov di, kSearchField
+        mov cl, [di]                    ; the field's maximum length
+        xor ch, ch
+        inc di
+        jcxz .searchEnd
 .searchChar:
         lodsb
         call isBraceEnd
@@ -637,9 +640,16 @@ markupCommand:
         stosb
         loop .searchChar
 .searchEnd:
-        mov cx, kSearchField + 2 + kSearchFieldLength
-        sub cx, di                      ; NUL up to and including the terminator
+        ; The first NUL ends the text (one goes just after what was read);
+        ; from there to the terminator the field holds NUL.
         xor al, al
+        stosb
+        mov di, kSearchField + 1
+        mov cl, [kSearchField]
+        inc cx
+        repne scasb
+        dec di
+        inc cx
         rep stosb
         jmp searchAction
 
