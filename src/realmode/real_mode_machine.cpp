@@ -339,13 +339,16 @@ void RealModeMachine::serveVideo() {
   const auto low = [](uint16_t r) { return static_cast<uint8_t>(r); };
   switch (high(ax)) {
     case 0x0F:
+      changedLast_ = -1;  // no cell changes
       e.set(UC_X86_REG_AX, static_cast<uint16_t>(kScreenColumns << 8 | pc_.getVideoMode()));
       e.set(UC_X86_REG_BX, static_cast<uint16_t>(bx & 0x00FF));  // page 0
       return;
     case 0x02:
+      changedLast_ = -1;
       pc_.setCursorPosition(high(dx), low(dx));
       return;
     case 0x03: {
+      changedLast_ = -1;
       const CursorPosition at = pc_.readCursorPosition();
       e.set(UC_X86_REG_DX, static_cast<uint16_t>(at.row << 8 | at.column));
       e.set(UC_X86_REG_CX, kCursorShape);
@@ -384,6 +387,7 @@ void RealModeMachine::serveVideo() {
 
 void RealModeMachine::serveKeyboard() {
   Engine& e = *engine_;
+  changedLast_ = -1;
   switch (e.ah()) {
     case 0x00: {
       const KeyEvent key = pc_.readKey();
@@ -403,6 +407,7 @@ void RealModeMachine::serveKeyboard() {
 
 void RealModeMachine::serveClock() {
   Engine& e = *engine_;
+  changedLast_ = -1;
   if (e.ah() != 0x00) fault("INT 1Ah function " + hex(e.ah(), 2) + "h is not served");
   const uint32_t ticks = pc_.readTickCount();
   e.set(UC_X86_REG_CX, static_cast<uint16_t>(ticks >> 16));

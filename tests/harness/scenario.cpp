@@ -151,7 +151,18 @@ class ScriptedHost final : public Host {
         scriptTick_(script.scriptTick_),
         until_(script.until_),
         clock_(script.clock_),
-        environment_(script.environment_) {}
+        environment_(script.environment_) {
+    // What the test put in the folder before the run is there for both, with
+    // the folder's permissions. Where that cannot be (a file size limit, say)
+    // the second world is not usable.
+    std::error_code error;
+    std::filesystem::copy(script.folder_, folder_, std::filesystem::copy_options::recursive, error);
+    if (!error)
+      std::filesystem::permissions(folder_, std::filesystem::status(script.folder_).permissions(),
+                                   error);
+    copied_ = !error;
+  }
+  bool copied() const { return copied_; }
 
   ~ScriptedHost() override {
     std::error_code ignored;
@@ -225,6 +236,7 @@ class ScriptedHost final : public Host {
 
   std::vector<Frame>* frames_;
   std::function<std::optional<ViewerState>()> state_;
+  bool copied_ = true;
   std::filesystem::path folder_;
   PosixFiles files_;
   std::deque<TimedKey> script_;
@@ -607,9 +619,11 @@ void Scenario::compareWithRealMode(ScriptedHost& twin, const PcMachine::Settings
                                    std::function<std::optional<ViewerState>()>& readRealModeState) {
   DifferentialCounts& counts = differentialCounts();
   const bool reach = comspecInReach(twin.environmentStrings());
-  // A scenario about the watchdog has nothing to compare; and where the
-  // C++ side asks about a command, DOS without COMSPEC would start none.
-  if (watchdogExpired_ || (!reach && settings.commandPolicy == CommandPolicy::ask)) {
+  // A scenario about the watchdog has nothing to compare, nor one whose
+  // folder could not be copied; and where the C++ side asks about a
+  // command, DOS without COMSPEC would start none.
+  if (watchdogExpired_ || !twin.copied() ||
+      (!reach && settings.commandPolicy == CommandPolicy::ask)) {
     ++counts.skipped;
     return;
   }
@@ -677,8 +691,20 @@ void Scenario::compareWithRealMode(ScriptedHost& twin, const PcMachine::Settings
       problems.push_back(text);
     }
   }
-  if (folderContents(host_->folder()) != folderContents(twin.folder()))
-    problems.push_back("the files written differ");
+  const auto cppFiles = folderContents(host_->folder());
+  const auto rmFiles = folderContents(twin.folder());
+  if (cppFiles != rmFiles) {
+    std::string text = "the files written differ:";
+    for (const auto& [name, bytes] : cppFiles)
+      if (!rmFiles.contains(name) || rmFiles.at(name) != bytes)
+        text += "\n    " + name + ": C++ " + std::to_string(bytes.size()) + " bytes, 8086 " +
+                (rmFiles.contains(name) ? std::to_string(rmFiles.at(name).size()) + " bytes"
+                                        : std::string("none"));
+    for (const auto& [name, bytes] : rmFiles)
+      if (!cppFiles.contains(name))
+        text += "\n    " + name + ": C++ none, 8086 " + std::to_string(bytes.size()) + " bytes";
+    problems.push_back(text);
+  }
   std::vector<ProgramRun> expected = host_->programsRun();
   if (!reach) std::erase_if(expected, [](const ProgramRun& run) { return run.path.empty(); });
   const std::vector<ProgramRun>& ran = twin.programsRun();
