@@ -39,6 +39,19 @@ fuzz: setup
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZERS)
 	fuzz/run_fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
+# The benchmarks, in a Release build: the viewer in-process, then tildeshow
+# against less in an 80x25 pseudo-terminal, side by side with ratios.
+BENCH_BUILD ?= build-bench
+BENCH_SECONDS ?= 10
+
+.PHONY: bench
+bench: setup
+	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTILDESHOW_BENCH=ON \
+	  -DTILDESHOW_TESTS=OFF -DCMAKE_CXX_FLAGS=-Wno-error=restrict
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target tildeshow viewer_bench pty_bench
+	$(BENCH_BUILD)/bench/viewer_bench --benchmark_min_time=0.5
+	$(BENCH_BUILD)/bench/pty_bench $(BENCH_BUILD)/tildeshow --seconds $(BENCH_SECONDS)
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 

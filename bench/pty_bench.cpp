@@ -386,7 +386,7 @@ std::string fmt(double v, int decimals = 1) {
 
 void row(const std::string& what, const std::string& ts, const std::string& less,
          const std::string& ratio, const std::string& extra = "") {
-  std::printf("| %-44s | %12s | %12s | %7s | %s\n", what.c_str(), ts.c_str(), less.c_str(),
+  std::printf("| %-60s | %10s | %10s | %6s | %s\n", what.c_str(), ts.c_str(), less.c_str(),
               ratio.c_str(), extra.c_str());
 }
 
@@ -465,8 +465,9 @@ int main(int argc, char** argv) {
   std::printf("each key: median of its repeats; a frame ends after %d ms without output\n\n",
               kQuietMs);
   row("figure", "tildeshow", "less", "ratio", "least (tildeshow frames) / tildeshow:least");
-  std::printf("|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(14, '-').c_str(),
-              std::string(14, '-').c_str(), std::string(9, '-').c_str());
+  std::printf("|%s|%s|%s|%s|%s\n", std::string(62, '-').c_str(), std::string(12, '-').c_str(),
+              std::string(12, '-').c_str(), std::string(8, '-').c_str(),
+              std::string(20, '-').c_str());
   compare("start to first complete frame (ms)", median(t.starts), median(l.starts), 2,
           "median of " + std::to_string(t.starts.size()) + " starts each");
   for (const auto& [name, tm, lm] :
@@ -525,6 +526,29 @@ int main(int argc, char** argv) {
       std::to_string(l.repaintDiffers), "-", "after the Down and PgDn presses; 0: the same screen");
   compare("peak memory, ru_maxrss (KiB)", static_cast<double>(t.peakKiB),
           static_cast<double>(l.peakKiB), 0);
+  // The targets.
+  auto verdict = [](bool met) { return met ? "met" : "MISSED"; };
+  std::printf("\ntargets:\n");
+  for (const auto& [name, tm, lm] :
+       {std::tuple{"PgDn", &t.pageDown, &l.pageDown}, std::tuple{"Down", &t.down, &l.down}}) {
+    const double tb = median(tm->bytes), lb = median(lm->bytes), least = median(tm->least);
+    std::printf("  %s bytes %.0f <= less's %.0f: %s; within 10%% of the least %.0f (%.3f): %s\n",
+                name, tb, lb, verdict(tb <= lb), least, tb / least, verdict(tb <= 1.1 * least));
+  }
+  for (const auto& [name, tm, lm] :
+       {std::tuple{"PgDn", &t.pageDown, &l.pageDown}, std::tuple{"Down", &t.down, &l.down},
+        std::tuple{"End", &t.end, &l.end}, std::tuple{"Enter (search)", &t.search, &l.search}}) {
+    const double a = median(tm->ms), b = median(lm->ms);
+    std::printf("  %s key to frame %.2f ms <= less's %.2f ms: %s\n", name, a, b, verdict(a <= b));
+  }
+  std::printf("  start to first frame %.2f ms <= less's %.2f ms: %s\n", median(t.starts),
+              median(l.starts), verdict(median(t.starts) <= median(l.starts)));
+  std::printf("  CPU waiting %.2f%% < 1%%: %s; CPU auto-scrolling at step 1 %.2f%% < 1%%: %s\n",
+              t.waitCpuPercent, verdict(t.waitCpuPercent < 1), t.scrollCpuPercent,
+              verdict(t.scrollCpuPercent >= 0 && t.scrollCpuPercent < 1));
+  std::printf("  peak memory %ld KiB <= less's %ld KiB: %s\n", t.peakKiB, l.peakKiB,
+              verdict(t.peakKiB <= l.peakKiB));
+  std::printf("  frames sent piecemeal equal a full repaint: %s\n", verdict(t.repaintDiffers == 0));
   for (const auto* f : {&t, &l}) {
     for (const auto& [seq, count] : f->unknown)
       std::printf("note: %s wrote %d x %s, which the screen model does not know\n",
