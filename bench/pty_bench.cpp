@@ -338,17 +338,17 @@ void measure(std::vector<Side>& sides, const std::string& firstLine, int repeats
     p.resize(kRows, kColumns);
     s.f.repaintDiffers = changedCells(incremental, p.screen());
   });
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < repeats; ++i) {
     each([](Program& p, Side& s) {
       p.type(s.d.home);
       s.f.end.add(p.press(keys::end));
     });
   }
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < repeats; ++i) {
     each([](Program& p, Side& s) {
       p.type(s.d.home);
       s.f.prompt.add(p.press(s.d.findKey));
-      for (const char* c = kRareWord; *c != '\0'; ++c) p.type(std::string(1, *c));
+      p.type(kRareWord);
       s.f.search.add(p.press("\r"));
     });
   }
@@ -413,7 +413,7 @@ int main(int argc, char** argv) {
   std::string tildeshow = argv[1];
   std::string less = "/usr/bin/less";
   int seconds = 10;
-  int repeats = 10;
+  int repeats = 20;
   int starts = 5;
   for (int i = 2; i + 1 < argc; i += 2) {
     const std::string opt = argv[i];
@@ -537,7 +537,8 @@ int main(int argc, char** argv) {
   }
   for (const auto& [name, tm, lm] :
        {std::tuple{"PgDn", &t.pageDown, &l.pageDown}, std::tuple{"Down", &t.down, &l.down},
-        std::tuple{"End", &t.end, &l.end}, std::tuple{"Enter (search)", &t.search, &l.search}}) {
+        std::tuple{"End", &t.end, &l.end}, std::tuple{"F (less: /)", &t.prompt, &l.prompt},
+        std::tuple{"Enter (search)", &t.search, &l.search}}) {
     const double a = median(tm->ms), b = median(lm->ms);
     std::printf("  %s key to frame %.2f ms <= less's %.2f ms: %s\n", name, a, b, verdict(a <= b));
   }

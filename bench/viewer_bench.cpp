@@ -20,6 +20,7 @@
 #include "prompts/search.h"
 #include "screen/screen.h"
 #include "source_text.h"
+#include "term/presenter.h"
 
 using namespace tildeshow;
 using namespace tildeshow::bench;
@@ -185,6 +186,80 @@ void BM_MakeFromUtf8(benchmark::State& s) {
   s.counters["input_bytes"] = static_cast<double>(source.size());
 }
 BENCHMARK(BM_MakeFromUtf8);
+
+// --- the presenter ------------------------------------------------------------
+
+PresenterOptions xtermLike() {
+  PresenterOptions o;
+  o.attributeChanges = true;
+  o.moveRight = [](int n) {
+    return n == 1 ? std::string("\x1b[C") : "\x1b[" + std::to_string(n) + "C";
+  };
+  o.carriageReturn = "\r";
+  o.lineDown = "\n";
+  o.lineUp = "\x1b[A";
+  o.eraseToLineEnd = "\x1b[K";
+  o.scrollRegion = [](int top, int bottom) {
+    return "\x1b[" + std::to_string(top + 1) + ";" + std::to_string(bottom + 1) + "r";
+  };
+  o.scrollForward = "\n";
+  o.scrollReverse = "\x1bM";
+  return o;
+}
+
+ScreenCells cellsOf(const PcMachine& m) {
+  ScreenCells cells{};
+  for (int r = 0; r < kScreenRows; ++r)
+    for (int c = 0; c < kScreenColumns; ++c) cells[r * kScreenColumns + c] = m.cell(r, c);
+  return cells;
+}
+
+void BM_PresenterStartUp(benchmark::State& s) {
+  for (auto _ : s) {
+    Presenter p(xtermLike());
+    benchmark::DoNotOptimize(p);
+  }
+}
+BENCHMARK(BM_PresenterStartUp);
+
+// A whole page from a cleared terminal.
+void BM_PresenterFullFrame(benchmark::State& s) {
+  Bench b(largestImage());
+  drawPage(b.v);
+  const ScreenCells cells = cellsOf(b.machine);
+  Presenter p(xtermLike());
+  std::size_t bytes = 0;
+  for (auto _ : s) {
+    p.invalidate();
+    bytes = p.frame(cells, {24, 79}).size();
+    benchmark::DoNotOptimize(bytes);
+  }
+  s.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_PresenterFullFrame);
+
+// One line down: the machine's scroll, its new line, the frame.
+void BM_PresenterLineDownFrame(benchmark::State& s) {
+  Bench b(largestImage());
+  drawPage(b.v);
+  Presenter p(xtermLike());
+  p.frame(cellsOf(b.machine), {24, 79});
+  b.machine.takeWindowScrolls();
+  const int16_t last = static_cast<int16_t>(b.doc.entryCount() - 1 - 23);
+  std::size_t bytes = 0;
+  for (auto _ : s) {
+    if (b.state.topLine >= last) {
+      b.state.topLine = 0;
+      drawPage(b.v);
+    }
+    lineDown(b.v);
+    const auto scrolls = b.machine.takeWindowScrolls();
+    bytes = p.frame(cellsOf(b.machine), {24, 79}, scrolls).size();
+    benchmark::DoNotOptimize(bytes);
+  }
+  s.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_PresenterLineDownFrame);
 
 // --- the cells each key writes ------------------------------------------------
 

@@ -254,13 +254,15 @@ bool Presenter::sameBlank(uint16_t cell, uint8_t attribute) const {
          blankLook_[a] == blankLook_[attribute] && blankLook_[a] < 1000;
 }
 
-int Presenter::cellsToSend(const ScreenCells& cells) const {
-  const int rows = std::min(kScreenRows, rows_);
+int Presenter::cellsToSend(const ScreenCells& cells, int top, int bottom) const {
   const int columns = std::min(kScreenColumns, columns_);
   int n = 0;
-  for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < columns; ++c)
-      n += !looksShown(r * kScreenColumns + c, cells[r * kScreenColumns + c]);
+  for (int r = top; r <= bottom; ++r) {
+    for (int c = 0; c < columns; ++c) {
+      const int i = r * kScreenColumns + c;
+      n += !(known_[i] && shown_[i] == cells[i]) && !looksShown(i, cells[i]);
+    }
+  }
   return n;
 }
 
@@ -276,7 +278,7 @@ void Presenter::scrollTerminal(std::string& out, const WindowScroll& s, const Sc
   // current background where erasing takes it, else unknown.
   const ScreenCells shownBefore = shown_;
   const auto knownBefore = known_;
-  const int sendBefore = cellsToSend(cells);
+  const int sendBefore = cellsToSend(cells, top, bottom);
   const bool blankKnown =
       !options_.eraseToLineEnd.empty() && currentAttribute_ >= 0 && currentAttribute_ < kResetState;
   for (int i = 0; i <= bottom - top; ++i) {
@@ -294,7 +296,7 @@ void Presenter::scrollTerminal(std::string& out, const WindowScroll& s, const Sc
     }
   }
   // The scroll costs about as much as a dozen cells.
-  if (cellsToSend(cells) + 12 > sendBefore) {
+  if (cellsToSend(cells, top, bottom) + 12 > sendBefore) {
     shown_ = shownBefore;
     known_ = knownBefore;
     return;
