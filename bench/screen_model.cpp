@@ -575,7 +575,11 @@ std::size_t writingCost(const Plan& plan, const ScreenModel& after, const Attr& 
       lastChangedRow >= 0
           ? after.cursorRow() == lastChangedRow && after.cursorColumn() == lastChangedColumn + 1
           : after.cursorRow() == plan.cursorRow && after.cursorColumn() == plan.cursorColumn;
-  return plan.cost + best + (cursorThere ? 0 : cupBytes(after.cursorRow(), after.cursorColumn()));
+  std::size_t cursorMove = cursorThere ? 0 : cupBytes(after.cursorRow(), after.cursorColumn());
+  if (!cursorThere && lastChangedRow >= 0 && after.cursorRow() == lastChangedRow &&
+      after.cursorColumn() > lastChangedColumn + 1)
+    cursorMove = std::min(cursorMove, cufBytes(after.cursorColumn() - lastChangedColumn - 1));
+  return plan.cost + best + cursorMove;
 }
 
 }  // namespace

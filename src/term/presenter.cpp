@@ -238,8 +238,10 @@ void Presenter::writeCell(std::string& out, int index, uint16_t cell) {
 }
 
 bool Presenter::looksShown(int index, uint16_t cell) const {
-  if (!known_[index]) return false;
-  const uint16_t shown = shown_[index];
+  return known_[index] && looksAlike(shown_[index], cell);
+}
+
+bool Presenter::looksAlike(uint16_t shown, uint16_t cell) const {
   if (shown == cell) return true;
   if (!options_.attributeChanges) return false;
   // Blanks of the same look are the same to the eye.
@@ -254,18 +256,6 @@ bool Presenter::sameBlank(uint16_t cell, uint8_t attribute) const {
          blankLook_[a] == blankLook_[attribute] && blankLook_[a] < 1000;
 }
 
-int Presenter::cellsToSend(const ScreenCells& cells, int top, int bottom) const {
-  const int columns = std::min(kScreenColumns, columns_);
-  int n = 0;
-  for (int r = top; r <= bottom; ++r) {
-    for (int c = 0; c < columns; ++c) {
-      const int i = r * kScreenColumns + c;
-      n += !(known_[i] && shown_[i] == cells[i]) && !looksShown(i, cells[i]);
-    }
-  }
-  return n;
-}
-
 void Presenter::scrollTerminal(std::string& out, const WindowScroll& s, const ScreenCells& cells) {
   const int top = s.window.top;
   const int bottom = s.window.bottom;
@@ -275,32 +265,53 @@ void Presenter::scrollTerminal(std::string& out, const WindowScroll& s, const Sc
       lines > bottom - top)
     return;
   // What the terminal will show: the rows moved, the new ones blank in the
-  // current background where erasing takes it, else unknown.
-  const ScreenCells shownBefore = shown_;
-  const auto knownBefore = known_;
-  const int sendBefore = cellsToSend(cells, top, bottom);
+  // current background where erasing takes it, else unknown. The scroll is
+  // worth it when it spares more than a dozen cells.
   const bool blankKnown =
       !options_.eraseToLineEnd.empty() && currentAttribute_ >= 0 && currentAttribute_ < kResetState;
-  for (int i = 0; i <= bottom - top; ++i) {
-    const int row = s.up ? top + i : bottom - i;
+  const auto blank = static_cast<uint16_t>(currentAttribute_ << 8 | ' ');
+  // Rows that match whole are compared at once.
+  const auto rowAt = [](int row) { return static_cast<std::size_t>(row * kScreenColumns); };
+  const auto toSend = [&](int shownRow, int row) {
+    const uint16_t* shown = shown_.data() + rowAt(shownRow);
+    const uint16_t* wanted = cells.data() + rowAt(row);
+    const bool* known = known_.data() + rowAt(shownRow);
+    if (std::equal(shown, shown + kScreenColumns, wanted) &&
+        std::all_of(known, known + kScreenColumns, [](bool k) { return k; }))
+      return 0;
+    int n = 0;
+    for (int c = 0; c < kScreenColumns; ++c) n += !(known[c] && looksAlike(shown[c], wanted[c]));
+    return n;
+  };
+  int sendAfter = 0;
+  for (int row = top; row <= bottom; ++row) {
     const int from = s.up ? row + lines : row - lines;
-    for (int c = 0; c < kScreenColumns; ++c) {
-      const int to = row * kScreenColumns + c;
-      if (from >= top && from <= bottom) {
-        shown_[to] = shownBefore[from * kScreenColumns + c];
-        known_[to] = knownBefore[from * kScreenColumns + c];
-      } else {
-        shown_[to] = static_cast<uint16_t>(currentAttribute_ << 8 | ' ');
-        known_[to] = blankKnown;
-      }
+    if (from >= top && from <= bottom) {
+      sendAfter += toSend(from, row);
+    } else {
+      for (int c = 0; c < kScreenColumns; ++c)
+        sendAfter += !(blankKnown && looksAlike(blank, cells[rowAt(row) + c]));
     }
   }
-  // The scroll costs about as much as a dozen cells.
-  if (cellsToSend(cells, top, bottom) + 12 > sendBefore) {
-    shown_ = shownBefore;
-    known_ = knownBefore;
-    return;
+  int sendBefore = 0;
+  for (int row = top; row <= bottom && sendBefore < sendAfter + 12; ++row)
+    sendBefore += toSend(row, row);
+  if (sendAfter + 12 > sendBefore) return;
+  const int kept = bottom - top + 1 - lines;
+  if (s.up) {
+    std::copy(shown_.begin() + rowAt(top + lines), shown_.begin() + rowAt(bottom + 1),
+              shown_.begin() + rowAt(top));
+    std::copy(known_.begin() + rowAt(top + lines), known_.begin() + rowAt(bottom + 1),
+              known_.begin() + rowAt(top));
+  } else {
+    std::copy_backward(shown_.begin() + rowAt(top), shown_.begin() + rowAt(top + kept),
+                       shown_.begin() + rowAt(bottom + 1));
+    std::copy_backward(known_.begin() + rowAt(top), known_.begin() + rowAt(top + kept),
+                       known_.begin() + rowAt(bottom + 1));
   }
+  const int firstNew = s.up ? top + kept : top;
+  std::fill(shown_.begin() + rowAt(firstNew), shown_.begin() + rowAt(firstNew + lines), blank);
+  std::fill(known_.begin() + rowAt(firstNew), known_.begin() + rowAt(firstNew + lines), blankKnown);
   const bool whole = top == 0 && bottom == rows_ - 1;
   const bool regionIs = regionTop_ >= 0 && regionTop_ == top &&
                         (regionBottom_ < 0 ? rows_ - 1 : regionBottom_) == bottom;
@@ -383,8 +394,15 @@ std::string Presenter::frame(const ScreenCells& cells, CursorPosition cursor,
   const int columns = std::min(kScreenColumns, columns_);
   bool wrote = false;
   for (int r = 0; r < rows; ++r) {
+    // Most rows of most frames are as the terminal shows them.
+    const int base = r * kScreenColumns;
+    if (std::equal(cells.begin() + base, cells.begin() + base + columns, shown_.begin() + base) &&
+        std::all_of(known_.begin() + base, known_.begin() + base + columns,
+                    [](bool k) { return k; }))
+      continue;
     for (int c = 0; c < columns; ++c) {
-      const int i = r * kScreenColumns + c;
+      const int i = base + c;
+      if (known_[i] && shown_[i] == cells[i]) continue;
       if (looksShown(i, cells[i])) continue;
       if (r == rows_ - 1 && c == columns_ - 1 && !options_.lastCellWritable) continue;
       if (termRow_ != r || termColumn_ != c) {

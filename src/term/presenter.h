@@ -86,10 +86,9 @@ class Presenter {
   void setStyle(std::string& out, uint8_t attribute);
   void writeCell(std::string& out, int index, uint16_t cell);
   bool looksShown(int index, uint16_t cell) const;
+  bool looksAlike(uint16_t shown, uint16_t cell) const;
   // A blank cell that looks the same written again in this attribute.
   bool sameBlank(uint16_t cell, uint8_t attribute) const;
-  // Cells of rows top to bottom that the terminal does not show yet.
-  int cellsToSend(const ScreenCells& cells, int top, int bottom) const;
   void scrollTerminal(std::string& out, const WindowScroll& s, const ScreenCells& cells);
   bool eraseRest(std::string& out, int row, int column, const ScreenCells& cells);
 
