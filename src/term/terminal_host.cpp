@@ -120,11 +120,11 @@ void TerminalHost::readInput() {
   }
 }
 
-void TerminalHost::waitForInput(int timeoutMs) {
+void TerminalHost::waitForInput(int64_t timeoutUs) {
   pollfd p{tty_.inFd(), POLLIN, 0};
-  timespec limit{timeoutMs / 1000, (timeoutMs % 1000) * 1'000'000L};
+  timespec limit{static_cast<time_t>(timeoutUs / 1'000'000), (timeoutUs % 1'000'000) * 1000L};
   // Once the input has ended only the time is waited for.
-  const int r = ppoll(&p, inputEnded_ ? 0 : 1, timeoutMs < 0 ? nullptr : &limit, &Tty::waitMask());
+  const int r = ppoll(&p, inputEnded_ ? 0 : 1, timeoutUs < 0 ? nullptr : &limit, &Tty::waitMask());
   if (r < 0 && errno == EINTR) {
     if (Tty::takeResize()) handleResize();
   } else if (r > 0) {
@@ -146,12 +146,12 @@ std::optional<KeyEvent> TerminalHost::waitKey() {
   for (;;) {
     if (auto k = decoder_.next()) return k;
     if (inputEnded_) return std::nullopt;
-    int timeout = -1;
+    int64_t timeoutUs = -1;
     if (const auto deadline = decoder_.deadlineMs()) {
       const uint64_t now = steadyMilliseconds();
-      timeout = *deadline > now ? static_cast<int>(*deadline - now) : 0;
+      timeoutUs = *deadline > now ? static_cast<int64_t>(*deadline - now) * 1000 : 0;
     }
-    waitForInput(timeout);
+    waitForInput(timeoutUs);
   }
 }
 
@@ -162,13 +162,14 @@ uint32_t TerminalHost::ticksSinceMidnight() {
 void TerminalHost::idle() {
   // Keys already decoded do not end the sleep: a viewer waiting for the
   // clock does not look at them, and one polling the keyboard has taken them.
-  const uint64_t us = microsecondsToNextTick(localMicrosecondsSinceMidnight());
-  int timeout = static_cast<int>((us + 999) / 1000);
+  // To the microsecond: a scroll step then follows its tick at once.
+  auto timeoutUs = static_cast<int64_t>(microsecondsToNextTick(localMicrosecondsSinceMidnight()));
   if (const auto deadline = decoder_.deadlineMs()) {
     const uint64_t now = steadyMilliseconds();
-    timeout = std::min(timeout, *deadline > now ? static_cast<int>(*deadline - now) : 0);
+    timeoutUs = std::min<int64_t>(
+        timeoutUs, *deadline > now ? static_cast<int64_t>(*deadline - now) * 1000 : 0);
   }
-  waitForInput(timeout);
+  waitForInput(timeoutUs);
 }
 
 std::vector<std::string> TerminalHost::environment() {

@@ -43,8 +43,8 @@ class TerminalHost final : public Host {
   std::vector<std::string> environment() override;
 
  private:
-  // Waits up to timeoutMs (-1: no limit) for input, a resize or nothing.
-  void waitForInput(int timeoutMs);
+  // Waits up to timeoutUs (-1: no limit) for input, a resize or nothing.
+  void waitForInput(int64_t timeoutUs);
   void readInput();
   void handleResize();
   std::optional<std::pair<int, int>> askCursorPosition();
