@@ -76,6 +76,7 @@ mainChunk1:
 
 ; Start-up: choose the video segment and port, refuse other modes.
 startUp:
+        cld
         mov ah, 0x0F
         int 0x10
         cmp al, 7
