@@ -9,6 +9,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/pc_machine.h"
 
@@ -81,6 +82,7 @@ class Presenter {
 
  private:
   std::string moveTo(int row, int column) const;
+  const std::string& moveRight(int columns) const;
   void moveCursor(std::string& out, int row, int column);
   std::size_t moveBytes(int row, int column) const;
   void setStyle(std::string& out, uint8_t attribute);
@@ -108,6 +110,10 @@ class Presenter {
   bool cursorKnown_ = false;
   bool clearPending_ = true;
   int currentAttribute_ = -1;  // -1: unknown
+  // The terminal's moves, as made from its description.
+  mutable std::vector<std::string> moveCache_ =
+      std::vector<std::string>(kScreenRows * kScreenColumns);
+  mutable std::vector<std::string> rightCache_ = std::vector<std::string>(kScreenColumns + 1);
   int rows_ = kScreenRows;
   int columns_ = kScreenColumns;
   int termRow_ = -1;  // where the terminal's cursor stands; -1 unknown
