@@ -33,7 +33,8 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZERS = fuzz_image_reader fuzz_viewer fuzz_key_decoder fuzz_make
 
-fuzz: setup
+fuzz:
+	@scripts/bootstrap fuzz
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DTILDESHOW_FUZZ=ON -DTILDESHOW_TESTS=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZERS)
