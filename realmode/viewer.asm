@@ -15,8 +15,8 @@
 ;   run a command  0x1674 .. 0x1767   used: commandCode .. commandCodeEnd
 ;
 ; Bytes used in a region = its End label minus its start label; free = the
-; region's size minus that. padTo (from layout.inc) fills up to the next fixed
-; place; the build's region check names the bytes over when code runs past it.
+; region's size minus that. padTo (below) fills up to the next fixed place;
+; the build's region check names the bytes over when code runs past it.
 ;
 ; Conventions: tiny model (CS = DS = ES = SS), direction flag clear. The
 ; continuations restartView, fullRedraw, statusRedraw and postDrawChecks are
@@ -932,14 +932,8 @@ mainChunk1End:
 ; Main region, chunk 2.
 mainChunk2:
 
-%pathsearch editorFile "editor.asm"
-%ifnidn editorFile, "editor.asm"
-%include editorFile
-%endif
-%pathsearch findFile "find.asm"
-%ifnidn findFile, "find.asm"
-%include findFile
-%endif
+%include "editor.asm"
+%include "find.asm"
 
 mainChunk2End:
         padTo kInsertMode
@@ -949,32 +943,8 @@ mainChunk2End:
 ; Main region, chunk 3.
 mainChunk3:
 
-%pathsearch gotoFile "goto.asm"
-%ifnidn gotoFile, "goto.asm"
-%include gotoFile
-%endif
-%pathsearch writeFile "write.asm"
-%ifnidn writeFile, "write.asm"
-%include writeFile
-%endif
-
-; Until the prompt files are there: stand-ins that do nothing.
-%ifidn findFile, "find.asm"
-findCommand:
-continueCommand:
-labelJump:
-        jmp fullRedraw
-startSearch:
-        ret
-%endif
-%ifidn gotoFile, "goto.asm"
-goToLine:
-        jmp fullRedraw
-%endif
-%ifidn writeFile, "write.asm"
-writeDocument:
-        jmp fullRedraw
-%endif
+%include "goto.asm"
+%include "write.asm"
 
 mainChunk3End:
         padTo kDataArea_address
@@ -985,12 +955,6 @@ mainChunk3End:
 
 ; Running a command.
 commandCode:
-%pathsearch commandFile "command.asm"
-%ifnidn commandFile, "command.asm"
-%include commandFile
-%else
-runCommand:
-        ret
-%endif
+%include "command.asm"
 commandCodeEnd:
         padTo kTextBase
