@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -299,6 +300,15 @@ class ViewerProperties : public ::testing::TestWithParam<uint32_t> {};
 
 constexpr int kCasesPerSeed = 250;
 
+// TILDESHOW_PROPERTY_CASES=N runs the first N cases of each seed (the
+// differential run, which also runs every case on the real-mode viewer, takes fewer).
+int casesPerSeed() {
+  const char* cases = std::getenv("TILDESHOW_PROPERTY_CASES");
+  int n = 0;
+  if (cases && std::sscanf(cases, "%d", &n) == 1 && n > 0) return std::min(n, kCasesPerSeed);
+  return kCasesPerSeed;
+}
+
 // TILDESHOW_PROPERTY_CASE=seed:case runs that one case alone.
 std::optional<std::pair<uint32_t, int>> onlyCase() {
   const char* only = std::getenv("TILDESHOW_PROPERTY_CASE");
@@ -314,7 +324,8 @@ TEST_P(ViewerProperties, RandomDocumentsAndKeysKeepTheInvariantsAndEscQuits) {
   const auto only = onlyCase();
   if (only && only->first != seed) GTEST_SKIP();
   Rng rng(seed);
-  for (int i = 0; i < kCasesPerSeed; ++i) {
+  const int cases = only ? kCasesPerSeed : casesPerSeed();
+  for (int i = 0; i < cases; ++i) {
     const Case c = randomCase(rng);
     if (only && only->second != i) continue;
     checkCase(seed, i, c);
