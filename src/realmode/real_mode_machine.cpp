@@ -47,6 +47,7 @@ struct RealModeMachine::Engine {
   uc_hook inHook{};
   uc_hook videoHook{};
   uc_hook blockHook{};
+  uc_hook vectorHook{};
 
   uint16_t get(int reg) const {
     uint64_t value = 0;
@@ -96,6 +97,22 @@ RealModeMachine::RealModeMachine(PcMachine& pc) : pc_(pc), engine_(std::make_uni
         static_cast<RealModeMachine*>(self)->videoWritten_ = true;
       }),
       this, 0xB0000, 0xBFFFF);
+  // The image installs no interrupt handlers: a store into the vector
+  // table is a fault.
+  uc_hook_add(engine_->uc, &engine_->vectorHook, UC_HOOK_MEM_WRITE,
+              reinterpret_cast<void*>(
+                  +[](uc_engine* uc, uc_mem_type, uint64_t address, int, int64_t, void* self) {
+                    auto* machine = static_cast<RealModeMachine*>(self);
+                    if (machine->pending_) return;
+                    try {
+                      machine->fault("the program stored into the interrupt vector table at " +
+                                     hex(static_cast<uint32_t>(address), 3));
+                    } catch (...) {
+                      machine->pending_ = std::current_exception();
+                    }
+                    uc_emu_stop(uc);
+                  }),
+              this, 0, 0x3FF);
   // A program that never calls a service is stopped at a block boundary,
   // where the CPU state is exact (a timed stop can land inside a block).
   uc_hook_add(engine_->uc, &engine_->blockHook, UC_HOOK_BLOCK,

@@ -183,6 +183,17 @@ TEST(RealModeMachine, FaultsStopTheRunAndAServicesExceptionComesThrough) {
   }
   EXPECT_EQ(pc.character(0, 0), 'b');  // what came before stayed
 
+  TestHost vectors;
+  PcMachine pc4(vectors);
+  RealModeMachine m4(pc4);
+  m4.load(mzOf(program("vector")));
+  try {
+    m4.run();
+    ADD_FAILURE() << "no fault";
+  } catch (const RealModeFault& f) {
+    EXPECT_NE(std::string(f.what()).find("vector table at 084"), std::string::npos) << f.what();
+  }
+
   TestHost spinning;
   PcMachine pc3(spinning);
   RealModeMachine m3(pc3);
