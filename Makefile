@@ -22,11 +22,13 @@ run: build
 $(ASAN_BUILD)/build.ninja:
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTILDESHOW_SANITIZE=ON
 
-# Every test, in the normal build and again under ASan and UBSan.
+# Every test in the normal build; then the unit, scenario and property tests
+# again under ASan and UBSan (the real-terminal, DOSBox and real-mode
+# differential runs only in the normal build: they test no other code).
 test: build $(ASAN_BUILD)/build.ninja
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE e2e
+	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE 'e2e|dosbox|differential'
 
 # The libFuzzer targets, built with clang, each run FUZZ_SECONDS at once.
 FUZZ_BUILD ?= build-fuzz
