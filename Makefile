@@ -23,8 +23,8 @@ $(ASAN_BUILD)/build.ninja:
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTILDESHOW_SANITIZE=ON
 
 # Every test in the normal build; then the unit, scenario and property tests
-# again under ASan and UBSan (the real-terminal, DOSBox and real-mode
-# differential runs only in the normal build: they test no other code).
+# again under ASan and UBSan. The real-terminal, DOSBox and real-mode
+# differential runs stay in the normal build, where they take minutes.
 test: build $(ASAN_BUILD)/build.ninja
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
