@@ -215,10 +215,15 @@ int main(int argc, char** argv) {
   const std::filesystem::path pre = base.string() + ".pre";
   std::ofstream(pre) << "[map symbols " << map.string() << "]\n";
   std::filesystem::remove(map);
-  const std::string command =
-      "'" + nasm + "' -f bin -I'" + includeDir.string() + "/' -I'" + source.parent_path().string() +
-      "/' -p '" + pre.string() + "' -MD '" + base.string() + ".d' -MT '" + output.string() +
-      "' -o '" + bin.string() + "' '" + source.string() + "' 2> '" + log.string() + "'";
+  const std::string nasmCommand = "'" + nasm + "' -f bin -I'" + includeDir.string() + "/' -I'" +
+                                  source.parent_path().string() + "/' -p '" + pre.string() + "' '" +
+                                  source.string() + "'";
+  // The dependency list first (NASM's -MD leaves out the included files;
+  // -M alone names them all), then the assembly itself.
+  const std::string dependencies = nasmCommand + " -M -MF '" + base.string() + ".d' -MT '" +
+                                   output.string() + "' 2> '" + log.string() + "'";
+  const std::string command = nasmCommand + " -o '" + bin.string() + "' 2> '" + log.string() + "'";
+  if (std::system(dependencies.c_str()) != 0) std::filesystem::remove(base.string() + ".d");
   const int status = std::system(command.c_str());
   const std::string messages = readText(log);
   std::cerr << messages;
@@ -238,7 +243,16 @@ int main(int argc, char** argv) {
   // Bytes used in each chunk, from the labels the source names for it (code
   // that ran over moves what follows, but not the distance between the two);
   // a chunk the table does not name counts up to its last byte that is not 0.
-  const auto labels = chunkLabels(readText(source));
+  // The table may stand in any file of the assembly: NASM's dependency list
+  // names them all.
+  std::string sources = readText(source);
+  {
+    std::istringstream dependencyList(readText(base.string() + ".d"));
+    for (std::string word; dependencyList >> word;)
+      if (word.size() > 4 && word.ends_with(".asm") && word != source.string())
+        sources += "\n" + readText(word);
+  }
+  const auto labels = chunkLabels(sources);
   const auto symbols = mapSymbols(readText(map));
   std::ostringstream report;
   std::vector<std::pair<const char*, std::string>> misplaced;
