@@ -49,12 +49,7 @@ std::vector<std::string> document() {
   return lines;
 }
 
-std::vector<KeyEvent> writeKeys(std::string_view name) {
-  std::vector<KeyEvent> keys{key::ch('t')};
-  for (KeyEvent k : key::text(name)) keys.push_back(k);
-  keys.push_back(key::enter);
-  return keys;
-}
+using key::writeKeys;
 
 TEST(WriteDocument, WritesTheStoredTextByteForByteAndRedrawsThePage) {
   Scenario s(document());

@@ -96,6 +96,16 @@ std::vector<KeyEvent> text(std::string_view s) {
   return keys;
 }
 
+std::vector<KeyEvent> join(std::initializer_list<std::vector<KeyEvent>> parts) {
+  std::vector<KeyEvent> keys;
+  for (const auto& part : parts) keys.insert(keys.end(), part.begin(), part.end());
+  return keys;
+}
+
+std::vector<KeyEvent> writeKeys(std::string_view name) {
+  return join({{ch('t')}, text(name), {enter}});
+}
+
 }  // namespace key
 
 std::vector<uint8_t> imageOf(const std::vector<std::string>& lines, std::string_view title) {

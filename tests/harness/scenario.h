@@ -43,6 +43,10 @@ KeyEvent f(int n);       // F1 to F10
 KeyEvent shiftF(int n);  // Shift+F1 to Shift+F10
 KeyEvent ch(char c);     // a printable ASCII character with its scan code
 std::vector<KeyEvent> text(std::string_view s);
+// Several key scripts one after the other.
+std::vector<KeyEvent> join(std::initializer_list<std::vector<KeyEvent>> parts);
+// The write command: T, the name typed, Enter.
+std::vector<KeyEvent> writeKeys(std::string_view name);
 }  // namespace key
 
 struct TimedKey {

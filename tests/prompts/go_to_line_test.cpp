@@ -11,11 +11,7 @@
 namespace tildeshow::test {
 namespace {
 
-std::vector<KeyEvent> join(std::initializer_list<std::vector<KeyEvent>> parts) {
-  std::vector<KeyEvent> keys;
-  for (const auto& part : parts) keys.insert(keys.end(), part.begin(), part.end());
-  return keys;
-}
+using key::join;
 
 const KeyEvent kGoTo = key::ch('n');
 

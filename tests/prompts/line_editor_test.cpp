@@ -17,11 +17,7 @@ constexpr int kNumberColumn = 19;
 constexpr uint8_t kEmptyCell = 0x71;
 constexpr uint8_t kDrawnText = 0x70;
 
-std::vector<KeyEvent> join(std::initializer_list<std::vector<KeyEvent>> parts) {
-  std::vector<KeyEvent> keys;
-  for (const auto& part : parts) keys.insert(keys.end(), part.begin(), part.end());
-  return keys;
-}
+using key::join;
 
 const KeyEvent kFind = key::ch('f');
 const KeyEvent kGoTo = key::ch('n');
