@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/document_image.h"
+#include "core/view_loop.h"
 #include "core/viewer_state.h"
 #include "fuzz_check.h"
 #include "platform/host.h"
@@ -127,6 +128,18 @@ inline KeyEvent keyFromByte(uint8_t b) {
   if (b == 0xFF) return {0x1B, 0x01};                                          // Esc, now and then
   if (b >= 0xF0) return {0x00, static_cast<uint8_t>(0x3B + (b & 0x0F) % 10)};  // F1-F10
   return kKeys[b % kCount];
+}
+
+// Runs the viewer to the end of its script; a run that never asks for a key
+// breaks the invariant, and no read may fall outside the image.
+inline void runToTheEnd(Viewer& v) {
+  try {
+    run(v);
+  } catch (const InputEnded&) {
+  } catch (const WatchdogExpired&) {
+    fail("the viewer never asked for a key");
+  }
+  if (v.doc.strayReads() != 0) fail("read outside the image");
 }
 
 }  // namespace tildeshow::fuzz

@@ -22,13 +22,7 @@ int checkImageReader(const uint8_t* data, std::size_t size) {
   FuzzHost host({{{0x00, 0x51}, 0}, {{0x00, 0x4F}, 0}, {{0x1B, 0x01}, 0}}, doc, state);
   PcMachine machine(host, PcMachine::Settings{3, CommandPolicy::deny, kWatchdogCalls});
   Viewer v{doc, state, machine};
-  try {
-    run(v);
-  } catch (const InputEnded&) {
-  } catch (const WatchdogExpired&) {
-    fail("the viewer never asked for a key");
-  }
-  if (doc.strayReads() != 0) fail("read outside the image");
+  runToTheEnd(v);
   // Shown: the viewer reached its key loop, or the document quit it on its own.
   if (machine.keyReads() == 0 && !machine.exitCode()) fail("an accepted image is not shown");
   return 0;

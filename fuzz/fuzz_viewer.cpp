@@ -56,13 +56,7 @@ int checkViewer(const uint8_t* data, std::size_t size) {
   if (!host.fieldsWellFormed()) fail("the writer's fields are well formed");
   PcMachine machine(host, PcMachine::Settings{videoMode, CommandPolicy::allow, kWatchdogCalls});
   Viewer v{doc, state, machine};
-  try {
-    run(v);
-  } catch (const InputEnded&) {
-  } catch (const WatchdogExpired&) {
-    fail("the viewer never asked for a key");
-  }
-  if (doc.strayReads() != 0) fail("read outside the image");
+  runToTheEnd(v);
   return 0;
 }
 
