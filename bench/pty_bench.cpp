@@ -32,8 +32,8 @@
 #include <vector>
 
 #include "bench_text.h"
+#include "host/tick_clock.h"
 #include "screen_model.h"
-#include "term/tick_clock.h"
 
 using namespace tildeshow;
 using namespace tildeshow::bench;

@@ -9,18 +9,18 @@
 #include <deque>
 #include <stdexcept>
 
+#include "authoring/source_text.h"
 #include "bench_text.h"
-#include "core/document_image.h"
-#include "core/image_writer.h"
-#include "core/navigation.h"
-#include "core/view_loop.h"
-#include "core/viewer.h"
-#include "core/viewer_state.h"
+#include "image/document_image.h"
+#include "image/image_writer.h"
 #include "platform/pc_machine.h"
-#include "prompts/search.h"
-#include "screen/screen.h"
-#include "source_text.h"
 #include "term/presenter.h"
+#include "viewer/loop/navigation.h"
+#include "viewer/loop/view_loop.h"
+#include "viewer/prompts/search.h"
+#include "viewer/screen/screen.h"
+#include "viewer/viewer.h"
+#include "viewer/viewer_state.h"
 
 using namespace tildeshow;
 using namespace tildeshow::bench;

@@ -9,12 +9,12 @@
 #include <span>
 #include <vector>
 
-#include "core/document_image.h"
-#include "core/view_loop.h"
-#include "core/viewer_state.h"
 #include "fuzz_check.h"
+#include "image/document_image.h"
 #include "platform/host.h"
 #include "platform/pc_machine.h"
+#include "viewer/loop/view_loop.h"
+#include "viewer/viewer_state.h"
 
 namespace tildeshow::fuzz {
 

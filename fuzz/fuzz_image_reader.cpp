@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/document_image.h"
-#include "core/view_loop.h"
 #include "fuzz_host.h"
+#include "image/document_image.h"
+#include "viewer/loop/view_loop.h"
 
 namespace tildeshow::fuzz {
 

@@ -11,11 +11,11 @@
 #include <regex>
 #include <string>
 
-#include "core/document_image.h"
-#include "core/image_writer.h"
+#include "authoring/markup_check.h"
+#include "authoring/source_text.h"
 #include "fuzz_check.h"
-#include "markup_check.h"
-#include "source_text.h"
+#include "image/document_image.h"
+#include "image/image_writer.h"
 
 namespace tildeshow::fuzz {
 

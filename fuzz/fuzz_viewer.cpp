@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "core/image_writer.h"
-#include "core/view_loop.h"
 #include "fuzz_host.h"
+#include "image/image_writer.h"
+#include "viewer/loop/view_loop.h"
 
 namespace tildeshow::fuzz {
 

@@ -1,5 +1,5 @@
 // Prints the NASM include of the image layout: a %define for every constant
-// of core/image_layout.h with the value the compiler gives it (a Region X
+// of image/image_layout.h with the value the compiler gives it (a Region X
 // gives X_address and X_size; header fields are prefixed header_).
 
 #include <cstdint>
@@ -11,7 +11,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "core/image_layout.h"
+#include "image/image_layout.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::ostringstream out;
-  out << "; The image layout for the real-mode viewer, made from core/image_layout.h\n"
+  out << "; The image layout for the real-mode viewer, made from image/image_layout.h\n"
          "; at build time. Do not edit.\n";
 #define X(constant) emit(out, nasmName(#constant), L::constant);
 #include "layout_names.inc"

@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "core/image_layout.h"
+#include "image/image_layout.h"
 
 namespace {
 
@@ -327,7 +327,7 @@ int main(int argc, char** argv) {
 
   std::ostringstream out;
   out << "// The assembled real-mode viewer, made at build time. Do not edit.\n"
-         "#include \"core/viewer_code.h\"\n\nnamespace tildeshow::viewer_code {\n\nnamespace {\n";
+         "#include \"image/viewer_code.h\"\n\nnamespace tildeshow::viewer_code {\n\nnamespace {\n";
   const std::pair<const char*, L::Region> arrays[] = {
       {"kEntry", L::kEntryCode}, {"kViewer", L::kViewerCode}, {"kCommand", L::kCommandCode}};
   for (const auto& [name, region] : arrays) {

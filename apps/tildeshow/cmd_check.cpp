@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
+#include "authoring/markup_check.h"
+#include "authoring/source_text.h"
 #include "commands.h"
 #include "file_io.h"
-#include "markup_check.h"
-#include "source_text.h"
 
 namespace tildeshow::cli {
 namespace {

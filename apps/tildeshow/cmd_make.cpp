@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "authoring/markup_check.h"
+#include "authoring/source_text.h"
 #include "commands.h"
-#include "core/image_writer.h"
-#include "core/native_trailer.h"
 #include "file_io.h"
-#include "markup_check.h"
-#include "source_text.h"
+#include "image/image_writer.h"
+#include "image/native_trailer.h"
 
 namespace tildeshow::cli {
 namespace {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "authoring/source_text.h"
 #include "commands.h"
-#include "core/document_image.h"
-#include "core/native_trailer.h"
 #include "file_io.h"
-#include "source_text.h"
+#include "image/document_image.h"
+#include "image/native_trailer.h"
 
 namespace tildeshow::cli {
 namespace {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "commands.h"
-#include "core/document_image.h"
-#include "core/native_trailer.h"
 #include "file_io.h"
-#include "term/front_end.h"
+#include "front_end.h"
+#include "image/document_image.h"
+#include "image/native_trailer.h"
 #include "view.h"
 
 namespace tildeshow::cli {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/image_writer.h"
-#include "source_text.h"
+#include "authoring/source_text.h"
+#include "image/image_writer.h"
 
 namespace {
 

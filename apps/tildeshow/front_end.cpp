@@ -1,4 +1,4 @@
-#include "term/front_end.h"
+#include "front_end.h"
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -9,16 +9,17 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/view_loop.h"
-#include "core/viewer.h"
-#include "core/viewer_state.h"
-#include "term/files.h"
+#include "host/files.h"
+#include "host/shell.h"
+#include "host/tick_clock.h"
 #include "term/key_decoder.h"
 #include "term/presenter.h"
 #include "term/terminal_host.h"
 #include "term/terminfo.h"
-#include "term/tick_clock.h"
 #include "term/tty.h"
+#include "viewer/loop/view_loop.h"
+#include "viewer/viewer.h"
+#include "viewer/viewer_state.h"
 
 namespace tildeshow {
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/document_image.h"
+#include "image/document_image.h"
 #include "platform/pc_machine.h"
 
 namespace tildeshow {

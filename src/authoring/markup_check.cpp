@@ -1,11 +1,11 @@
-#include "markup_check.h"
+#include "authoring/markup_check.h"
 
 #include <algorithm>
 #include <array>
 #include <optional>
 #include <string_view>
 
-#include "source_text.h"
+#include "authoring/source_text.h"
 
 namespace tildeshow {
 namespace {

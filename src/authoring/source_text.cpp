@@ -1,4 +1,4 @@
-#include "source_text.h"
+#include "authoring/source_text.h"
 
 #include <algorithm>
 #include <array>

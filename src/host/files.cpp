@@ -1,6 +1,6 @@
 // Files and printer devices for the emulated PC on a POSIX system.
 
-#include "term/files.h"
+#include "host/files.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "term/tick_clock.h"
+#include "host/tick_clock.h"
 
 #include <ctime>
 

@@ -1,4 +1,4 @@
-#include "core/document_image.h"
+#include "image/document_image.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/image_layout.h"
+#include "image/image_layout.h"
 
 namespace tildeshow {
 

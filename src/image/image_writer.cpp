@@ -1,11 +1,11 @@
-#include "core/image_writer.h"
+#include "image/image_writer.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
-#include "core/image_layout.h"
-#include "core/viewer_code.h"
+#include "image/image_layout.h"
+#include "image/viewer_code.h"
 
 namespace tildeshow {
 

@@ -1,4 +1,4 @@
-#include "core/native_trailer.h"
+#include "image/native_trailer.h"
 
 #include <algorithm>
 

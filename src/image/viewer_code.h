@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "core/image_layout.h"
+#include "image/image_layout.h"
 
 namespace tildeshow::viewer_code {
 

@@ -9,7 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "term/tick_clock.h"
+#include "host/shell.h"
+#include "host/tick_clock.h"
 
 extern char** environ;
 
@@ -23,59 +24,7 @@ ScreenCells cellsOf(const PcMachine& m) {
   return cells;
 }
 
-bool startsWithSlashC(std::string_view tail) {
-  return tail.size() >= 3 && tail[0] == '/' && (tail[1] == 'C' || tail[1] == 'c') && tail[2] == ' ';
-}
-
-std::vector<std::string> splitWords(std::string_view text) {
-  std::vector<std::string> words;
-  std::string word;
-  for (char c : text) {
-    if (c == ' ' || c == '\t') {
-      if (!word.empty()) words.push_back(std::move(word));
-      word.clear();
-    } else {
-      word += c;
-    }
-  }
-  if (!word.empty()) words.push_back(std::move(word));
-  return words;
-}
-
-// Runs a program on the terminal and waits for it; the child gets the
-// default signal actions and an open signal mask.
-void runAndWait(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP}) signal(s, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  if (child < 0) return;  // cannot be started: as if it had run
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-}
-
 }  // namespace
-
-std::string userShell() {
-  const char* shell = std::getenv("SHELL");
-  return shell != nullptr && *shell != '\0' ? shell : "/bin/sh";
-}
-
-std::vector<std::string> offeredEnvironment(const std::string& shell, char** env) {
-  std::vector<std::string> strings = {"COMSPEC=" + shell};
-  for (char** e = env; e != nullptr && *e != nullptr; ++e)
-    if (std::strncmp(*e, "COMSPEC=", 8) != 0) strings.emplace_back(*e);
-  return strings;
-}
 
 TerminalHost::TerminalHost(Tty& tty, Presenter& presenter, KeyDecoder& decoder, HostFiles& files,
                            std::string shell)
@@ -203,13 +152,7 @@ std::optional<std::pair<int, int>> TerminalHost::askCursorPosition() {
 
 void TerminalHost::runProgram(std::string_view path, std::span<const uint8_t> tailText) {
   const std::string tail(tailText.begin(), tailText.end());
-  std::vector<std::string> argv;
-  if (startsWithSlashC(tail)) {
-    argv = {shell_, "-c", tail.substr(3)};
-  } else {
-    argv = {std::string(path)};
-    for (std::string& w : splitWords(tail)) argv.push_back(std::move(w));
-  }
+  const std::vector<std::string> argv = programArguments(shell_, path, tail);
 
   // The command writes over what the machine shows, from its cursor on, in
   // the colours of the cell there; the terminal is in its normal mode.

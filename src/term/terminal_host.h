@@ -16,12 +16,6 @@
 
 namespace tildeshow {
 
-// The shell that runs commands: $SHELL, else /bin/sh.
-std::string userShell();
-// The environment the machine offers: COMSPEC naming the shell first, then
-// the process environment (without any COMSPEC of its own).
-std::vector<std::string> offeredEnvironment(const std::string& shell, char** environ);
-
 class TerminalHost final : public Host {
  public:
   TerminalHost(Tty& tty, Presenter& presenter, KeyDecoder& decoder, HostFiles& files,

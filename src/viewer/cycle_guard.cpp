@@ -1,6 +1,6 @@
 // The guard that keeps markup from cycling without a key ever being read.
 
-#include "core/viewer_state.h"
+#include "viewer/viewer_state.h"
 
 namespace tildeshow {
 

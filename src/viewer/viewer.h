@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/document_image.h"
-#include "core/viewer_state.h"
+#include "image/document_image.h"
 #include "platform/pc_services.h"
+#include "viewer/viewer_state.h"
 
 namespace tildeshow {
 

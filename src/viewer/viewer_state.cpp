@@ -1,4 +1,4 @@
-#include "core/viewer_state.h"
+#include "viewer/viewer_state.h"
 
 namespace tildeshow {
 

@@ -5,10 +5,10 @@
 #include <array>
 #include <cstdint>
 
-#include "core/document_image.h"
-#include "core/field_buffer.h"
-#include "core/image_layout.h"
+#include "image/document_image.h"
+#include "image/image_layout.h"
 #include "platform/pc_services.h"
+#include "viewer/field_buffer.h"
 
 namespace tildeshow {
 

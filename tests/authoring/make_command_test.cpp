@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "core/document_image.h"
-#include "core/image_layout.h"
-#include "core/native_trailer.h"
+#include "image/document_image.h"
+#include "image/image_layout.h"
+#include "image/native_trailer.h"
 
 namespace tildeshow {
 namespace {

@@ -1,14 +1,14 @@
 // The markup checks: one fixture with one of each warning, and a clean
 // document that uses every kind of markup as meant.
 
-#include "markup_check.h"
+#include "authoring/markup_check.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "source_text.h"
+#include "authoring/source_text.h"
 
 namespace tildeshow {
 namespace {

@@ -1,6 +1,6 @@
 // The source text converter: UTF-8 to code page 437, line ends, tabs.
 
-#include "source_text.h"
+#include "authoring/source_text.h"
 
 #include <gtest/gtest.h>
 

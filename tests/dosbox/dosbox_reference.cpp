@@ -34,9 +34,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/image_layout.h"
-#include "core/viewer_code.h"
 #include "harness/scenario.h"
+#include "image/image_layout.h"
+#include "image/viewer_code.h"
 
 namespace tildeshow::test {
 namespace {

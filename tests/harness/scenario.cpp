@@ -17,12 +17,12 @@
 #include <sstream>
 #include <system_error>
 
-#include "core/image_writer.h"
-#include "core/view_loop.h"
-#include "core/viewer.h"
+#include "host/files.h"
+#include "image/image_writer.h"
 #include "platform/cp437.h"
 #include "realmode/real_mode_machine.h"
-#include "term/files.h"
+#include "viewer/loop/view_loop.h"
+#include "viewer/viewer.h"
 
 namespace tildeshow::test {
 

@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/document_image.h"
-#include "core/viewer_state.h"
+#include "image/document_image.h"
 #include "platform/host.h"
 #include "platform/pc_machine.h"
+#include "viewer/viewer_state.h"
 
 namespace tildeshow::test {
 

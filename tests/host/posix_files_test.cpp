@@ -12,7 +12,7 @@
 #include <iterator>
 #include <string>
 
-#include "term/files.h"
+#include "host/files.h"
 
 namespace tildeshow {
 namespace {

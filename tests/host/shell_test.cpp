@@ -1,15 +1,17 @@
-// What the terminal host offers the machine as its environment.
+// The shell that runs commands and the environment offered with it.
 
-#include "term/terminal_host.h"
+#include "host/shell.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace tildeshow {
 namespace {
 
-TEST(TerminalHost, EnvironmentNamesTheShellAsComspecFirst) {
+TEST(Shell, EnvironmentNamesTheShellAsComspecFirst) {
   char path[] = "PATH=/usr/bin";
   char comspec[] = "COMSPEC=C:\\COMMAND.COM";
   char home[] = "HOME=/home/reader";
@@ -19,7 +21,7 @@ TEST(TerminalHost, EnvironmentNamesTheShellAsComspecFirst) {
   EXPECT_EQ(offeredEnvironment("/bin/sh", nullptr), std::vector<std::string>{"COMSPEC=/bin/sh"});
 }
 
-TEST(TerminalHost, TheShellIsShellElseBinSh) {
+TEST(Shell, TheShellIsShellElseBinSh) {
   const char* saved = std::getenv("SHELL");
   const std::string before = saved ? saved : "";
   setenv("SHELL", "/usr/bin/fish", 1);

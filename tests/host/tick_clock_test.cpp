@@ -1,6 +1,6 @@
 // The host's BIOS clock: ticks since local midnight at 1,193,182 / 65,536 Hz.
 
-#include "term/tick_clock.h"
+#include "host/tick_clock.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/image_writer.h"
+#include "image/image_writer.h"
 
 namespace tildeshow::test {
 

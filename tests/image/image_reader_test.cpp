@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/document_image.h"
-#include "core/viewer_state.h"
+#include "image/document_image.h"
 #include "image_fixture.h"
+#include "viewer/viewer_state.h"
 
 namespace tildeshow::test {
 namespace {

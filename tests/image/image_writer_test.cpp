@@ -1,7 +1,7 @@
 // The writer against the published layout: header rules, every region and
 // stored value, title centring, the size limit and the listing notice.
 
-#include "core/image_writer.h"
+#include "image/image_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/document_image.h"
-#include "core/viewer_code.h"
+#include "image/document_image.h"
+#include "image/viewer_code.h"
 #include "image_fixture.h"
 
 namespace tildeshow::test {

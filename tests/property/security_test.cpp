@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "core/image_layout.h"
 #include "harness/scenario.h"
+#include "image/image_layout.h"
 #include "term/presenter.h"
 
 namespace tildeshow::test {

@@ -13,10 +13,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/image_layout.h"
-#include "core/standin_code.h"
 #include "harness/scenario.h"
-#include "term/files.h"
+#include "host/files.h"
+#include "image/image_layout.h"
+#include "standin_code.h"
 
 namespace tildeshow::test {
 namespace {

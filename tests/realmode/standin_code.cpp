@@ -1,4 +1,4 @@
-#include "core/standin_code.h"
+#include "standin_code.h"
 
 #include <cstring>
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/image_layout.h"
+#include "image/image_layout.h"
 
 namespace tildeshow::standin {
 

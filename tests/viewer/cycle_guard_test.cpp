@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/viewer_state.h"
+#include "viewer/viewer_state.h"
 
 namespace tildeshow {
 namespace {

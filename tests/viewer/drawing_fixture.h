@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "core/document_image.h"
-#include "core/viewer.h"
-#include "core/viewer_state.h"
 #include "harness/scenario.h"
+#include "image/document_image.h"
 #include "platform/host.h"
 #include "platform/pc_machine.h"
+#include "viewer/viewer.h"
+#include "viewer/viewer_state.h"
 
 namespace tildeshow::test {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "core/viewer.h"
+#include "viewer/viewer.h"
 
 namespace tildeshow {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-#include "actions/actions.h"
+#include "viewer/actions/actions.h"
 
 namespace tildeshow {
 

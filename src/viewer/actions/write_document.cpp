@@ -2,9 +2,9 @@
 // device the user names at the prompt. Nothing is reported; every way out
 // redraws the page.
 
-#include "actions/actions.h"
-#include "prompts/prompts.h"
-#include "screen/screen.h"
+#include "viewer/actions/actions.h"
+#include "viewer/output/output.h"
+#include "viewer/prompts/prompts.h"
 
 namespace tildeshow {
 

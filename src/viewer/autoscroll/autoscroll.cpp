@@ -3,10 +3,9 @@
 // left waiting for the main loop. The scroll steps fall on multiples of the
 // step in the BIOS tick count.
 
-#include "autoscroll/autoscroll.h"
+#include "viewer/autoscroll/autoscroll.h"
 
-#include "core/navigation.h"
-#include "core/view_loop.h"
+#include "viewer/screen/screen.h"
 
 namespace tildeshow {
 
@@ -53,7 +52,7 @@ Next stopByKey(Viewer& v) {
 
 }  // namespace
 
-Next autoScroll(Viewer& v, ScrollDirection direction) {
+ScrollEnd autoScroll(Viewer& v, ScrollDirection direction) {
   ViewerState& s = v.state;
   PcServices& pc = v.pc;
   s.tickMask = kStartMask;
@@ -90,12 +89,12 @@ Next autoScroll(Viewer& v, ScrollDirection direction) {
     waitForStep(pc, s.tickMask);
 
     if (s.scrollDirection == static_cast<uint8_t>(ScrollDirection::forward)) {
-      if (DrawResult result = lineDown(v)) return carryOut(v, *result);
+      if (DrawResult result = lineDown(v)) return *result;
       if (s.scrollRequest != 0 && s.scrollRequest != kRequestForward) return Next::statusRedraw;
     } else {
       // The top is tested after the wait, so a run that begins there waits once.
       if (s.topLine == 0) return Next::statusRedraw;
-      if (DrawResult result = lineUp(v)) return carryOut(v, *result);
+      if (DrawResult result = lineUp(v)) return *result;
       if (s.scrollRequest != 0 && s.scrollRequest != kRequestBackward) return Next::statusRedraw;
     }
   }

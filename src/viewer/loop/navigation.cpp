@@ -1,28 +1,20 @@
-// The view over the document: the navigation handlers and the view operations.
+// The view over the document: the navigation handlers.
 // topLine, columnOffset and entryCount are signed 16-bit numbers; every sum
 // is taken back to 16 bits so that it wraps as the stored field does.
 
-#include "core/navigation.h"
+#include "viewer/loop/navigation.h"
 
-#include "core/view_loop.h"
-#include "screen/screen.h"
+#include "viewer/loop/view_loop.h"
+#include "viewer/screen/screen.h"
 
 namespace tildeshow {
 
 namespace {
 
 constexpr int16_t kPageLines = kWindowRows;
-// A top line of entryCount - 24 puts the last line, entryCount - 2, on row 23.
-constexpr int16_t kLastPageOffset = kWindowRows + 1;
-// With 22 lines or fewer (entryCount 23 or less) everything fits from line 0.
-constexpr int16_t kFitsWindowEntries = kWindowRows;
 
 int16_t add16(int16_t a, int b) {
   return static_cast<int16_t>(a + b);
-}
-
-int16_t lastFullPage(const Viewer& v) {
-  return add16(v.doc.entryCount(), -kLastPageOffset);
 }
 
 }  // namespace
@@ -31,33 +23,6 @@ Next goHome(Viewer& v) {
   v.state.columnOffset = 0;
   v.state.topLine = 0;
   return Next::restartView;
-}
-
-void clampTopLine(Viewer& v) {
-  int16_t& top = v.state.topLine;
-  if (top < 0) {
-    top = 0;
-    return;
-  }
-  if (v.doc.entryCount() <= kFitsWindowEntries) {
-    top = 0;
-    return;
-  }
-  if (top > lastFullPage(v)) top = lastFullPage(v);
-}
-
-DrawResult lineDown(Viewer& v) {
-  if (v.doc.entryCount() <= kFitsWindowEntries || v.state.topLine >= lastFullPage(v))
-    return std::nullopt;
-  v.state.topLine = add16(v.state.topLine, 1);
-  scrollWindowUp(v);
-  return drawDocumentLine(v, add16(v.state.topLine, kWindowRows - 1), kLastTextRow);
-}
-
-DrawResult lineUp(Viewer& v) {
-  v.state.topLine = add16(v.state.topLine, -1);
-  scrollWindowDown(v);
-  return drawDocumentLine(v, v.state.topLine, kFirstTextRow);
 }
 
 Next leftCommand(Viewer& v) {

@@ -1,8 +1,7 @@
 #pragma once
-// The view over the document: the eight navigation handlers and the view
-// operations that other modules use.
+// The view over the document: the eight navigation handlers and goHome.
 
-#include "core/viewer.h"
+#include "viewer/viewer.h"
 
 namespace tildeshow {
 
@@ -10,9 +9,6 @@ inline constexpr int kHorizontalStep = 20;
 inline constexpr int16_t kMaxColumnOffset = 1020;
 
 Next goHome(Viewer& v);  // columnOffset and topLine 0, then restartView
-void clampTopLine(Viewer& v);
-DrawResult lineDown(Viewer& v);
-DrawResult lineUp(Viewer& v);  // only while topLine is above 0
 
 Next leftCommand(Viewer& v);
 Next rightCommand(Viewer& v);

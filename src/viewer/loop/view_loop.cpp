@@ -6,16 +6,18 @@
 // number of continuations entered. carryOut() loops rather than recursing when
 // the drawing it does comes back stopped again.
 
-#include "core/view_loop.h"
+#include "viewer/loop/view_loop.h"
 
 #include <array>
+#include <variant>
 
-#include "actions/actions.h"
-#include "autoscroll/autoscroll.h"
-#include "core/navigation.h"
-#include "markup/markup.h"
-#include "prompts/prompts.h"
-#include "screen/screen.h"
+#include "viewer/actions/actions.h"
+#include "viewer/autoscroll/autoscroll.h"
+#include "viewer/loop/navigation.h"
+#include "viewer/markup/markup.h"
+#include "viewer/output/output.h"
+#include "viewer/prompts/prompts.h"
+#include "viewer/screen/screen.h"
 
 namespace tildeshow {
 
@@ -42,6 +44,14 @@ constexpr uint8_t kScrollForward = 1;
 constexpr uint8_t kScrollBackward = 0xFF;
 constexpr uint8_t kScrollHome = 0xFE;
 
+// A run of automatic scrolling; a step's drawing stopped by markup is carried
+// out here.
+Next scroll(Viewer& v, ScrollDirection direction) {
+  const ScrollEnd end = autoScroll(v, direction);
+  if (const MarkupAction* action = std::get_if<MarkupAction>(&end)) return carryOut(v, *action);
+  return std::get<Next>(end);
+}
+
 // The CommandTable: one handler per command number. Only the label jump
 // uses labelChar.
 using Handler = Next (*)(Viewer&, uint8_t labelChar);
@@ -60,8 +70,8 @@ constexpr std::array<Handler, 16> kCommandTable = {
     [](Viewer& v, uint8_t) { return findCommand(v); },
     [](Viewer& v, uint8_t) { return continueCommand(v); },
     [](Viewer& v, uint8_t) { return goToLine(v); },
-    [](Viewer& v, uint8_t) { return autoScroll(v, ScrollDirection::forward); },
-    [](Viewer& v, uint8_t) { return autoScroll(v, ScrollDirection::backward); },
+    [](Viewer& v, uint8_t) { return scroll(v, ScrollDirection::forward); },
+    [](Viewer& v, uint8_t) { return scroll(v, ScrollDirection::backward); },
 };
 static_assert(kCommandTable.size() == layout::kKeyTableEntries + 1);
 
@@ -144,8 +154,8 @@ Next postDrawChecks(Viewer& v) {
     s.scrollRequest = 0;  // a label wins over an auto-scroll request of the same page
     return labelJump(v, labelChar);
   }
-  if (s.scrollRequest == kScrollForward) return autoScroll(v, ScrollDirection::forward);
-  if (s.scrollRequest == kScrollBackward) return autoScroll(v, ScrollDirection::backward);
+  if (s.scrollRequest == kScrollForward) return scroll(v, ScrollDirection::forward);
+  if (s.scrollRequest == kScrollBackward) return scroll(v, ScrollDirection::backward);
   if (s.scrollRequest == kScrollHome) {
     s.scrollRequest = 0;
     return goHome(v);

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/viewer.h"
+#include "viewer/viewer.h"
 
 namespace tildeshow {
 

@@ -1,9 +1,9 @@
 // The markup interpreter: every tilde that drawLine meets comes here.
-#include "markup/markup.h"
+#include "viewer/markup/markup.h"
 
 #include <cstddef>
 
-#include "screen/screen.h"
+#include "viewer/output/output.h"
 
 namespace tildeshow {
 

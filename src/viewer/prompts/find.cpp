@@ -2,8 +2,8 @@
 // same order and differ only in what they look for and where they put the
 // view.
 
-#include "prompts/prompts.h"
-#include "prompts/search.h"
+#include "viewer/prompts/prompts.h"
+#include "viewer/prompts/search.h"
 
 namespace tildeshow {
 

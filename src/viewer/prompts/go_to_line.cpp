@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "prompts/prompts.h"
+#include "viewer/prompts/prompts.h"
 
 namespace tildeshow {
 

@@ -2,7 +2,7 @@
 // BIOS video services, never through the OutputLayer, so a field looks the
 // same whether directVideo is set or not.
 
-#include "prompts/prompts.h"
+#include "viewer/prompts/prompts.h"
 
 namespace tildeshow {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <span>
 
-#include "core/viewer.h"
+#include "viewer/viewer.h"
 
 namespace tildeshow {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <span>
 
-#include "core/document_image.h"
+#include "image/document_image.h"
 
 namespace tildeshow {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/viewer.h"
 #include "harness/scenario.h"
+#include "viewer/viewer.h"
 
 namespace tildeshow::test {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/viewer.h"
 #include "harness/scenario.h"
+#include "viewer/viewer.h"
 
 namespace tildeshow::test {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core_helpers.h"
+#include "loop_helpers.h"
 
 namespace tildeshow::test {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/image_layout.h"
-#include "core_helpers.h"
+#include "image/image_layout.h"
+#include "loop_helpers.h"
 
 namespace tildeshow::test {
 namespace {

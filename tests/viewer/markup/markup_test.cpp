@@ -1,6 +1,6 @@
 // The tilde sequences and the "~/" commands as a line shows them: what the row
 // shows, the colour, the flags set and how the drawing ends.
-#include "markup/markup.h"
+#include "viewer/markup/markup.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "drawing_fixture.h"
-#include "screen/screen.h"
+#include "../drawing_fixture.h"
+#include "viewer/output/output.h"
+#include "viewer/screen/screen.h"
 
 namespace tildeshow::test {
 namespace {

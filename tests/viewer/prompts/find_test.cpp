@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "harness/scenario.h"
-#include "prompts/search.h"
+#include "viewer/prompts/search.h"
 
 namespace tildeshow::test {
 namespace {

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "core/field_buffer.h"
-#include "prompts/prompts.h"
+#include "viewer/field_buffer.h"
+#include "viewer/prompts/prompts.h"
 
 namespace tildeshow {
 namespace {

@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "drawing_fixture.h"
-#include "markup/markup.h"
-#include "screen/screen.h"
+#include "../drawing_fixture.h"
+#include "viewer/markup/markup.h"
+#include "viewer/output/output.h"
+#include "viewer/screen/screen.h"
 
 namespace tildeshow::test {
 namespace {

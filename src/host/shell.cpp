@@ -1,0 +1,74 @@
+#include "host/shell.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace tildeshow {
+namespace {
+
+bool startsWithSlashC(std::string_view tail) {
+  return tail.size() >= 3 && tail[0] == '/' && (tail[1] == 'C' || tail[1] == 'c') && tail[2] == ' ';
+}
+
+std::vector<std::string> splitWords(std::string_view text) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : text) {
+    if (c == ' ' || c == '\t') {
+      if (!word.empty()) words.push_back(std::move(word));
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  if (!word.empty()) words.push_back(std::move(word));
+  return words;
+}
+
+}  // namespace
+
+std::string userShell() {
+  const char* shell = std::getenv("SHELL");
+  return shell != nullptr && *shell != '\0' ? shell : "/bin/sh";
+}
+
+std::vector<std::string> offeredEnvironment(const std::string& shell, char** env) {
+  std::vector<std::string> strings = {"COMSPEC=" + shell};
+  for (char** e = env; e != nullptr && *e != nullptr; ++e)
+    if (std::strncmp(*e, "COMSPEC=", 8) != 0) strings.emplace_back(*e);
+  return strings;
+}
+
+std::vector<std::string> programArguments(const std::string& shell, std::string_view path,
+                                          std::string_view tail) {
+  if (startsWithSlashC(tail)) return {shell, "-c", std::string(tail.substr(3))};
+  std::vector<std::string> argv = {std::string(path)};
+  for (std::string& w : splitWords(tail)) argv.push_back(std::move(w));
+  return argv;
+}
+
+void runAndWait(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP}) signal(s, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  if (child < 0) return;  // cannot be started: as if it had run
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace tildeshow
