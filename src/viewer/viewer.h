@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <variant>
 
 #include "image/document_image.h"
 #include "platform/pc_services.h"
@@ -39,6 +40,11 @@ struct MarkupAction {
 
 // Empty: the drawing finished. Every caller passes a stopped result straight up.
 using DrawResult = std::optional<MarkupAction>;
+
+// What a module that draws on its own (auto-scroll) hands back to the main
+// loop: the continuation to enter, or the action of a stopped drawing, which
+// the loop carries out.
+using NextOrAction = std::variant<Next, MarkupAction>;
 
 // Screen geometry.
 inline constexpr uint8_t kTitleRow = 0;

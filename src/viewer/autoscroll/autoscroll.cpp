@@ -52,7 +52,7 @@ Next stopByKey(Viewer& v) {
 
 }  // namespace
 
-ScrollEnd autoScroll(Viewer& v, ScrollDirection direction) {
+NextOrAction autoScroll(Viewer& v, ScrollDirection direction) {
   ViewerState& s = v.state;
   PcServices& pc = v.pc;
   s.tickMask = kStartMask;

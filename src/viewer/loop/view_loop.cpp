@@ -47,7 +47,7 @@ constexpr uint8_t kScrollHome = 0xFE;
 // A run of automatic scrolling; a step's drawing stopped by markup is carried
 // out here.
 Next scroll(Viewer& v, ScrollDirection direction) {
-  const ScrollEnd end = autoScroll(v, direction);
+  const NextOrAction end = autoScroll(v, direction);
   if (const MarkupAction* action = std::get_if<MarkupAction>(&end)) return carryOut(v, *action);
   return std::get<Next>(end);
 }
