@@ -15,7 +15,6 @@
 #include "image/image_writer.h"
 #include "platform/pc_machine.h"
 #include "term/presenter.h"
-#include "viewer/loop/navigation.h"
 #include "viewer/loop/view_loop.h"
 #include "viewer/prompts/search.h"
 #include "viewer/screen/screen.h"

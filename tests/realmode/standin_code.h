@@ -1,7 +1,8 @@
 #pragma once
-// The real-mode code an image carries so that, started on DOS, it ends
-// cleanly: the entry sets the stack, calls start-up and exits with code 0;
-// start-up prints one line that points the user at tildeshow and returns.
+// The stand-in code images carried before they carried a viewer of their
+// own, kept as a small program for the real-mode machine's tests: the entry
+// sets the stack, calls start-up and exits with code 0; start-up prints one
+// line that points the user at tildeshow and returns.
 
 #include <array>
 #include <cstdint>

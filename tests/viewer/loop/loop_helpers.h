@@ -1,5 +1,5 @@
 #pragma once
-// Small helpers shared by the core scenario tests.
+// Small helpers shared by the main loop's scenario tests.
 
 #include <cstdint>
 #include <string>
