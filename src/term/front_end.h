@@ -10,6 +10,7 @@
 
 #include "core/document_image.h"
 #include "platform/pc_machine.h"
+#include "term/command_consent.h"
 
 namespace tildeshow {
 

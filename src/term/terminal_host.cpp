@@ -1,6 +1,7 @@
 #include "term/terminal_host.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -42,14 +43,26 @@ std::vector<std::string> splitWords(std::string_view text) {
   return words;
 }
 
-// Runs a program on the terminal and waits for it; the child gets the
-// default signal actions and an open signal mask.
-void runAndWait(const std::vector<std::string>& argv) {
+// Runs a program on the terminal and waits for it. It runs in a process
+// group of its own, the terminal's foreground group while it runs: the
+// terminal's interrupt and stop keys reach it and not the viewer, and a
+// viewer that has to end meanwhile can hang up the whole command. The child
+// gets the default signal actions and an open signal mask.
+void runAndWait(const std::vector<std::string>& argv, int terminal) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  // Handing the terminal over and taking it back from a background group
+  // would stop us with SIGTTOU.
+  sigset_t ttou, saved;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &saved);
+  const bool foreground = tcgetpgrp(terminal) == getpgrp();
   const pid_t child = fork();
   if (child == 0) {
+    setpgid(0, 0);
+    if (foreground) tcsetpgrp(terminal, getpid());
     for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP}) signal(s, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
@@ -57,10 +70,26 @@ void runAndWait(const std::vector<std::string>& argv) {
     execvp(args[0], args.data());
     _exit(127);
   }
-  if (child < 0) return;  // cannot be started: as if it had run
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  if (child > 0) {          // one that cannot be started is as if it had run
+    setpgid(child, child);  // whichever side comes first
+    if (foreground) tcsetpgrp(terminal, child);
+    Tty::commandRunning(child);
+    int status = 0;
+    for (;;) {
+      const pid_t r = waitpid(child, &status, WUNTRACED);
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0 || !WIFSTOPPED(status)) break;
+      // Stopped from the terminal: the viewer stops with it, so that the
+      // shell has the terminal; continued, it hands it back to the command.
+      if (foreground) tcsetpgrp(terminal, getpgrp());
+      raise(SIGTSTP);
+      if (foreground) tcsetpgrp(terminal, child);
+      kill(-child, SIGCONT);
+    }
+    Tty::commandRunning(0);
+    if (foreground) tcsetpgrp(terminal, getpgrp());
   }
+  sigprocmask(SIG_SETMASK, &saved, nullptr);
 }
 
 }  // namespace
@@ -78,12 +107,13 @@ std::vector<std::string> offeredEnvironment(const std::string& shell, char** env
 }
 
 TerminalHost::TerminalHost(Tty& tty, Presenter& presenter, KeyDecoder& decoder, HostFiles& files,
-                           std::string shell)
+                           std::string shell, CommandPolicy commands)
     : tty_(tty),
       presenter_(presenter),
       decoder_(decoder),
       files_(files),
-      shell_(std::move(shell)) {}
+      shell_(std::move(shell)),
+      consent_(commands) {}
 
 void TerminalHost::present() {
   if (machine_ == nullptr) return;
@@ -201,8 +231,18 @@ std::optional<std::pair<int, int>> TerminalHost::askCursorPosition() {
   }
 }
 
+void TerminalHost::discardTypedAhead() {
+  present();
+  tcflush(tty_.inFd(), TCIFLUSH);
+  decoder_.clear();
+}
+
 void TerminalHost::runProgram(std::string_view path, std::span<const uint8_t> tailText) {
-  const std::string tail(tailText.begin(), tailText.end());
+  if (machine_ == nullptr) return;  // no screen to ask on
+  const std::optional<std::string> approved =
+      consent_.decide(*machine_, tailText, [this] { discardTypedAhead(); });
+  if (!approved) return;
+  const std::string& tail = *approved;
   std::vector<std::string> argv;
   if (startsWithSlashC(tail)) {
     argv = {shell_, "-c", tail.substr(3)};
@@ -213,21 +253,16 @@ void TerminalHost::runProgram(std::string_view path, std::span<const uint8_t> ta
 
   // The command writes over what the machine shows, from its cursor on, in
   // the colours of the cell there; the terminal is in its normal mode.
-  if (machine_ != nullptr) {
-    present();
-    tty_.write(presenter_.releaseScrollRegion());
-    tty_.leaveRaw();
-    const CursorPosition at = machine_->cursor();
-    tty_.write(presenter_.styleOf(machine_->attribute(at.row, at.column)));
-  } else {
-    tty_.leaveRaw();
-  }
+  present();
+  tty_.write(presenter_.releaseScrollRegion());
+  tty_.leaveRaw();
+  const CursorPosition at = machine_->cursor();
+  tty_.write(presenter_.styleOf(machine_->attribute(at.row, at.column)));
   Tty::ignoreInterrupts(true);
-  runAndWait(argv);
+  runAndWait(argv, tty_.inFd());
   Tty::ignoreInterrupts(false);
   tty_.enterRaw();
   tcflush(tty_.inFd(), TCIFLUSH);  // keys meant for the command are not ours
-  if (machine_ == nullptr) return;
 
   // The machine goes on where the output ended, so the continue message
   // follows it; the terminal keeps the output until the next full repaint.
