@@ -98,11 +98,13 @@ void onStop(int) {
   again.sa_handler = onStop;
   sigemptyset(&again.sa_mask);
   sigaction(SIGTSTP, &again, nullptr);
+  // The screen may have been used meanwhile: the viewer's is painted again.
+  // A command's output, stopped with it, stays as the terminal has it.
   if (wasRaw) {
     tcsetattr(g_restore.fd, TCSADRAIN, &g_restore.rawModes);
     g_restore.raw = true;
+    g_resized = 1;
   }
-  g_resized = 1;  // the screen may have been used meanwhile
   errno = savedErrno;
 }
 

@@ -196,6 +196,39 @@ ts_expect_eq "$(ts_wait_exit)" "0" "exit status after a stop and fg"
 ts_expect_terminal_restored
 ts_expect_eq "$(ts_pane_modes)" "$TS_NORMAL_MODES" "pane modes after a stop and fg"
 
+# A command stopped from the terminal (Ctrl+Z reaches the command, which has
+# the terminal's foreground) stops the viewer with it: the shell has the
+# terminal in its normal mode; fg brings both back and the command goes on.
+stopping=$(printf 'Top\nA command ~/X{echo waiting; sleep 1; echo resumed}\n' |
+  ts_fixture stopping "Stopping" 2> /dev/null)
+rm -f "$TS_DIR"/stty.*
+at_prompt "stty -a > stty.before; clear"
+at_prompt "$(printf %q "$TS_BIN") --commands=allow $(printf %q "$stopping")"
+ts_wait_for "waiting"
+ts_keys C-z
+ts_wait_for "Stopped"
+at_prompt "stty -a > stty.stopped"
+deadline=$((SECONDS + 3))
+until [ -s "$TS_DIR/stty.stopped" ]; do
+  [ $SECONDS -lt $deadline ] || fail "the shell did not take the command while the command was stopped"
+  sleep 0.05
+done
+diff "$TS_DIR/stty.before" "$TS_DIR/stty.stopped" >&2 || fail "the terminal is not in its normal mode while the command is stopped"
+at_prompt "fg"
+ts_wait_for "resumed"
+ts_wait_for "Press any key to continue......."
+ts_keys x
+ts_wait_for "Row=0001,Col=001"
+ts_keys Escape
+ts_wait_for "ready>"
+at_prompt "stty -a > stty.after"
+deadline=$((SECONDS + 3))
+until [ -s "$TS_DIR/stty.after" ]; do
+  [ $SECONDS -lt $deadline ] || fail "the shell did not come back after the stopped command"
+  sleep 0.05
+done
+ts_expect_terminal_restored
+
 # The terminal itself going away (its pane closed) ends the viewer, during
 # auto-scroll and while a command runs, without waiting for anything.
 for state in autoscroll command; do
