@@ -33,8 +33,6 @@ class CommandConsent {
   explicit CommandConsent(CommandPolicy policy) : policy_(policy) {}
 
   CommandPolicy policy() const { return policy_; }
-  // Esc was the answer to a question: no later command of this viewing runs.
-  bool refusedForViewing() const { return refusedForViewing_; }
 
   // The tail text to run (runnableTail of tailText), or nothing. Asking
   // draws on `machine` from its cursor on and reads the answer with the
@@ -46,6 +44,7 @@ class CommandConsent {
 
  private:
   CommandPolicy policy_;
+  // Esc was the answer to a question: no later command of this viewing runs.
   bool refusedForViewing_ = false;
 };
 
