@@ -237,26 +237,32 @@ TEST(CommandQuestion, EscRefusesTheRestOfAChainOfQuestions) {
   EXPECT_FALSE(isContinueMessage(frames[passes + 1]));
 }
 
+// A host with keys that have arrived and one key still to come.
+class TwoStageHost final : public Host {
+ public:
+  std::optional<KeyEvent> pollKey() override {
+    if (ahead.empty()) return std::nullopt;
+    const KeyEvent k = ahead.front();
+    ahead.pop_front();
+    return k;
+  }
+  std::optional<KeyEvent> waitKey() override { return later; }
+  uint32_t ticksSinceMidnight() override { return 0; }
+  void idle() override {}
+  HostFiles& files() override { throw std::logic_error("no files here"); }
+  void runProgram(std::string_view, std::span<const uint8_t>) override {}
+  std::vector<std::string> environment() override { return {}; }
+  std::deque<KeyEvent> ahead;
+  std::optional<KeyEvent> later;
+};
+
+std::span<const uint8_t> bytesOf(std::string_view text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
 // A key the viewer's own key check had already taken into the BIOS buffer is
 // typed ahead as well.
 TEST(CommandQuestion, TheBiosKeyBufferIsEmptiedToo) {
-  class TwoStageHost final : public Host {
-   public:
-    std::optional<KeyEvent> pollKey() override {
-      if (ahead.empty()) return std::nullopt;
-      const KeyEvent k = ahead.front();
-      ahead.pop_front();
-      return k;
-    }
-    std::optional<KeyEvent> waitKey() override { return later; }
-    uint32_t ticksSinceMidnight() override { return 0; }
-    void idle() override {}
-    HostFiles& files() override { throw std::logic_error("no files here"); }
-    void runProgram(std::string_view, std::span<const uint8_t>) override {}
-    std::vector<std::string> environment() override { return {}; }
-    std::deque<KeyEvent> ahead;
-    std::optional<KeyEvent> later;
-  };
   TwoStageHost host;
   PcMachine machine(host);
   host.ahead = {{'y', 0x15}, {'y', 0x15}};
@@ -264,16 +270,41 @@ TEST(CommandQuestion, TheBiosKeyBufferIsEmptiedToo) {
   host.ahead = {{'y', 0x15}};       // and one more pending in the host
   host.later = KeyEvent{'n', 0x31};
   CommandConsent consent(CommandPolicy::ask);
-  const std::string_view tail = "/C touch X";
   int discards = 0;
-  const auto decided = consent.decide(
-      machine, std::span(reinterpret_cast<const uint8_t*>(tail.data()), tail.size()), [&] {
-        ++discards;
-        host.ahead.clear();
-      });
+  const auto decided = consent.decide(machine, bytesOf("/C touch X"), [&] {
+    ++discards;
+    host.ahead.clear();
+  });
   EXPECT_EQ(decided, std::nullopt);
   EXPECT_EQ(discards, 1);
   EXPECT_EQ(machine.checkKey(), std::nullopt);
+}
+
+// Asked low on the screen, the question scrolls the screen up rather than
+// write over its own rows: all of the command stays in view.
+TEST(CommandQuestion, AQuestionAtTheBottomScrollsTheScreen) {
+  TwoStageHost host;
+  host.later = KeyEvent{'y', 0x15};
+  PcMachine machine(host);
+  machine.scrollWindowUp(0, 0x1F, {0, 0, 24, 79});
+  machine.setCursorPosition(23, 0);
+  const std::string text = std::string(80, 'a') + std::string(43, 'b');
+  CommandConsent consent(CommandPolicy::ask);
+  EXPECT_EQ(consent.decide(machine, bytesOf("/C " + text), [] {}), "/C " + text);
+  auto rowText = [&](int r) {
+    std::string out;
+    for (int c = 0; c < kScreenColumns; ++c)
+      out.push_back(static_cast<char>(machine.character(r, c)));
+    out.erase(out.find_last_not_of(' ') + 1);
+    return out;
+  };
+  // Two rows of text and the question, then the row the output starts on.
+  EXPECT_EQ(rowText(21), std::string(80, 'a'));
+  EXPECT_EQ(rowText(22), std::string(43, 'b'));
+  EXPECT_EQ(rowText(23), kRunQuestion);
+  EXPECT_EQ(rowText(24), "");
+  EXPECT_EQ(machine.cursor(), (CursorPosition{24, 0}));
+  EXPECT_EQ(machine.attribute(24, 0), 0x1F);
 }
 
 }  // namespace
