@@ -280,6 +280,15 @@ TEST(CommandQuestion, TheBiosKeyBufferIsEmptiedToo) {
   EXPECT_EQ(machine.checkKey(), std::nullopt);
 }
 
+// No key will ever come (the terminal closed at the question): the input's
+// end goes up to the viewer's caller and nothing runs.
+TEST(CommandQuestion, AQuestionNeverAnsweredEndsWithTheInput) {
+  TwoStageHost host;
+  PcMachine machine(host);
+  CommandConsent consent(CommandPolicy::ask);
+  EXPECT_THROW(consent.decide(machine, bytesOf("/C touch X"), [] {}), InputEnded);
+}
+
 // Asked low on the screen, the question scrolls the screen up rather than
 // write over its own rows: all of the command stays in view.
 TEST(CommandQuestion, AQuestionAtTheBottomScrollsTheScreen) {
