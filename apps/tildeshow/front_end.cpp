@@ -149,11 +149,10 @@ int showDocument(const DocumentImage& image, CommandPolicy commands) {
   presenter.setSize(size->first, size->second);
   KeyDecoder decoder(description.keys, options.utf8);
   PosixFiles files(".", PrinterCommands::fromEnvironment());
-  TerminalHost host(tty, presenter, decoder, files, userShell());
+  TerminalHost host(tty, presenter, decoder, files, userShell(), commands);
 
   PcMachine::Settings settings;
   settings.videoMode = options.colours == ColourDepth::monochrome ? 7 : 3;
-  settings.commandPolicy = commands;
   PcMachine machine(host, settings);
   host.attach(machine);
   ViewerState state = ViewerState::fromImage(image);

@@ -10,6 +10,7 @@
 
 #include "image/document_image.h"
 #include "platform/pc_machine.h"
+#include "host/command_consent.h"
 
 namespace tildeshow {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc_machine.h"
+#include "host/command_consent.h"
 
 namespace tildeshow::cli {
 

@@ -52,12 +52,21 @@ std::vector<std::string> programArguments(const std::string& shell, std::string_
   return argv;
 }
 
-void runAndWait(const std::vector<std::string>& argv) {
+void runAndWait(const std::vector<std::string>& argv, int terminal, void (*running)(pid_t)) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  // Handing the terminal over and taking it back from a background group
+  // would stop us with SIGTTOU.
+  sigset_t ttou, saved;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &saved);
+  const bool foreground = terminal >= 0 && tcgetpgrp(terminal) == getpgrp();
   const pid_t child = fork();
   if (child == 0) {
+    setpgid(0, 0);
+    if (foreground) tcsetpgrp(terminal, getpid());
     for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP}) signal(s, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
@@ -65,10 +74,26 @@ void runAndWait(const std::vector<std::string>& argv) {
     execvp(args[0], args.data());
     _exit(127);
   }
-  if (child < 0) return;  // cannot be started: as if it had run
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  if (child > 0) {          // one that cannot be started is as if it had run
+    setpgid(child, child);  // whichever side comes first
+    if (foreground) tcsetpgrp(terminal, child);
+    if (running != nullptr) running(child);
+    int status = 0;
+    for (;;) {
+      const pid_t r = waitpid(child, &status, WUNTRACED);
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0 || !WIFSTOPPED(status)) break;
+      // Stopped from the terminal: we stop with it, so that the shell has
+      // the terminal; continued, we hand it back to the command.
+      if (foreground) tcsetpgrp(terminal, getpgrp());
+      raise(SIGTSTP);
+      if (foreground) tcsetpgrp(terminal, child);
+      kill(-child, SIGCONT);
+    }
+    if (running != nullptr) running(0);
+    if (foreground) tcsetpgrp(terminal, getpgrp());
   }
+  sigprocmask(SIG_SETMASK, &saved, nullptr);
 }
 
 }  // namespace tildeshow

@@ -55,8 +55,10 @@ class Host {
 
   virtual HostFiles& files() = 0;
 
-  // Runs a program with its command-tail text (the bytes between the count
-  // byte and the CR). The terminal host runs "/C text" tails with the shell.
+  // The PC starts a program with its command-tail text (the bytes between
+  // the count byte and the CR). Whether it runs is the host's to decide: the
+  // terminal host may ask first, on the machine's screen, and runs "/C text"
+  // tails with the shell.
   virtual void runProgram(std::string_view path, std::span<const uint8_t> tailText) = 0;
 
   // The environment the machine offers at 2Ch, as "NAME=value" strings.

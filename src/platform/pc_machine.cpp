@@ -33,8 +33,6 @@ constexpr uint16_t kProgramSegment = 0x0F00;
 // and, on colour adapters, vertical retrace (bit 3).
 constexpr uint8_t kRetraceBits = 0x09;
 constexpr uint8_t kNoDevice = 0xFF;
-constexpr std::string_view kInterpreterSwitch = "/C ";
-constexpr std::string_view kRunQuestion = "Run this command? (Y/N)";
 
 uint16_t makeCell(uint8_t character, uint8_t attribute) {
   return static_cast<uint16_t>(attribute << 8 | character);
@@ -354,28 +352,7 @@ void PcMachine::loadAndExecute(std::span<const uint8_t> programPath,
     const std::size_t count = std::min<std::size_t>(commandTail[0], commandTail.size() - 1);
     tailText = commandTail.subspan(1, count);
   }
-  switch (settings_.commandPolicy) {
-    case CommandPolicy::allow:
-      host_.runProgram(path, tailText);
-      return;
-    case CommandPolicy::deny:
-      return;
-    case CommandPolicy::ask:
-      break;
-  }
-  // Show what would run (the text after the interpreter's switch) and ask.
-  std::span<const uint8_t> shown = tailText;
-  const std::string_view tailView{reinterpret_cast<const char*>(tailText.data()), tailText.size()};
-  if (tailView.starts_with(kInterpreterSwitch)) shown = tailText.subspan(kInterpreterSwitch.size());
-  for (const uint8_t byte : shown) teletype(byte);
-  teletype(kCarriageReturn);
-  teletype(kLineFeed);
-  for (const char c : kRunQuestion) teletype(static_cast<uint8_t>(c));
-  const KeyEvent answer = readKey();
-  // The answer's line ends first, so a command's output starts below the question.
-  teletype(kCarriageReturn);
-  teletype(kLineFeed);
-  if (answer.charCode == 'Y' || answer.charCode == 'y') host_.runProgram(path, tailText);
+  host_.runProgram(path, tailText);
 }
 
 void PcMachine::terminateWithReturnCode(uint8_t code) {

@@ -37,14 +37,10 @@ struct WindowScroll {
   friend bool operator==(const WindowScroll&, const WindowScroll&) = default;
 };
 
-// What happens when the viewer starts the command interpreter.
-enum class CommandPolicy : uint8_t { allow, ask, deny };
-
 class PcMachine final : public PcServices {
  public:
   struct Settings {
     uint8_t videoMode = 3;
-    CommandPolicy commandPolicy = CommandPolicy::allow;
     // Service calls allowed between two key requests (read or check); 0: no limit.
     uint64_t watchdogLimit = 0;
   };
@@ -104,6 +100,8 @@ class PcMachine final : public PcServices {
   uint64_t callsSinceKeyRequest() const { return callsSinceKeyRequest_; }
   // Key reads (function 00h) so far.
   uint64_t keyReads() const { return keyReads_; }
+  // Empties the BIOS keyboard buffer: the keys it held are never read.
+  void discardKeys() { keyBuffer_.clear(); }
   // The window scrolls since the last takeWindowScrolls, oldest first; empty
   // also when there were more than the log keeps (the cells tell the rest).
   std::vector<WindowScroll> takeWindowScrolls();

@@ -305,6 +305,14 @@ void KeyDecoder::settle() {
   pending_.clear();
 }
 
+void KeyDecoder::clear() {
+  keys_.clear();
+  state_ = State::ground;
+  pending_.clear();
+  utf8Remaining_ = 0;
+  altPrefix_ = false;
+}
+
 std::optional<KeyEvent> KeyDecoder::next() {
   if (keys_.empty()) return std::nullopt;
   const KeyEvent k = keys_.front();

@@ -39,6 +39,10 @@ class KeyDecoder {
   // settled (a lone Esc is delivered, a cut sequence dropped).
   void advance(uint64_t nowMs);
 
+  // Forgets every key decoded and not taken, and any sequence in progress:
+  // what was typed before now never becomes a key.
+  void clear();
+
   // The next decoded key, taken.
   std::optional<KeyEvent> next();
   bool hasKey() const { return !keys_.empty(); }

@@ -1,6 +1,7 @@
 #include "term/terminal_host.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -27,12 +28,13 @@ ScreenCells cellsOf(const PcMachine& m) {
 }  // namespace
 
 TerminalHost::TerminalHost(Tty& tty, Presenter& presenter, KeyDecoder& decoder, HostFiles& files,
-                           std::string shell)
+                           std::string shell, CommandPolicy commands)
     : tty_(tty),
       presenter_(presenter),
       decoder_(decoder),
       files_(files),
-      shell_(std::move(shell)) {}
+      shell_(std::move(shell)),
+      consent_(commands) {}
 
 void TerminalHost::present() {
   if (machine_ == nullptr) return;
@@ -150,27 +152,31 @@ std::optional<std::pair<int, int>> TerminalHost::askCursorPosition() {
   }
 }
 
+void TerminalHost::discardTypedAhead() {
+  present();
+  tcflush(tty_.inFd(), TCIFLUSH);
+  decoder_.clear();
+}
+
 void TerminalHost::runProgram(std::string_view path, std::span<const uint8_t> tailText) {
-  const std::string tail(tailText.begin(), tailText.end());
-  const std::vector<std::string> argv = programArguments(shell_, path, tail);
+  if (machine_ == nullptr) return;  // no screen to ask on
+  const std::optional<std::string> approved =
+      consent_.decide(*machine_, tailText, [this] { discardTypedAhead(); });
+  if (!approved) return;
+  const std::vector<std::string> argv = programArguments(shell_, path, *approved);
 
   // The command writes over what the machine shows, from its cursor on, in
   // the colours of the cell there; the terminal is in its normal mode.
-  if (machine_ != nullptr) {
-    present();
-    tty_.write(presenter_.releaseScrollRegion());
-    tty_.leaveRaw();
-    const CursorPosition at = machine_->cursor();
-    tty_.write(presenter_.styleOf(machine_->attribute(at.row, at.column)));
-  } else {
-    tty_.leaveRaw();
-  }
+  present();
+  tty_.write(presenter_.releaseScrollRegion());
+  tty_.leaveRaw();
+  const CursorPosition at = machine_->cursor();
+  tty_.write(presenter_.styleOf(machine_->attribute(at.row, at.column)));
   Tty::ignoreInterrupts(true);
-  runAndWait(argv);
+  runAndWait(argv, tty_.inFd(), &Tty::commandRunning);
   Tty::ignoreInterrupts(false);
   tty_.enterRaw();
   tcflush(tty_.inFd(), TCIFLUSH);  // keys meant for the command are not ours
-  if (machine_ == nullptr) return;
 
   // The machine goes on where the output ended, so the continue message
   // follows it; the terminal keeps the output until the next full repaint.

@@ -10,6 +10,7 @@
 
 #include "platform/host.h"
 #include "platform/pc_machine.h"
+#include "host/command_consent.h"
 #include "term/key_decoder.h"
 #include "term/presenter.h"
 #include "term/tty.h"
@@ -19,7 +20,7 @@ namespace tildeshow {
 class TerminalHost final : public Host {
  public:
   TerminalHost(Tty& tty, Presenter& presenter, KeyDecoder& decoder, HostFiles& files,
-               std::string shell);
+               std::string shell, CommandPolicy commands);
 
   // The machine this host serves: needed to repaint on a resize and to set
   // the cursor where a command's output ended.
@@ -42,12 +43,16 @@ class TerminalHost final : public Host {
   void readInput();
   void handleResize();
   std::optional<std::pair<int, int>> askCursorPosition();
+  // Drops what was typed before now: the terminal's unread input and the
+  // decoder's keys, once the frame shown is up to date.
+  void discardTypedAhead();
 
   Tty& tty_;
   Presenter& presenter_;
   KeyDecoder& decoder_;
   HostFiles& files_;
   std::string shell_;
+  CommandConsent consent_;
   PcMachine* machine_ = nullptr;
   uint64_t presentedChange_ = ~uint64_t{0};
   bool inputEnded_ = false;

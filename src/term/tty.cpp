@@ -1,11 +1,15 @@
 #include "term/tty.h"
 
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <iterator>
+#include <vector>
 
 namespace tildeshow {
 namespace {
@@ -27,6 +31,8 @@ struct RestoreState {
 };
 RestoreState g_restore;
 volatile sig_atomic_t g_resized = 0;
+// The process group of the document's command while one runs, else 0.
+volatile sig_atomic_t g_commandGroup = 0;
 sigset_t g_waitMask;
 struct sigaction g_savedInt, g_savedQuit;
 
@@ -35,7 +41,8 @@ struct sigaction g_savedInt, g_savedQuit;
 void restoreTerminal(bool ending) {
   if (!g_restore.saved) return;
   const bool wasRaw = g_restore.raw;
-  if (wasRaw) {
+  // Ending, the saved modes come back even when a command changed them.
+  if (wasRaw || ending) {
     tcsetattr(g_restore.fd, TCSADRAIN, &g_restore.normal);
     g_restore.raw = false;
   }
@@ -46,9 +53,26 @@ void restoreTerminal(bool ending) {
   }
 }
 
-// Terminating and crash signals: restore, then let the signal act as it would have.
+// A command still running when the viewer has to end is hung up, as a
+// closing terminal would, and given a moment to go, so that nothing it
+// writes comes after the shell's prompt; the terminal is ours again after it.
+void endCommand() {
+  const pid_t group = g_commandGroup;
+  if (group <= 0) return;
+  kill(-group, SIGHUP);
+  kill(-group, SIGCONT);  // a stopped command gets the hangup too
+  constexpr int kWaitSteps = 50;
+  const timespec step{0, 10'000'000};  // 10 ms, half a second in all
+  for (int i = 0; i < kWaitSteps && waitpid(group, nullptr, WNOHANG) == 0; ++i)
+    nanosleep(&step, nullptr);
+  if (g_restore.fd >= 0 && tcgetpgrp(g_restore.fd) == group) tcsetpgrp(g_restore.fd, getpgrp());
+  g_commandGroup = 0;
+}
+
+// Signals that end the process: restore, then let the signal act as it would have.
 void onFatalSignal(int signal) {
   const int savedErrno = errno;
+  endCommand();
   restoreTerminal(true);
   errno = savedErrno;
   raise(signal);  // the handler was reset to the default on entry
@@ -74,16 +98,28 @@ void onStop(int) {
   again.sa_handler = onStop;
   sigemptyset(&again.sa_mask);
   sigaction(SIGTSTP, &again, nullptr);
+  // The screen may have been used meanwhile: the viewer's is painted again.
+  // A command's output, stopped with it, stays as the terminal has it.
   if (wasRaw) {
     tcsetattr(g_restore.fd, TCSADRAIN, &g_restore.rawModes);
     g_restore.raw = true;
+    g_resized = 1;
   }
-  g_resized = 1;  // the screen may have been used meanwhile
   errno = savedErrno;
 }
 
-constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
-                                 SIGBUS,  SIGFPE, SIGILL, SIGABRT, SIGTRAP};
+// Every signal whose default action ends the process and that can be caught
+// (the real-time signals besides).
+constexpr int kFatalSignals[] = {
+    SIGTERM,   SIGHUP,  SIGINT,  SIGQUIT, SIGSEGV,   SIGBUS,  SIGFPE,  SIGILL,  SIGABRT, SIGTRAP,
+    SIGUSR1,   SIGUSR2, SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGSYS,  SIGIO,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
 
 void installHandlers() {
   static bool installed = false;
@@ -92,8 +128,22 @@ void installHandlers() {
   struct sigaction fatal {};
   fatal.sa_handler = onFatalSignal;
   fatal.sa_flags = SA_RESETHAND;
+  // One handler at a time; taking the terminal back from a command's group
+  // must not stop the viewer.
   sigemptyset(&fatal.sa_mask);
-  for (int s : kFatalSignals) sigaction(s, &fatal, nullptr);
+  for (int s : kFatalSignals) sigaddset(&fatal.sa_mask, s);
+  sigaddset(&fatal.sa_mask, SIGTTOU);
+  std::vector<int> fatalSignals(std::begin(kFatalSignals), std::end(kFatalSignals));
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) fatalSignals.push_back(s);
+  for (int s : fatalSignals) {
+    // A signal ignored or handled already keeps that: ignored from the
+    // start (nohup, a background job) or turned into a failure elsewhere.
+    struct sigaction current {};
+    if (sigaction(s, nullptr, &current) != 0 || current.sa_handler != SIG_DFL ||
+        (current.sa_flags & SA_SIGINFO) != 0)
+      continue;
+    sigaction(s, &fatal, nullptr);
+  }
 
   struct sigaction resize {};
   resize.sa_handler = onResize;
@@ -173,6 +223,10 @@ bool Tty::takeResize() {
 
 const sigset_t& Tty::waitMask() {
   return g_waitMask;
+}
+
+void Tty::commandRunning(pid_t group) {
+  g_commandGroup = group;
 }
 
 void Tty::ignoreInterrupts(bool ignore) {

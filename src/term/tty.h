@@ -3,6 +3,8 @@
 // viewer), its size, whole writes, and the restoring of its normal mode on
 // every way out: a normal end, an error, a terminating signal and a crash.
 
+#include <sys/types.h>
+
 #include <csignal>
 #include <optional>
 #include <string>
@@ -39,6 +41,9 @@ class Tty {
 
   // While a program runs, SIGINT and SIGQUIT go to it, not to us.
   static void ignoreInterrupts(bool ignore);
+  // The process group of a document's command while it runs (0: none): a
+  // signal that ends the viewer hangs it up first.
+  static void commandRunning(pid_t group);
 
  private:
   int in_;

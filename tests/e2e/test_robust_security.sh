@@ -158,14 +158,15 @@ marker="$TS_DIR/marker"
 } > "$TS_DIR/command.src"
 doc=$(ts_fixture command "Command" --encoding cp437 < "$TS_DIR/command.src")
 # Under ask, the default, every answer but Y: nothing runs. The question
-# shows the command's text as glyphs.
+# shows every byte of the command's text as a glyph, the bell's too. Esc
+# comes last: it refuses every later command of the viewing.
 ts_start "$doc"
 ts_wait_for "Row=0001,Col=001"
-for answer in n N Enter Escape Space x C-y M-y F1 Down; do
+for answer in n N Enter Space x C-y M-y F1 Down Escape; do
   ts_keys PageDown
   ts_wait_for "Run this command? (Y/N)"
   ts_wait_stable
-  ts_screen | grep -qF "touch marker; : '←]0;owned←[2J←[?1049h←[6n←c←[?25l←[?7l←(0♫←[5;5H'" ||
+  ts_screen | grep -qF "touch marker; : '←]0;owned•←[2J←[?1049h←[6n←c←[?25l←[?7l←(0♫←[5;5H'" ||
     fail "the command's text is not shown as glyphs"
   expect_terminal_untouched "at the question"
   ts_keys "$answer"
@@ -174,7 +175,20 @@ for answer in n N Enter Escape Space x C-y M-y F1 Down; do
   ts_wait_for "Row=0001,Col=001"
   [ ! -e "$marker" ] || fail "the command ran after the answer $answer"
 done
+# After Esc the command is refused without a question.
+ts_keys PageDown
+ts_wait_for "Press any key to continue......."
+ts_screen | grep -qF "Run this command?" && fail "asked again after Esc"
+ts_expect_eq "$(ts_row 0)" "Not run: Esc refused every command for the rest of this viewing." \
+  "the reason after Esc"
+ts_keys x
+ts_wait_for "Row=0001,Col=001"
+ts_keys Escape
+ts_wait_exit > /dev/null
+[ ! -e "$marker" ] || fail "the command ran after Esc"
 # Y runs it: the marker shows what running would have done.
+ts_start "$doc"
+ts_wait_for "Row=0001,Col=001"
 ts_keys PageDown
 ts_wait_for "Run this command? (Y/N)"
 ts_keys y

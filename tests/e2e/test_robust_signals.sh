@@ -74,11 +74,26 @@ enter() {  # STATE: starts tildeshow and brings it into STATE
   esac
 }
 
+# A command still running when the viewer ends is hung up with it: nothing
+# of it is left to write after the shell has come back.
+signal_in() {  # STATE SIGNAL
+  enter "$1"
+  pid=$(ts_viewer_pid)
+  command_pid=
+  [ "$1" != command ] || command_pid=$(pgrep -P "$pid")
+  kill -s "$2" "$pid"
+}
+expect_ended_by() {  # STATE SIGNAL
+  ts_expect_eq "$(ts_wait_exit)" "$((128 + $(kill -l "$2")))" "exit status after SIG$2 while $1"
+  expect_normal_after "after SIG$2 while $1"
+  if [ -n "$command_pid" ] && kill -0 "$command_pid" 2> /dev/null; then
+    fail "the command outlived the viewer after SIG$2"
+  fi
+}
+
 for state in drawing prompt autoscroll command after-command; do
   for signal in TERM HUP INT SEGV ABRT; do
-    enter "$state"
-    pid=$(ts_viewer_pid)
-    kill -s "$signal" "$pid"
+    signal_in "$state" "$signal"
     if [ "$state" = command ] && [ "$signal" = INT ]; then
       # Ignored while the command runs, as system() does.
       sleep 0.2
@@ -86,14 +101,32 @@ for state in drawing prompt autoscroll command after-command; do
       pgrep -P "$pid" > /dev/null || fail "SIGINT to the viewer ended the command"
       continue
     fi
-    ts_expect_eq "$(ts_wait_exit)" "$((128 + $(kill -l "$signal")))" "exit status after SIG$signal while $state"
-    expect_normal_after "after SIG$signal while $state"
+    expect_ended_by "$state" "$signal"
   done
 done
 
+# Every other signal whose default action ends a process does so as well,
+# the terminal restored first.
+for signal in USR1 USR2 ALRM VTALRM PROF XCPU PIPE SYS IO PWR RTMIN RTMAX; do
+  for state in drawing command; do
+    signal_in "$state" "$signal"
+    expect_ended_by "$state" "$signal"
+  done
+done
+# SIGXFSZ is how a file size limit shows itself: a write fails, the viewer
+# goes on.
+enter drawing
+pid=$(ts_viewer_pid)
+kill -s XFSZ "$pid"
+sleep 0.2
+kill -0 "$pid" 2> /dev/null || fail "SIGXFSZ ended the viewer"
+ts_keys Escape
+ts_expect_eq "$(ts_wait_exit)" "0" "exit status after SIGXFSZ"
+expect_normal_after "after SIGXFSZ"
+
 # The interrupt and quit keys typed while a command runs end the command,
-# not the viewer, which shows its continue message and goes on. (The pane's
-# shell gets the key's signal too, so SIGINT after it would end the shell.)
+# not the viewer, which shows its continue message and goes on: the command
+# has the terminal's foreground to itself.
 for key in C-c 'C-\'; do
   enter command
   pid=$(ts_viewer_pid)
@@ -162,6 +195,39 @@ at_prompt "echo \$? > exit.status; stty -a > stty.after"
 ts_expect_eq "$(ts_wait_exit)" "0" "exit status after a stop and fg"
 ts_expect_terminal_restored
 ts_expect_eq "$(ts_pane_modes)" "$TS_NORMAL_MODES" "pane modes after a stop and fg"
+
+# A command stopped from the terminal (Ctrl+Z reaches the command, which has
+# the terminal's foreground) stops the viewer with it: the shell has the
+# terminal in its normal mode; fg brings both back and the command goes on.
+stopping=$(printf 'Top\nA command ~/X{echo waiting; sleep 1; echo resumed}\n' |
+  ts_fixture stopping "Stopping" 2> /dev/null)
+rm -f "$TS_DIR"/stty.*
+at_prompt "stty -a > stty.before; clear"
+at_prompt "$(printf %q "$TS_BIN") --commands=allow $(printf %q "$stopping")"
+ts_wait_for "waiting"
+ts_keys C-z
+ts_wait_for "Stopped"
+at_prompt "stty -a > stty.stopped"
+deadline=$((SECONDS + 3))
+until [ -s "$TS_DIR/stty.stopped" ]; do
+  [ $SECONDS -lt $deadline ] || fail "the shell did not take the command while the command was stopped"
+  sleep 0.05
+done
+diff "$TS_DIR/stty.before" "$TS_DIR/stty.stopped" >&2 || fail "the terminal is not in its normal mode while the command is stopped"
+at_prompt "fg"
+ts_wait_for "resumed"
+ts_wait_for "Press any key to continue......."
+ts_keys x
+ts_wait_for "Row=0001,Col=001"
+ts_keys Escape
+ts_wait_for "ready>"
+at_prompt "stty -a > stty.after"
+deadline=$((SECONDS + 3))
+until [ -s "$TS_DIR/stty.after" ]; do
+  [ $SECONDS -lt $deadline ] || fail "the shell did not come back after the stopped command"
+  sleep 0.05
+done
+ts_expect_terminal_restored
 
 # The terminal itself going away (its pane closed) ends the viewer, during
 # auto-scroll and while a command runs, without waiting for anything.

@@ -59,11 +59,48 @@ ts_wait_for "Run this command? (Y/N)"
 ts_screen | grep -qF "echo hello; touch ran" || fail "the command text is not shown"
 ts_keys n
 ts_wait_for "$continue_message"
+ts_expect_eq "$(ts_row 1)" "Run this command? (Y/N)" "the question"
+ts_expect_eq "$(ts_row 2)" "Not run: the answer was not Y." "the reason after N"
+ts_expect_eq "$(ts_row 3)" "$continue_message" "the continue message after N"
 ts_keys x
 ts_wait_for "Row=0001,Col=001"
 [ ! -e "$TS_DIR/ran" ] || fail "the command ran after N"
 ts_keys Escape
 ts_wait_exit > /dev/null
+
+# Keys typed before the question never answer it: PgDn and y in one write
+# bring the command's page up, and the y is dropped with the question on
+# the screen. Esc then refuses this command and every later one of the
+# viewing, which no longer ask.
+page2=$({
+  printf 'Top\n'
+  for i in $(seq 2 30); do printf 'Line %d\n' "$i"; done
+  printf 'Page two ~/X{touch ran}\n'
+  for i in $(seq 32 50); do printf 'Line %d\n' "$i"; done
+} | ts_fixture page2 "Page two")
+ts_start "$page2"
+ts_wait_for "Row=0001,Col=001"
+ts_bytes_in_pieces 0 "1b 5b 36 7e 79"
+ts_wait_for "Run this command? (Y/N)"
+sleep 0.3
+ts_screen | grep -qF "$continue_message" && fail "a y typed ahead answered the question"
+ts_keys Escape
+ts_wait_for "$continue_message"
+ts_expect_eq "$(ts_row 2)" "Not run: Esc refused every command for the rest of this viewing." \
+  "the reason after Esc"
+ts_keys x
+ts_wait_for "Row=0001,Col=001"
+ts_keys PageDown
+ts_wait_for "$continue_message"
+ts_screen | grep -qF "Run this command?" && fail "asked again after Esc"
+ts_expect_eq "$(ts_row 0)" "Not run: Esc refused every command for the rest of this viewing." \
+  "the reason on the next pass"
+ts_keys x
+ts_wait_for "Row=0001,Col=001"
+ts_keys Escape
+ts_expect_eq "$(ts_wait_exit)" "0" "exit status after Esc at the question"
+ts_expect_terminal_restored
+[ ! -e "$TS_DIR/ran" ] || fail "the command ran after a y typed ahead or Esc"
 
 # ask, then Y: it runs.
 ts_start "$doc"
@@ -80,6 +117,8 @@ rm -f "$TS_DIR/ran"
 ts_start "$doc" --commands=deny
 ts_wait_for "$continue_message"
 ts_screen | grep -qF "Run this command?" && fail "deny asked"
+ts_expect_eq "$(ts_row 0)" "Not run: commands are off (--commands deny)." "the reason under deny"
+ts_expect_eq "$(ts_row 1)" "$continue_message" "the continue message under deny"
 ts_keys x
 ts_wait_for "Row=0001,Col=001"
 [ ! -e "$TS_DIR/ran" ] || fail "the command ran under deny"

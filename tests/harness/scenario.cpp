@@ -161,7 +161,8 @@ class ScriptedHost final : public Host {
         scriptTick_(script.scriptTick_),
         until_(script.until_),
         clock_(script.clock_),
-        environment_(script.environment_) {
+        environment_(script.environment_),
+        consent_(script.consent_.policy()) {
     // What the test put in the folder before the run is there for both, with
     // the folder's permissions. Where that cannot be (a file size limit, say)
     // the second world is not usable.
@@ -188,6 +189,10 @@ class ScriptedHost final : public Host {
   void setUntil(uint32_t tick) { until_ = tick; }
   void setClock(uint32_t tick) { clock_ = tick; }
   void setEnvironment(std::vector<std::string> strings) { environment_ = std::move(strings); }
+  void setPolicy(CommandPolicy policy) { consent_ = CommandConsent(policy); }
+  CommandPolicy policy() const { return consent_.policy(); }
+  // The machine the question is drawn on.
+  void attach(PcMachine& machine) { machine_ = &machine; }
 
   uint64_t clock() const { return clock_; }
   const std::filesystem::path& folder() const { return folder_; }
@@ -231,7 +236,16 @@ class ScriptedHost final : public Host {
   HostFiles& files() override { return files_; }
 
   void runProgram(std::string_view path, std::span<const uint8_t> tailText) override {
-    programsRun_.push_back({std::string(path), std::string(tailText.begin(), tailText.end())});
+    if (machine_ == nullptr) {
+      ADD_FAILURE() << "a program started with no machine attached";
+      return;
+    }
+    // What has arrived by now was typed before the question.
+    const auto discardTypedAhead = [this] {
+      while (!script_.empty() && script_.front().atTick <= clock_) script_.pop_front();
+    };
+    if (std::optional<std::string> tail = consent_.decide(*machine_, tailText, discardTypedAhead))
+      programsRun_.push_back({std::string(path), std::move(*tail)});
   }
 
   std::vector<std::string> environment() override { return environment_; }
@@ -255,6 +269,8 @@ class ScriptedHost final : public Host {
   uint64_t clock_ = 0;
   std::vector<std::string> environment_ = {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\"};
   std::vector<ProgramRun> programsRun_;
+  CommandConsent consent_{CommandPolicy::allow};
+  PcMachine* machine_ = nullptr;
 };
 
 Scenario::Scenario(const std::vector<std::string>& lines, std::string_view title)
@@ -274,7 +290,7 @@ Scenario& Scenario::mode(uint8_t videoMode) {
 }
 
 Scenario& Scenario::commands(CommandPolicy policy) {
-  settings_.commandPolicy = policy;
+  host_->setPolicy(policy);
   return *this;
 }
 
@@ -333,6 +349,7 @@ Scenario& Scenario::run() {
   PcMachine::Settings settings = settings_;
   settings.watchdogLimit = watchdog_;
   machine_ = std::make_unique<PcMachine>(*host_, settings);
+  host_->attach(*machine_);
   Viewer v{*image_, *state_, *machine_};
   try {
     tildeshow::run(v);
@@ -632,12 +649,12 @@ void Scenario::compareWithRealMode(ScriptedHost& twin, const PcMachine::Settings
   // A scenario about the watchdog has nothing to compare, nor one whose
   // folder could not be copied; and where the C++ side asks about a
   // command, DOS without COMSPEC would start none.
-  if (watchdogExpired_ || !twin.copied() ||
-      (!reach && settings.commandPolicy == CommandPolicy::ask)) {
+  if (watchdogExpired_ || !twin.copied() || (!reach && twin.policy() == CommandPolicy::ask)) {
     ++counts.skipped;
     return;
   }
   PcMachine pc(twin, settings);
+  twin.attach(pc);
   RealModeMachine rm(pc);
   std::string stateError;
   readRealModeState = [&]() -> std::optional<ViewerState> {

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/command_consent.h"
 #include "image/document_image.h"
 #include "platform/host.h"
 #include "platform/pc_machine.h"
@@ -56,7 +57,7 @@ struct TimedKey {
 
 struct ProgramRun {
   std::string path;
-  std::string tail;  // the command-tail text, without count byte and CR
+  std::string tail;  // the command-tail text as run, without count byte and CR
 };
 
 // What the screen showed when the viewer asked for a key.
@@ -91,6 +92,9 @@ class Scenario {
 
   // Settings, before run().
   Scenario& mode(uint8_t videoMode);
+  // Whether a document's command runs, decided as the terminal decides it
+  // (default: allow). Under ask only a key that arrives after the question
+  // is drawn answers it: keyAt a tick the script has not reached.
   Scenario& commands(CommandPolicy policy);
   Scenario& environment(std::vector<std::string> strings);  // default: COMSPEC=C:\COMMAND.COM
   Scenario& startTick(uint32_t tick);                       // the clock's value at start

@@ -67,7 +67,6 @@ class TestHost final : public Host {
   HostFiles& files() override { return memoryFiles; }
   void runProgram(std::string_view path, std::span<const uint8_t> tail) override {
     runs.push_back(std::string(path) + "|" + std::string(tail.begin(), tail.end()));
-    if (machine) cursorAtRun = machine->cursor();
   }
   std::vector<std::string> environment() override { return env; }
 
@@ -79,8 +78,6 @@ class TestHost final : public Host {
   int keyReadsSeen = 0;
   MemoryFiles memoryFiles;
   std::vector<std::string> runs;
-  const PcMachine* machine = nullptr;  // when set, where the cursor stood as a program started
-  std::optional<CursorPosition> cursorAtRun;
   std::vector<std::string> env = {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\"};
 };
 
@@ -440,70 +437,24 @@ TEST(PcMachineDos, FilesThroughTheHost) {
   EXPECT_EQ(m.writeHandle(*second, bytes("world")), 3);
 }
 
-struct ExecCase {
-  const char* name;
-  CommandPolicy policy;
-  std::optional<KeyEvent> answer;
-  bool runs;
-  bool asks;
-};
-
-TEST(PcMachineDos, LoadAndExecuteFollowsTheCommandPolicy) {
-  constexpr KeyEvent kY{'Y', 0x15};
-  constexpr KeyEvent ky{'y', 0x15};
-  constexpr KeyEvent kN{'n', 0x31};
-  constexpr KeyEvent kEnter{0x0D, 0x1C};
-  const ExecCase cases[] = {
-      {"allow", CommandPolicy::allow, std::nullopt, true, false},
-      {"deny", CommandPolicy::deny, std::nullopt, false, false},
-      {"ask, Y", CommandPolicy::ask, kY, true, true},
-      {"ask, y", CommandPolicy::ask, ky, true, true},
-      {"ask, n", CommandPolicy::ask, kN, false, true},
-      {"ask, Enter", CommandPolicy::ask, kEnter, false, true},
-  };
-  // Count 9, the text, the CR, then bytes past the tail that must not count.
-  const std::string_view tail("\x09/C dir /w\rXYZ", 14);
-  for (const ExecCase& tc : cases) {
-    SCOPED_TRACE(tc.name);
-    TestHost host;
-    PcMachine m(host, {.commandPolicy = tc.policy});
-    host.machine = &m;
-    m.scrollWindowDown(0, 0x1F, {0, 0, 24, 79});
-    m.setCursorPosition(0, 0);
-    if (tc.answer) host.arrived = {*tc.answer};
-    const uint64_t changes = m.changeCount();
-
-    m.loadAndExecute(bytes(std::string_view("C:\\COMMAND.COM\0", 15)), {}, bytes(tail));
-
-    EXPECT_EQ(host.runs, tc.runs ? std::vector<std::string>{"C:\\COMMAND.COM|/C dir /w"}
-                                 : std::vector<std::string>{});
-    EXPECT_EQ(host.keyReadsSeen, tc.asks ? 1 : 0);
-    if (!tc.asks) {
-      EXPECT_EQ(m.changeCount(), changes);
-      continue;
-    }
-    std::string row0, row1;
-    for (int c = 0; c < 23; ++c) {
-      row0 += static_cast<char>(m.character(0, c));
-      row1 += static_cast<char>(m.character(1, c));
-    }
-    EXPECT_EQ(row0, "dir /w                 ");
-    EXPECT_EQ(row1, "Run this command? (Y/N)");
-    EXPECT_EQ(m.attribute(1, 0), 0x1F);
-    EXPECT_EQ(m.cursor(), (CursorPosition{2, 0}));
-    // A command's output starts on the line below the question.
-    if (tc.runs) {
-      EXPECT_EQ(host.cursorAtRun, (CursorPosition{2, 0}));
-    }
-  }
-}
-
-TEST(PcMachineDos, AskWithNoAnswerEndsWithTheInput) {
+// 4Bh is a plain service: the host gets the path and the tail's text as the
+// count byte bounds it, and whether and how it runs is the host's affair.
+TEST(PcMachineDos, LoadAndExecuteHandsTheProgramToTheHost) {
   TestHost host;
-  PcMachine m(host, {.commandPolicy = CommandPolicy::ask});
-  EXPECT_THROW(m.loadAndExecute(bytes(std::string_view("SH\0", 3)), {}, bytes("\x04/C x\r")),
-               InputEnded);
-  EXPECT_TRUE(host.runs.empty());
+  PcMachine m(host);
+  host.arrived = {{'y', 0x15}};
+  const uint64_t changes = m.changeCount();
+  // Count 9, the text, the CR, then bytes past the tail that must not count.
+  m.loadAndExecute(bytes(std::string_view("C:\\COMMAND.COM\0", 15)), {},
+                   bytes(std::string_view("\x09/C dir /w\rXYZ", 14)));
+  EXPECT_EQ(host.runs, std::vector<std::string>{"C:\\COMMAND.COM|/C dir /w"});
+  EXPECT_EQ(m.changeCount(), changes);
+  EXPECT_EQ(host.keyReadsSeen, 0);
+  EXPECT_EQ(host.arrived.size(), 1u);
+
+  // A count beyond the span stops at its end.
+  m.loadAndExecute(bytes(std::string_view("SH\0", 3)), {}, bytes("\x7F/C x"));
+  EXPECT_EQ(host.runs.back(), "SH|/C x");
 }
 
 TEST(PcMachineDos, ProgramSegmentPrefixAndProcessState) {

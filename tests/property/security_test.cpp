@@ -216,10 +216,11 @@ TEST(Security, ADocumentsCommandRunsOnlyWithConsent) {
                    std::to_string(answer.charCode));
       Scenario s({"~/X{rm -rf ~; echo owned}", "second line"});
       s.commands(c.policy);
-      // The answer, then the key for the message after the command, then
-      // Esc: the command's line is met once, the guard keeps it from
-      // running again before a key reaches the key loop.
-      s.keys({answer, key::space, key::esc}).run();
+      // The answer, typed once the question is up, then the key for the
+      // message after the command, then Esc: the command's line is met
+      // once, the guard keeps it from running again before a key reaches
+      // the key loop.
+      s.keyAt(1, answer).keys({key::space, key::esc}).run();
       EXPECT_EQ(s.programsRun().size(), c.runs);
       if (c.runs == 1) {
         ASSERT_EQ(s.programsRun().size(), 1u);

@@ -67,7 +67,7 @@ class Drawing {
  public:
   explicit Drawing(const std::vector<std::string>& lines, uint8_t videoMode = 3,
                    std::string_view title = "Test document")
-      : machine_(host_, PcMachine::Settings{videoMode, CommandPolicy::deny, 0}),
+      : machine_(host_, PcMachine::Settings{videoMode, 0}),
         doc_(readImage(imageOf(lines, title))),
         state_(ViewerState::fromImage(doc_)),
         viewer_{doc_, state_, machine_} {
