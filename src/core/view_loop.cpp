@@ -8,6 +8,7 @@
 
 #include "core/view_loop.h"
 
+#include <algorithm>
 #include <array>
 
 #include "actions/actions.h"
@@ -33,6 +34,8 @@ constexpr uint8_t kQuitCursorRow = 23;
 constexpr uint8_t kFirstFunctionKey = 0x3B;  // F1
 constexpr uint8_t kLastFunctionKey = 0x44;   // F10
 constexpr uint8_t kFunctionKeyToLabel = 0x0A;
+
+constexpr uint8_t kEscScan = 0x01;
 
 constexpr uint8_t kLabelCommand = 0;
 constexpr uint8_t kEscCommand = 5;
@@ -64,6 +67,15 @@ constexpr std::array<Handler, 16> kCommandTable = {
     [](Viewer& v, uint8_t) { return autoScroll(v, ScrollDirection::backward); },
 };
 static_assert(kCommandTable.size() == layout::kKeyTableEntries + 1);
+
+// Some key gives command 5 when its entry holds a scan code (0 is none) that no
+// earlier entry, searched first, takes. When none does, Esc quits all the
+// same: no image can shut the way out.
+bool quitReachable(const std::array<uint8_t, layout::kKeyTableEntries>& table) {
+  const uint8_t quitKey = table[kEscCommand - 1];
+  return quitKey != 0 && std::find(table.begin(), table.begin() + (kEscCommand - 1), quitKey) ==
+                             table.begin() + (kEscCommand - 1);
+}
 
 Next keyLoop(Viewer& v) {
   for (;;) {
@@ -169,6 +181,7 @@ Command readCommand(Viewer& v) {
       v.state.directVideo ^= 1;
       continue;
     }
+    if (key.scanCode == kEscScan && !quitReachable(v.state.keyTable)) return {kEscCommand, 0};
     for (uint8_t k = 0; k < v.state.keyTable.size(); ++k)
       if (v.state.keyTable[k] == key.scanCode) return {static_cast<uint8_t>(k + 1), 0};
     if (key.scanCode >= kFirstFunctionKey && key.scanCode <= kLastFunctionKey) {
