@@ -66,6 +66,10 @@ struct Frame {
   ViewerState state;
   uint64_t changeCount = 0;  // the machine's change counter at that moment
   uint32_t tick = 0;         // the simulated clock (ticks since midnight) at that moment
+  // What the viewer last kept of its memory block (DOS 4Ah), in paragraphs.
+  uint16_t memoryBlockParagraphs = 0;
+  // The real-mode run only: its file as it stands in memory at that moment.
+  std::vector<uint8_t> fileInMemory;
 };
 
 // An image of the given lines (each stored with CR LF) made by the project's writer.
@@ -145,7 +149,7 @@ class Scenario {
   std::vector<Frame> frames_;
   void compareWithRealMode(ScriptedHost& twin, const PcMachine::Settings& settings,
                            const std::vector<Frame>& realModeFrames,
-                           std::function<std::optional<ViewerState>()>& readRealModeState);
+                           std::function<void(Frame&)>& captureRealMode);
   friend class ScriptedHost;
 };
 
