@@ -68,15 +68,6 @@ constexpr std::array<Handler, 16> kCommandTable = {
 };
 static_assert(kCommandTable.size() == layout::kKeyTableEntries + 1);
 
-// Some key gives command 5 when its entry holds a scan code (0 is none) that no
-// earlier entry, searched first, takes. When none does, Esc quits all the
-// same: no image can shut the way out.
-bool quitReachable(const std::array<uint8_t, layout::kKeyTableEntries>& table) {
-  const uint8_t quitKey = table[kEscCommand - 1];
-  return quitKey != 0 && std::find(table.begin(), table.begin() + (kEscCommand - 1), quitKey) ==
-                             table.begin() + (kEscCommand - 1);
-}
-
 Next keyLoop(Viewer& v) {
   for (;;) {
     const Command command = readCommand(v);
@@ -173,6 +164,12 @@ Next quitViewer(Viewer& v) {
   return Next::quit;
 }
 
+bool quitKeyReachable(std::span<const uint8_t, layout::kKeyTableEntries> table) {
+  const uint8_t quitKey = table[kEscCommand - 1];
+  const auto earlier = table.first(kEscCommand - 1);
+  return quitKey != 0 && std::find(earlier.begin(), earlier.end(), quitKey) == earlier.end();
+}
+
 Command readCommand(Viewer& v) {
   for (;;) {
     const KeyEvent key = v.pc.readKey();
@@ -181,7 +178,7 @@ Command readCommand(Viewer& v) {
       v.state.directVideo ^= 1;
       continue;
     }
-    if (key.scanCode == kEscScan && !quitReachable(v.state.keyTable)) return {kEscCommand, 0};
+    if (key.scanCode == kEscScan && !quitKeyReachable(v.state.keyTable)) return {kEscCommand, 0};
     for (uint8_t k = 0; k < v.state.keyTable.size(); ++k)
       if (v.state.keyTable[k] == key.scanCode) return {static_cast<uint8_t>(k + 1), 0};
     if (key.scanCode >= kFirstFunctionKey && key.scanCode <= kLastFunctionKey) {
