@@ -604,19 +604,15 @@ std::vector<uint8_t> imageHolding(std::span<const uint8_t> stored, const ViewerS
   return file;
 }
 
-// Every byte of the file but the stack area, which only the 8086 viewer uses
-// (its stack, the cycle guard and the auto-scroll pace live there).
+// Every byte of the image but the stack area, which only the 8086 viewer uses
+// (its stack, the cycle guard and the auto-scroll pace live there). DOS loads
+// what the header's sizes name, which may end before the file or the image.
 std::vector<std::string> byteDifferences(const std::vector<uint8_t>& cpp,
                                          const std::vector<uint8_t>& rm) {
   namespace L = layout;
   std::vector<std::string> out;
-  if (cpp.size() != rm.size()) {
-    out.push_back("file in memory: C++ " + std::to_string(cpp.size()) + " bytes, 8086 " +
-                  std::to_string(rm.size()));
-    return out;
-  }
   int differing = 0;
-  for (std::size_t at = L::kHeaderBytes; at < cpp.size(); ++at) {
+  for (std::size_t at = L::kHeaderBytes; at < std::min(cpp.size(), rm.size()); ++at) {
     const uint32_t address = static_cast<uint32_t>(at) + L::kFileToAddress;
     if (address >= L::kStackArea.address && address < L::kStackArea.end()) continue;
     if (cpp[at] == rm[at] || differing++ >= 4) continue;

@@ -133,8 +133,9 @@ class Scenario {
   // With TILDESHOW_REALMODE=1 in the environment, run() also runs the image's
   // own 8086 viewer on a real-mode machine with the same script and clock,
   // and fails the test where the two differ after a key read (screen cells
-  // and attributes, cursor, the state the image holds, clock), at the end,
-  // in the files written or in the programs run.
+  // and attributes, cursor, the state the image holds and every other byte
+  // of the image in memory but the stack area, the memory block kept, clock),
+  // at the end, in the files written or in the programs run.
   static bool realModeRequested();
 
  private:
