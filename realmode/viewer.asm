@@ -44,7 +44,8 @@
 ; Working data of our own, at the bottom of the stack area, where neither the
 ; stack nor a command that is run can reach it: the markup cycle guard (8
 ; remembered triples of tilde position, topLine and columnOffset, where the
-; next one goes, how many since the last key) and the auto-scroll pace.
+; next one goes, how many since the last key read with a way out) and the
+; auto-scroll pace.
 kGuardEntries   equ kStackArea_address
 kGuardRemembered equ 8
 kGuardNext      equ kGuardEntries + 6 * kGuardRemembered   ; byte offset of the next slot
@@ -177,13 +178,7 @@ postDrawChecks:
 
 keyLoop:
         call readCommand                ; AL = command, AH = label character
-        push ax
-        ; A key has been read: the markup may act afresh.
-        mov di, kGuardEntries
-        mov cx, (kTickMask - kGuardEntries) / 2
-        xor ax, ax
-        rep stosw
-        pop ax
+        call forgetGuard
         cmp al, 9
         je .filter                      ; Up keeps text hidden
         mov byte [kTextHidden], 0
@@ -221,6 +216,22 @@ readCommand:
         jmp short readCommand
 .lookUp:
         mov al, ah
+        cmp al, 0x01
+        jne .table
+        ; Esc quits when no key reaches command 5: its entry is 0 or an
+        ; earlier entry, searched first, takes its scan code.
+        mov al, [kKeyTable_address + 4]
+        test al, al
+        jz .quit
+        mov di, kKeyTable_address
+        mov cx, 4
+        repne scasb
+        mov al, ah
+        jne .table
+.quit:
+        mov al, 5
+        ret
+.table:
         mov di, kKeyTable_address
         mov cx, kKeyTable_size
         repne scasb
@@ -240,6 +251,17 @@ readCommand:
 .label:
         mov ah, al
         xor al, al
+        ret
+
+; A key has been read where the user has a way out (the key loop, "~/W",
+; an auto-scroll key check): the markup may act afresh. Keeps AX.
+forgetGuard:
+        push ax
+        mov di, kGuardEntries
+        mov cx, (kTickMask - kGuardEntries) / 2
+        xor ax, ax
+        rep stosw
+        pop ax
         ret
 
 ; quitViewer: blank row 24, cursor to (23, 0), end.
@@ -664,6 +686,7 @@ markupCommand:
 .waitKey:
         xor ah, ah
         int 0x16
+        call forgetGuard                ; Esc would have quit here
         cmp al, 0x1B
         jne .nothing
         jmp quitViewer
@@ -848,6 +871,7 @@ autoScroll:
         mov [kScrollDirection], al
         mov word [kTickMask], 0xFFF8
 .check:
+        call forgetGuard                ; any key would stop the run here
         mov ah, 0x01
         int 0x16
         jz .wait

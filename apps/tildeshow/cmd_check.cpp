@@ -1,14 +1,21 @@
 // tildeshow check: reads a source text as make does and warns about markup
-// that will not do what its author most likely meant.
+// that will not do what its author most likely meant. Given a document image
+// or a self-displaying executable, it checks the text the image carries and
+// names every KeyTable entry that differs from the standard table.
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "authoring/markup_check.h"
 #include "authoring/source_text.h"
 #include "commands.h"
 #include "file_io.h"
+#include "image/document_image.h"
+#include "image/native_trailer.h"
+#include "image_report.h"
 
 namespace tildeshow::cli {
 namespace {
@@ -19,10 +26,31 @@ struct CheckOptions {
   int tabs = 8;
 };
 
+// A file that reads as a document image (or carries one): its text is checked
+// as stored. Anything else is a source text, even one that begins with MZ.
+std::optional<DocumentImage> imageIn(const std::vector<uint8_t>& file) {
+  std::vector<uint8_t> bytes = file;
+  if (const auto appended = appendedImage(file)) bytes.assign(appended->begin(), appended->end());
+  if (bytes.size() < 2 || bytes[0] != 'M' || bytes[1] != 'Z') return std::nullopt;
+  ImageReadResult read = DocumentImage::read(std::move(bytes));
+  return std::move(read.image);
+}
+
 int runCheck(const CheckOptions& options) {
   const bool fromStdin = options.input == "-";
   const std::string inputName = fromStdin ? "standard input" : options.input;
   const auto source = fromStdin ? readStandardInput() : readFile(options.input, options.input);
+  if (std::optional<DocumentImage> image = imageIn(source)) {
+    const auto warnings = checkMarkup(image->text());
+    for (const MarkupWarning& warning : warnings)
+      std::printf("%s:%u:%u: warning: %s\n", inputName.c_str(), warning.line, warning.column,
+                  warning.message.c_str());
+    const auto keys = keyTableDifferences(*image);
+    for (const std::string& line : keys)
+      std::printf("%s: warning: %s\n", inputName.c_str(), line.c_str());
+    std::fflush(stdout);
+    return warnings.empty() && keys.empty() ? 0 : 1;
+  }
   const SourceEncoding encoding = options.encoding == "utf-8"   ? SourceEncoding::utf8
                                   : options.encoding == "cp437" ? SourceEncoding::cp437
                                                                 : SourceEncoding::automatic;
@@ -45,7 +73,10 @@ void addCheckCommand(CLI::App& app, int& exitStatus) {
   check->footer(
       "Reads the text as make does and prints FILE:LINE:COLUMN: warning: ... for each "
       "problem. Exit status 1 when it warns, 0 when not, 2 when the text cannot be read.");
-  check->add_option("INPUT", options->input, "The source text; - reads standard input")
+  check
+      ->add_option("INPUT", options->input,
+                   "The source text, or a document image or self-displaying executable to "
+                   "check as stored; - reads standard input")
       ->required()
       ->type_name("FILE");
   check->add_option("--encoding", options->encoding, "How to read the text, as for make")

@@ -1,5 +1,6 @@
 // tildeshow info: what an author wants to know about a document image or a
-// self-displaying executable: title, size, room left, listing notice, notes.
+// self-displaying executable: title, size, room left, listing notice, the
+// viewer its code regions hold, its KeyTable, notes.
 
 #include <cstdio>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "image/document_image.h"
 #include "image/image_layout.h"
 #include "image/native_trailer.h"
+#include "image_report.h"
 
 namespace tildeshow::cli {
 namespace {
@@ -78,8 +80,19 @@ int runInfo(const std::string& path) {
               imageSize + L::kHeaderBytes);
   std::printf("file size:      %zu bytes%s\n", fileBytes,
               native ? " (a self-displaying executable for this machine)" : "");
+  // Room up to where the image must end, below the loader's stack.
+  const uint32_t end = image.imageEnd();
   std::printf("room left:      %u bytes in the program segment\n",
-              static_cast<unsigned>(L::kSegmentBytes - image.imageEnd()));
+              static_cast<unsigned>(end < L::kImageEndLimit ? L::kImageEndLimit - end : 0));
+  const CodeReport code = viewerCodeOf(image);
+  std::printf("viewer code:    %s\n", describe(code).c_str());
+  const std::vector<std::string> keys = keyTableDifferences(image);
+  if (keys.empty()) {
+    std::printf("key table:      standard\n");
+  } else {
+    std::printf("key table:\n");
+    for (const std::string& line : keys) std::printf("  %s\n", line.c_str());
+  }
   std::printf("listing notice:\n");
   for (const std::string& line : noticeLines(image)) std::printf("  %s\n", line.c_str());
   if (read.notes.empty()) {
@@ -88,7 +101,11 @@ int runInfo(const std::string& path) {
     std::printf("notes:\n");
     for (const std::string& note : read.notes) std::printf("  %s\n", note.c_str());
   }
-  std::printf("checks passed\n");
+  // The format's checks pass; what this version would not have made is said above.
+  const bool asMade =
+      code.kind == ViewerCode::thisVersion && keys.empty() && end <= L::kImageEndLimit;
+  std::printf(asMade ? "checks passed\n"
+                     : "checks passed, with the warnings above: DOS may not show it as meant\n");
   if (std::fflush(stdout) != 0) throw UsageError("cannot write to standard output");
   return 0;
 }

@@ -122,6 +122,12 @@ std::vector<std::string> notes(const DocumentImage& image, const std::vector<uin
     out.push_back("minimum extra paragraphs at 0x0A is " + std::to_string(minExtra) +
                   "; an image of " + std::to_string(imageBytes) + " bytes needs " +
                   std::to_string(expectedMinExtra));
+  if (image.imageEnd() > L::kImageEndLimit)
+    out.push_back("the image ends at " + hex(image.imageEnd(), image.imageEnd() > 0xFFFF ? 5 : 4) +
+                  ", " + std::to_string(image.imageEnd() - L::kImageEndLimit) + " bytes above " +
+                  hex(L::kImageEndLimit) +
+                  ": on DOS the loader's stack there can overwrite the last LineTable entries, "
+                  "and the last lines then show wrong");
   const std::size_t end = fileOffset(image.imageEnd());
   if (size > end)
     out.push_back(std::to_string(size - end) + (size - end == 1 ? " byte" : " bytes") +

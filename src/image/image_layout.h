@@ -21,6 +21,12 @@ inline constexpr uint16_t kHeaderParagraphs = kHeaderBytes / 16;
 inline constexpr uint16_t kImageBase = 0x0100;                         // the image's first byte
 inline constexpr uint16_t kFileToAddress = kImageBase - kHeaderBytes;  // 0x00C0
 inline constexpr uint32_t kSegmentBytes = 0x10000;
+// The last address an image we write may end at. The stack DOS starts the
+// program with (SP 0xFFFE) takes the bytes above it until the entry code moves
+// SP: the loader's own pushes (DOSBox writes 0xFFFA-0xFFFD) and an interrupt
+// taken before the first instruction would overwrite the LineTable's last
+// entries there.
+inline constexpr uint32_t kImageEndLimit = 0xFFF0;
 inline constexpr uint16_t kSegmentParagraphs = 0x1000;
 
 // Header fields (file offsets) and their fixed values.

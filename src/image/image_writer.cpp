@@ -126,7 +126,7 @@ std::optional<std::vector<uint8_t>> buildListingNotice(
 
 uint32_t textRoom(uint32_t lineCount) {
   const uint64_t fixed = uint64_t{L::kTextBase} + 2 * (uint64_t{lineCount} + 1);
-  return fixed >= L::kSegmentBytes ? 0 : static_cast<uint32_t>(L::kSegmentBytes - fixed);
+  return fixed >= L::kImageEndLimit ? 0 : static_cast<uint32_t>(L::kImageEndLimit - fixed);
 }
 
 ImageBuild buildImage(const ImageSource& source) {
@@ -156,13 +156,13 @@ ImageBuild buildImage(const ImageSource& source) {
   }
   const uint32_t lines = static_cast<uint32_t>(lineEnds.size());
   const uint64_t imageEnd = uint64_t{L::kTextBase} + text.size() + 2 * (uint64_t{lines} + 1);
-  if (imageEnd > L::kSegmentBytes) {
-    build.error = "the document does not fit the program segment: " +
-                  std::to_string(imageEnd - L::kSegmentBytes) +
-                  (imageEnd - L::kSegmentBytes == 1 ? " byte" : " bytes") + " too many (" +
-                  std::to_string(lines) + " lines, " + std::to_string(text.size()) +
-                  " text bytes; room for " + std::to_string(textRoom(lines)) +
-                  " with that many lines)";
+  // The image keeps clear of the loader's stack at the top of the segment.
+  if (imageEnd > L::kImageEndLimit) {
+    const uint64_t over = imageEnd - L::kImageEndLimit;
+    build.error = "the document does not fit the program segment: " + std::to_string(over) +
+                  (over == 1 ? " byte" : " bytes") + " too many (" + std::to_string(lines) +
+                  " lines, " + std::to_string(text.size()) + " text bytes; room for " +
+                  std::to_string(textRoom(lines)) + " with that many lines)";
     return build;
   }
 

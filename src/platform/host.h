@@ -49,6 +49,12 @@ class Host {
   // front end presents what changed.
   virtual void beforeWait(const PcMachine& machine) { (void)machine; }
 
+  // The viewer waits for a key right after a check that found none: it has
+  // dropped every key typed ahead (the markup's key wait does this). A key
+  // the host has only begun to receive was typed ahead too: a terminal drops
+  // it (a lone Esc still waiting for its time-out, a sequence in progress).
+  virtual void dropUnfinishedKey() {}
+
   // The viewer asks for a key (BIOS function 00h), before the key is taken
   // or waited for: the test harness records what the screen shows.
   virtual void beforeKeyRead(const PcMachine& machine) { (void)machine; }

@@ -227,6 +227,9 @@ void PcMachine::scrollWindowDown(uint8_t lines, uint8_t fillAttribute, ScreenWin
 // --- BIOS keyboard and clock -----------------------------------------------
 
 KeyEvent PcMachine::readKey() {
+  // Only the markup's key wait reads right after an empty check: it has just
+  // dropped every key waiting, and drops what the host has half received too.
+  if (pollRun_ == PollKind::keyCheck) host_.dropUnfinishedKey();
   pollRun_ = PollKind::none;
   keyRequested();
   ++keyReads_;

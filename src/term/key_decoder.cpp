@@ -231,7 +231,8 @@ void KeyDecoder::feed(uint8_t byte, uint64_t nowMs) {
       if (--utf8Remaining_ == 0) {
         const auto c = decodeUtf8(pending_);
         const auto b = c ? cp437Of(*c) : std::nullopt;
-        if (b && !altPrefix_) keys_.push_back(key(0x00, *b));  // as typed on the keypad with Alt
+        if (b && !altPrefix_) deliver(key(0x00, *b));  // as typed on the keypad with Alt
+        dropping_ = false;
         state_ = State::ground;
         pending_.clear();
       }
@@ -247,6 +248,7 @@ void KeyDecoder::feed(uint8_t byte, uint64_t nowMs) {
 
 void KeyDecoder::ground(uint8_t byte) {
   altPrefix_ = false;
+  dropping_ = false;
   if (byte == kEsc) {
     state_ = State::escape;
     pending_ = "\x1b";
@@ -271,7 +273,7 @@ void KeyDecoder::afterEscape(uint8_t byte) {
     state_ = State::ss3;
   } else if (byte == kEsc) {
     // Esc twice: the first was a key of its own.
-    keys_.push_back(key(0x01, kEsc));
+    deliver(key(0x01, kEsc));
     pending_ = "\x1b";
     startedMs_ = nowMs_;
   } else if (byte >= 0x80 && utf8Input_ && utf8Length(byte) > 1) {
@@ -280,7 +282,8 @@ void KeyDecoder::afterEscape(uint8_t byte) {
     utf8Remaining_ = utf8Length(byte) - 1;
     pending_ = std::string(1, static_cast<char>(byte));
   } else {
-    if (const auto k = altOf(byte)) keys_.push_back(*k);
+    if (const auto k = altOf(byte)) deliver(*k);
+    dropping_ = false;
     state_ = State::ground;
     pending_.clear();
   }
@@ -288,7 +291,8 @@ void KeyDecoder::afterEscape(uint8_t byte) {
 
 void KeyDecoder::endSequence() {
   const auto found = sequences_.find(pending_);
-  if (found != sequences_.end() && found->second) keys_.push_back(*found->second);
+  if (found != sequences_.end() && found->second) deliver(*found->second);
+  dropping_ = false;
   state_ = State::ground;
   pending_.clear();
 }
@@ -298,19 +302,28 @@ void KeyDecoder::advance(uint64_t nowMs) {
 }
 
 void KeyDecoder::settle() {
-  if (state_ == State::escape) keys_.push_back(key(0x01, kEsc));
-  if (state_ == State::ss3) keys_.push_back(*altOf('O'));  // Esc and O, typed apart
+  if (state_ == State::escape) deliver(key(0x01, kEsc));
+  if (state_ == State::ss3) deliver(*altOf('O'));  // Esc and O, typed apart
   // A cut sequence or character is dropped.
+  dropping_ = false;
   state_ = State::ground;
   pending_.clear();
 }
 
 void KeyDecoder::clear() {
   keys_.clear();
-  state_ = State::ground;
-  pending_.clear();
-  utf8Remaining_ = 0;
-  altPrefix_ = false;
+  dropPending();
+}
+
+void KeyDecoder::dropPending() {
+  dropping_ = state_ != State::ground;
+}
+
+void KeyDecoder::deliver(KeyEvent k) {
+  if (dropping_)
+    dropping_ = false;
+  else
+    keys_.push_back(k);
 }
 
 std::optional<KeyEvent> KeyDecoder::next() {

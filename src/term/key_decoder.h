@@ -39,9 +39,14 @@ class KeyDecoder {
   // settled (a lone Esc is delivered, a cut sequence dropped).
   void advance(uint64_t nowMs);
 
-  // Forgets every key decoded and not taken, and any sequence in progress:
-  // what was typed before now never becomes a key.
+  // Forgets every key decoded and not taken, and drops the key that a
+  // sequence in progress becomes: what was typed before now never becomes a
+  // key.
   void clear();
+  // The bytes in progress were typed before a discard of the keys waiting:
+  // whatever key they turn into (a lone Esc at its time-out, a sequence when
+  // it ends) is dropped. Bytes that cannot continue them start afresh.
+  void dropPending();
 
   // The next decoded key, taken.
   std::optional<KeyEvent> next();
@@ -55,6 +60,8 @@ class KeyDecoder {
   void afterEscape(uint8_t byte);
   void endSequence();
   void settle();
+  // A key from the bytes in progress: kept, or dropped by dropPending.
+  void deliver(KeyEvent k);
 
   std::map<std::string, std::optional<KeyEvent>> sequences_;
   bool utf8Input_;
@@ -62,6 +69,7 @@ class KeyDecoder {
   std::string pending_;  // the bytes of the sequence or character in progress
   int utf8Remaining_ = 0;
   bool altPrefix_ = false;  // an Esc came before the character in progress
+  bool dropping_ = false;   // the key the bytes in progress give is dropped
   uint64_t startedMs_ = 0;
   uint64_t nowMs_ = 0;
   std::deque<KeyEvent> keys_;

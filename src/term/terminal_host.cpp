@@ -106,6 +106,10 @@ std::optional<KeyEvent> TerminalHost::waitKey() {
   }
 }
 
+void TerminalHost::dropUnfinishedKey() {
+  decoder_.dropPending();
+}
+
 uint32_t TerminalHost::ticksSinceMidnight() {
   return ticksAt(localMicrosecondsSinceMidnight());
 }

@@ -33,6 +33,7 @@ class TerminalHost final : public Host {
   uint32_t ticksSinceMidnight() override;
   void idle() override;
   void beforeWait(const PcMachine& machine) override;
+  void dropUnfinishedKey() override;
   HostFiles& files() override { return files_; }
   void runProgram(std::string_view path, std::span<const uint8_t> tailText) override;
   std::vector<std::string> environment() override;

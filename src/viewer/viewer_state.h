@@ -12,10 +12,13 @@
 
 namespace tildeshow {
 
-// The viewer never loops without reading a key. Since the key loop last read
-// a key it remembers the last 8 markup transitions carried out (the text
-// position of the markup and the view at that moment) and how many there were;
-// a repeated one, or any after 1,024, is not carried out.
+// The viewer never loops without a way out. Since it last read a key at which
+// the user can leave (the key loop, a "~/W" wait, where Esc quits, or a key
+// check of an auto-scroll run, which any key stops) it remembers the last 8
+// markup transitions carried out (the text position of the markup and the view
+// at that moment) and how many there were; a repeated one, or any after 1,024,
+// is not carried out. The continue message after a command does not count: Esc
+// does not quit there.
 struct MarkupCycleGuard {
   static constexpr int kRemembered = 8;
   static constexpr uint16_t kLimit = 1024;
@@ -32,7 +35,7 @@ struct MarkupCycleGuard {
   // True: carry the transition out (and remember it). False: act as if the
   // markup were an unrecognised command.
   bool admit(uint16_t position, int16_t topLine, int16_t columnOffset);
-  // A key read by the key loop forgets everything.
+  // A key read where the user has a way out forgets everything.
   void forget();
 };
 

@@ -140,18 +140,18 @@ TEST_F(MakeCommand, DefaultsNameTheOutputAndTitleAfterTheInput) {
 }
 
 TEST_F(MakeCommand, SizeLimitAtTheLastByteThatFitsAndOneMore) {
-  // 1,000 lines: the text may fill the segment up to the LineTable's 1,001 entries.
+  // 1,000 lines: the text may fill the segment up to the LineTable's 1,001
+  // entries, which end at 0xFFF0, below the loader's stack.
   const uint32_t lines = 1000;
-  const uint32_t room = layout::kSegmentBytes - layout::kTextBase - 2 * (lines + 1);
+  const uint32_t room = 0xFFF0 - layout::kTextBase - 2 * (lines + 1);
   std::string text;
   for (uint32_t i = 0; i + 1 < lines; ++i) text += std::string(55, 'a' + i % 26) + "\n";
   const uint32_t lastLine = room - static_cast<uint32_t>(text.size() + (lines - 1)) - 2;
   writeText(dir_ / "full.txt", text + std::string(lastLine, 'z') + "\n");
   const RunResult fits = run("make full.txt");
   ASSERT_EQ(fits.status, 0) << fits.err;
-  EXPECT_EQ(fs::file_size(dir_ / "full.exe"),
-            layout::kHeaderBytes + layout::kSegmentBytes - layout::kImageBase);
-  EXPECT_EQ(image("full.exe").imageEnd(), layout::kSegmentBytes);
+  EXPECT_EQ(fs::file_size(dir_ / "full.exe"), layout::kHeaderBytes + 0xFFF0u - layout::kImageBase);
+  EXPECT_EQ(image("full.exe").imageEnd(), 0xFFF0u);
 
   writeText(dir_ / "over.txt", text + std::string(lastLine + 1, 'z') + "\n");
   const RunResult over = run("make over.txt");
@@ -232,6 +232,44 @@ TEST_F(MakeCommand, CheckWarnsWithPositionsAndMakeWritesAnyway) {
   // A title of exactly 80 characters fills the bar.
   ASSERT_EQ(run("make -t " + std::string(80, 'T') + " clean.txt").status, 0);
   EXPECT_EQ(titleOf(image("clean.exe")), std::string(80, 'T'));
+}
+
+// Given an image, check reads the text it carries as stored, and names the
+// KeyTable entries that differ from the standard table.
+TEST_F(MakeCommand, CheckReadsAnImageAndItsKeyTable) {
+  writeText(dir_ / "doc.txt", "fine\n\t~/q\n");
+  ASSERT_EQ(run("make doc.txt").status, 0);
+  std::vector<uint8_t> bytes = readBytes(dir_ / "doc.exe");
+  const std::size_t table = layout::kKeyTable.address - layout::kFileToAddress;
+  bytes[table + 4] = 0;     // no quit key
+  bytes[table + 6] = 0x3B;  // PgDn's command on F1
+  std::ofstream(dir_ / "keys.exe", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+
+  const RunResult stored = run("check doc.exe");
+  EXPECT_EQ(stored.status, 1);
+  // make expanded the tab: the sequence stands in column 9 of the stored text.
+  EXPECT_EQ(stored.out,
+            "doc.exe:2:9: warning: \"~/q\" is no command; it shows nothing and does "
+            "nothing (commands are upper-case: \"~/Q\")\n");
+
+  const RunResult keys = run("check keys.exe");
+  EXPECT_EQ(keys.status, 1);
+  for (const char* line : {
+           "keys.exe: warning: KeyTable entry 5 (quit) holds 0x00 (no key), not 0x01 (Esc)\n",
+           "keys.exe: warning: KeyTable entry 7 (page down) holds 0x3B (F1), not 0x51 (PgDn)\n",
+           "keys.exe: warning: no KeyTable entry reaches the quit command: Esc quits all the "
+           "same\n",
+       })
+    EXPECT_NE(keys.out.find(line), std::string::npos) << "missing: " << line << keys.out;
+  EXPECT_EQ(std::count(keys.out.begin(), keys.out.end(), '\n'), 4) << keys.out;
+
+  writeText(dir_ / "clean.txt", "fine\n");
+  ASSERT_EQ(run("make --native -o clean clean.txt").status, 0);
+  const RunResult clean = run("check clean");
+  EXPECT_EQ(clean.status, 0) << clean.out;
+  EXPECT_EQ(clean.out, "");
 }
 
 TEST_F(MakeCommand, NativeExecutableCarriesTheImage) {

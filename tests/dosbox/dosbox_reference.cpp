@@ -11,14 +11,16 @@
 //       viewer in its code regions, else "code of another build"
 //   dosbox_reference compare IMAGE SCREEN [--written NAME=FILE]
 //                    [--command TEXT | --no-comspec] [--frames FILE]
-//                    [--mode N] WORD...
+//                    [--mode N] [--one-a-wait] WORD...
 //       the dump equals the C++ viewer's screen and cursor after the keys;
 //       --written: the viewer wrote NAME and DOSBox wrote FILE, both the
 //       document text as stored; --command: the viewer ran "/C TEXT";
 //       --no-comspec: the environment has no COMSPEC (the C++ viewer's host
 //       then starts an interpreter of its own; DOS starts nothing);
 //       --frames: FRAMES.COM's screens equal the C++ viewer's at every key
-//       read; --mode: the video mode DOSBox ran in (3 unless given)
+//       read; --mode: the video mode DOSBox ran in (3 unless given);
+//       --one-a-wait: each key comes only when the viewer waits for one
+//       (KEYS /W), not typed ahead
 //
 // A SCREEN is DUMP.COM's file: 80 x 25 cells of character and attribute,
 // then the cursor's row and column and the video mode. Exit status 0: as
@@ -216,6 +218,7 @@ struct CompareOptions {
   bool noComspec = false;
   std::optional<std::string> frames;  // FRAMES.COM's file: the screen at every key read
   uint8_t videoMode = 3;
+  bool oneAWait = false;
 };
 
 int compare(const CompareOptions& options) {
@@ -232,7 +235,14 @@ int compare(const CompareOptions& options) {
   Scenario scenario(imageBytes);
   scenario.mode(options.videoMode);
   if (options.noComspec) scenario.environment({"PATH=Z:\\"});
-  scenario.keys(options.keys).run();
+  if (options.oneAWait) {
+    // A tick apart: each arrives as the wait that takes it advances the clock.
+    uint32_t tick = 0;
+    for (const KeyEvent& key : options.keys) scenario.keyAt(++tick, key);
+  } else {
+    scenario.keys(options.keys);
+  }
+  scenario.run();
   int faults = 0;
   if (scenario.watchdogExpired() || !scenario.quit()) {
     std::printf("the C++ viewer did not quit after the keys\n");
@@ -326,6 +336,8 @@ int run(const std::vector<std::string>& args) {
         options.written = {value.substr(0, equals), value.substr(equals + 1)};
       } else if (args[i] == "--command" && i + 1 < args.size()) {
         options.command = args[++i];
+      } else if (args[i] == "--one-a-wait") {
+        options.oneAWait = true;
       } else if (args[i] == "--no-comspec") {
         options.noComspec = true;
       } else if (args[i] == "--frames" && i + 1 < args.size()) {

@@ -43,6 +43,10 @@ dosbox_machine=svga_s3
 # Lines of the autoexec between the keys and the viewer.
 before_viewer=()
 
+# How KEYS.COM types: ahead, or with "/W" one key at each wait (the reference
+# then takes them the same way).
+keys_command=KEYS
+
 # run_dosbox LINE...: runs the lines in DOSBox's autoexec, in the folder
 # mounted as C:, with echo off so that the shell writes nothing on the screen
 # the viewer leaves.
@@ -115,7 +119,8 @@ view_and_compare() {
   local words
   words=$(key_words "$@") || exit 1
   need_viewer
-  run_dosbox "KEYS $words" 'if errorlevel 1 echo keys refused> KEYSFAIL.TXT' 'FRAMES' \
+  [ "$keys_command" = KEYS ] || options+=(--one-a-wait)
+  run_dosbox "$keys_command $words" 'if errorlevel 1 echo keys refused> KEYSFAIL.TXT' 'FRAMES' \
     "${before_viewer[@]}" 'DOC.EXE' 'DUMP'
   ! said KEYSFAIL.TXT || fail "KEYS.COM could not store the keys $words"
   local dump frames
@@ -307,6 +312,40 @@ case "$case_name" in
     view_and_compare --options --no-comspec -- F1 Space Esc
     [ -z "$(dos_file OUT.TXT)" ] || fail "a command ran with no COMSPEC"
     echo "no command ran"
+    ;;
+  slide_show)
+    # Three slides, each waiting for a key ("~/W") and then jumping to the
+    # next: two rounds, one key at each wait, and Esc at the third round's
+    # first wait quits with that slide half drawn.
+    {
+      for slide in 1 2 3; do
+        echo "~#${slide}Slide ${slide}: press a key~/W~/$((slide % 3 + 1))"
+        numbered_lines 1 29
+      done
+    } >"$work/doc.txt"
+    make_image "Slide show"
+    keys_command='KEYS /W'
+    view_and_compare x x x x x x Esc
+    ;;
+  full_size)
+    # The largest text make takes: the image ends at 0xFFF0, clear of the
+    # stack DOS starts it with. End shows the last lines, with the label and
+    # the status text on the last one.
+    last='~#1~/F{The last line of a full-size document}The last line'
+    lines=1000
+    text_bytes=$((0xFFF0 - 0x1768 - 2 * (lines + 1)))
+    # 999 lines of 55 characters and CR LF; the last one takes the rest.
+    pad=$((text_bytes - 999 * 57 - 2 - ${#last}))
+    {
+      for ((i = 0; i < 999; i++)); do
+        printf 'Line %04d of a full-size document .....................\n' $i
+      done
+      printf '%s%*s\n' "$last" $pad ''
+    } >"$work/doc.txt"
+    make_image "Full size"
+    "$tildeshow" info "$work/DOC.EXE" | grep -q '^room left: *0 bytes' ||
+      fail "the image is not full-size: $("$tildeshow" info "$work/DOC.EXE" | grep room)"
+    view_and_compare End F1 Esc
     ;;
   *)
     echo "unknown case $case_name"

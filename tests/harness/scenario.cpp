@@ -142,19 +142,18 @@ class ScriptedHost final : public Host {
  public:
   explicit ScriptedHost(Scenario& scenario)
       : frames_(&scenario.frames_),
-        state_([&scenario]() -> std::optional<ViewerState> {
-          if (scenario.state_) return *scenario.state_;
-          return std::nullopt;
+        capture_([&scenario](Frame& frame) {
+          if (scenario.state_) frame.state = *scenario.state_;
         }),
         folder_(makeTemporaryFolder()),
         files_(folder_) {}
 
   // A second world with the same script, clock and environment, recording
-  // its frames (with the state a function reads) into frames.
+  // its frames (with what a function adds of the viewer's memory) into frames.
   ScriptedHost(const ScriptedHost& script, std::vector<Frame>& frames,
-               std::function<std::optional<ViewerState>()> state)
+               std::function<void(Frame&)> capture)
       : frames_(&frames),
-        state_(std::move(state)),
+        capture_(std::move(capture)),
         folder_(makeTemporaryFolder()),
         files_(folder_),
         script_(script.script_),
@@ -227,8 +226,9 @@ class ScriptedHost final : public Host {
       for (int c = 0; c < kScreenColumns; ++c)
         frame.cells[static_cast<std::size_t>(r * kScreenColumns + c)] = machine.cell(r, c);
     frame.cursor = machine.cursor();
-    if (std::optional<ViewerState> state = state_()) frame.state = *state;
+    capture_(frame);
     frame.changeCount = machine.changeCount();
+    frame.memoryBlockParagraphs = machine.memoryBlockParagraphs();
     frame.tick = static_cast<uint32_t>(clock_ % kTicksPerDay);
     frames_->push_back(frame);
   }
@@ -259,7 +259,7 @@ class ScriptedHost final : public Host {
   }
 
   std::vector<Frame>* frames_;
-  std::function<std::optional<ViewerState>()> state_;
+  std::function<void(Frame&)> capture_;
   bool copied_ = true;
   std::filesystem::path folder_;
   PosixFiles files_;
@@ -332,13 +332,12 @@ Scenario& Scenario::watchdog(uint64_t serviceCalls) {
 Scenario& Scenario::run() {
   // The real-mode run's world is a copy of this one as it is before the run.
   std::vector<Frame> realModeFrames;
-  std::function<std::optional<ViewerState>()> readRealModeState;
+  std::function<void(Frame&)> captureRealMode;
   std::unique_ptr<ScriptedHost> twin;
   if (realModeRequested())
-    twin =
-        std::make_unique<ScriptedHost>(*host_, realModeFrames, [&]() -> std::optional<ViewerState> {
-          return readRealModeState ? readRealModeState() : std::nullopt;
-        });
+    twin = std::make_unique<ScriptedHost>(*host_, realModeFrames, [&](Frame& frame) {
+      if (captureRealMode) captureRealMode(frame);
+    });
   ImageReadResult read = DocumentImage::read(std::move(imageBytes_));
   if (!read.image) {
     ADD_FAILURE() << "the reader refused the test image: " << read.error;
@@ -360,7 +359,7 @@ Scenario& Scenario::run() {
     ADD_FAILURE() << "watchdog: the viewer made " << machine_->callsSinceKeyRequest()
                   << " service calls without asking for a key";
   }
-  if (twin && image_) compareWithRealMode(*twin, settings, realModeFrames, readRealModeState);
+  if (twin && image_) compareWithRealMode(*twin, settings, realModeFrames, captureRealMode);
   return *this;
 }
 
@@ -564,6 +563,85 @@ std::vector<std::string> stateDifferences(const ViewerState& cpp, const ViewerSt
   return out;
 }
 
+// The file as the C++ viewer's state would leave it in memory: the stored
+// file with every field of the state written back where the image keeps it.
+std::vector<uint8_t> imageHolding(std::span<const uint8_t> stored, const ViewerState& s) {
+  namespace L = layout;
+  std::vector<uint8_t> file(stored.begin(), stored.end());
+  auto put8 = [&](uint16_t address, uint8_t value) {
+    const std::size_t at = address - L::kFileToAddress;
+    if (at < file.size()) file[at] = value;
+  };
+  auto put16 = [&](uint16_t address, uint16_t value) {
+    put8(address, static_cast<uint8_t>(value));
+    put8(static_cast<uint16_t>(address + 1), static_cast<uint8_t>(value >> 8));
+  };
+  auto putBytes = [&](uint16_t address, std::span<const uint8_t> bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+      put8(static_cast<uint16_t>(address + i), bytes[i]);
+  };
+  put16(L::kVideoSegment, s.videoSegment);
+  put16(L::kStatusPort, s.statusPort);
+  put16(L::kVideoOffset, s.videoOffset);
+  put8(L::kScrollRequest, s.scrollRequest);
+  put8(L::kQuitRequested, s.quitRequested);
+  put8(L::kTextHidden, s.textHidden);
+  put8(L::kPendingLabel, s.pendingLabel);
+  put8(L::kKeysRestricted, s.keysRestricted);
+  put8(L::kDirectVideo, s.directVideo);
+  put8(L::kScrollDirection, s.scrollDirection);
+  put8(L::kInsertMode, s.insertMode);
+  putBytes(L::kWriteMessage.address, s.writeMessage);
+  putBytes(L::kFileNameField, s.fileNameField.raw());
+  put8(L::kTextAttribute, s.textAttribute);
+  putBytes(L::kStatusBuffer.address, s.statusBuffer);
+  putBytes(L::kKeyTable.address, s.keyTable);
+  putBytes(L::kTitleBuffer.address, s.titleBuffer);
+  put16(L::kSearchLength, s.searchLength);
+  putBytes(L::kSearchField, s.searchField.raw());
+  putBytes(L::kLineNumberPrompt.address, s.lineNumberPrompt);
+  putBytes(L::kLineNumberField, s.lineNumberField.raw());
+  putBytes(L::kStringPrompt.address, s.stringPrompt);
+  put16(L::kTopLine, static_cast<uint16_t>(s.topLine));
+  put16(L::kColumnOffset, static_cast<uint16_t>(s.columnOffset));
+  put16(L::kDrawRow, s.drawRow);
+  put16(L::kSavedStackSegment, s.savedStackSegment);
+  put16(L::kSavedStackPointer, s.savedStackPointer);
+  putBytes(L::kCommandTail, s.commandTail);
+  const ExecParameterBlock& b = s.execParameterBlock;
+  put16(L::kExecEnvironmentSegmentAt, b.environmentSegment);
+  put16(L::kExecCommandTailOffsetAt, b.commandTailOffset);
+  put16(L::kExecCommandTailSegmentAt, b.commandTailSegment);
+  put16(L::kExecFirstFcbOffsetAt, b.firstFcbOffset);
+  put16(L::kExecFirstFcbSegmentAt, b.firstFcbSegment);
+  put16(L::kExecSecondFcbOffsetAt, b.secondFcbOffset);
+  put16(L::kExecSecondFcbSegmentAt, b.secondFcbSegment);
+  putBytes(L::kContinueMessage.address, s.continueMessage);
+  putBytes(L::kVideoModeMessage.address, s.videoModeMessage);
+  return file;
+}
+
+// Every byte of the image but the stack area, which only the 8086 viewer uses
+// (its stack, the cycle guard and the auto-scroll pace live there). DOS loads
+// what the header's sizes name, which may end before the file or the image.
+std::vector<std::string> byteDifferences(const std::vector<uint8_t>& cpp,
+                                         const std::vector<uint8_t>& rm) {
+  namespace L = layout;
+  std::vector<std::string> out;
+  int differing = 0;
+  for (std::size_t at = L::kHeaderBytes; at < std::min(cpp.size(), rm.size()); ++at) {
+    const uint32_t address = static_cast<uint32_t>(at) + L::kFileToAddress;
+    if (address >= L::kStackArea.address && address < L::kStackArea.end()) continue;
+    if (cpp[at] == rm[at] || differing++ >= 4) continue;
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "byte at 0x%04X: C++ %02X, 8086 %02X", address, cpp[at],
+                  rm[at]);
+    out.push_back(buffer);
+  }
+  if (differing > 4) out.push_back(std::to_string(differing - 4) + " more bytes differ");
+  return out;
+}
+
 using Cells = std::array<uint16_t, kScreenRows * kScreenColumns>;
 
 std::string rowOf(const Cells& cells, int r) {
@@ -643,7 +721,7 @@ bool Scenario::realModeRequested() {
 
 void Scenario::compareWithRealMode(ScriptedHost& twin, const PcMachine::Settings& settings,
                                    const std::vector<Frame>& realModeFrames,
-                                   std::function<std::optional<ViewerState>()>& readRealModeState) {
+                                   std::function<void(Frame&)>& captureRealMode) {
   DifferentialCounts& counts = differentialCounts();
   const bool reach = comspecInReach(twin.environmentStrings());
   // A scenario about the watchdog has nothing to compare, nor one whose
@@ -657,13 +735,14 @@ void Scenario::compareWithRealMode(ScriptedHost& twin, const PcMachine::Settings
   twin.attach(pc);
   RealModeMachine rm(pc);
   std::string stateError;
-  readRealModeState = [&]() -> std::optional<ViewerState> {
-    ImageReadResult read = DocumentImage::read(rm.fileInMemory());
+  captureRealMode = [&](Frame& frame) {
+    frame.fileInMemory = rm.fileInMemory();
+    ImageReadResult read = DocumentImage::read(frame.fileInMemory);
     if (!read.image) {
       if (stateError.empty()) stateError = read.error;
-      return std::nullopt;
+      return;
     }
-    return ViewerState::fromImage(*read.image);
+    frame.state = ViewerState::fromImage(*read.image);
   };
   std::vector<std::string> problems;
   rm.load(image_->fileBytes());
@@ -676,7 +755,7 @@ void Scenario::compareWithRealMode(ScriptedHost& twin, const PcMachine::Settings
   } catch (const RealModeFault& fault) {
     problems.push_back(std::string("the real-mode viewer faulted: ") + fault.what());
   }
-  readRealModeState = nullptr;
+  captureRealMode = nullptr;
   ++counts.scenarios;
 
   // After each key read; the first one that differs is shown, since all
@@ -691,7 +770,15 @@ void Scenario::compareWithRealMode(ScriptedHost& twin, const PcMachine::Settings
       found.push_back("cursor: C++ " + std::to_string(a.cursor.row) + "," +
                       std::to_string(a.cursor.column) + ", 8086 " + std::to_string(b.cursor.row) +
                       "," + std::to_string(b.cursor.column));
-    for (std::string& d : stateDifferences(a.state, b.state)) found.push_back(std::move(d));
+    std::vector<std::string> state = stateDifferences(a.state, b.state);
+    // The named fields first; what they leave (reserved bytes, the document's
+    // description, the text and its LineTable) byte by byte.
+    if (state.empty() && stateError.empty())
+      state = byteDifferences(imageHolding(image_->fileBytes(), a.state), b.fileInMemory);
+    for (std::string& d : state) found.push_back(std::move(d));
+    if (a.memoryBlockParagraphs != b.memoryBlockParagraphs)
+      found.push_back("memory block kept: C++ " + std::to_string(a.memoryBlockParagraphs) +
+                      " paragraphs, 8086 " + std::to_string(b.memoryBlockParagraphs));
     if (a.tick != b.tick)
       found.push_back("clock: C++ " + std::to_string(a.tick) + ", 8086 " + std::to_string(b.tick));
     if (!stateError.empty()) found.push_back("the image in memory no longer reads: " + stateError);
@@ -708,6 +795,10 @@ void Scenario::compareWithRealMode(ScriptedHost& twin, const PcMachine::Settings
     ++counts.screens;  // the screen as the run ended
     std::vector<std::string> found = screenDifferences(cellsOf(*machine_), cellsOf(pc));
     if (machine_->cursor() != pc.cursor()) found.push_back("cursor differs");
+    if (machine_->memoryBlockParagraphs() != pc.memoryBlockParagraphs())
+      found.push_back("memory block kept: C++ " +
+                      std::to_string(machine_->memoryBlockParagraphs()) + " paragraphs, 8086 " +
+                      std::to_string(pc.memoryBlockParagraphs()));
     if (machine_->exitCode() != pc.exitCode())
       found.push_back("exit code: C++ " +
                       (machine_->exitCode() ? std::to_string(*machine_->exitCode()) : "none") +

@@ -67,6 +67,10 @@ struct Frame {
   ViewerState state;
   uint64_t changeCount = 0;  // the machine's change counter at that moment
   uint32_t tick = 0;         // the simulated clock (ticks since midnight) at that moment
+  // What the viewer last kept of its memory block (DOS 4Ah), in paragraphs.
+  uint16_t memoryBlockParagraphs = 0;
+  // The real-mode run only: its file as it stands in memory at that moment.
+  std::vector<uint8_t> fileInMemory;
 };
 
 // An image of the given lines (each stored with CR LF) made by the project's writer.
@@ -133,8 +137,9 @@ class Scenario {
   // With TILDESHOW_REALMODE=1 in the environment, run() also runs the image's
   // own 8086 viewer on a real-mode machine with the same script and clock,
   // and fails the test where the two differ after a key read (screen cells
-  // and attributes, cursor, the state the image holds, clock), at the end,
-  // in the files written or in the programs run.
+  // and attributes, cursor, the state the image holds and every other byte
+  // of the image in memory but the stack area, the memory block kept, clock),
+  // at the end, in the files written or in the programs run.
   static bool realModeRequested();
 
  private:
@@ -149,7 +154,7 @@ class Scenario {
   std::vector<Frame> frames_;
   void compareWithRealMode(ScriptedHost& twin, const PcMachine::Settings& settings,
                            const std::vector<Frame>& realModeFrames,
-                           std::function<std::optional<ViewerState>()>& readRealModeState);
+                           std::function<void(Frame&)>& captureRealMode);
   friend class ScriptedHost;
 };
 

@@ -227,22 +227,24 @@ TEST(TitleCentring, FreeCellsSplitWithTheExtraNulAfter) {
   EXPECT_NE(tooLong.error.find("80"), std::string::npos) << tooLong.error;
 }
 
+// The image ends at 0xFFF0 at most: the 16 bytes above are the loader's stack.
 TEST(SizeLimit, LastByteThatFitsAndOneMore) {
   const int lines = 1000;
-  const uint32_t room = 0x10000 - 0x1768 - 2 * (lines + 1);
+  const uint32_t room = 0xFFF0 - 0x1768 - 2 * (lines + 1);
   EXPECT_EQ(textRoom(lines), room);
-  EXPECT_EQ(textRoom(122), 59298u);
+  EXPECT_EQ(textRoom(122), 59282u);
 
   ImageBuild fits = build(textOf(lines, static_cast<int>(room)), "full");
   ASSERT_EQ(fits.error, "");
   const Bytes& f = fits.bytes;
-  ASSERT_EQ(f.size(), 0x10000u - 0xC0);
-  EXPECT_EQ(word(f, 0x02), 320);  // 65,344 bytes = 127 pages and 320
+  ASSERT_EQ(f.size(), 0xFFF0u - 0xC0);
+  EXPECT_EQ(word(f, 0x02), 304);  // 65,328 bytes = 127 pages and 304
   EXPECT_EQ(word(f, 0x04), 128);
-  EXPECT_EQ(word(f, 0x0A), 16);  // 4,096 - 4,080 image paragraphs
+  EXPECT_EQ(word(f, 0x0A), 17);  // 4,096 - 4,079 image paragraphs
   auto read = DocumentImage::read(f);
   ASSERT_TRUE(read.image) << read.error;
-  EXPECT_EQ(read.image->imageEnd(), 0x10000u);
+  EXPECT_EQ(read.image->imageEnd(), 0xFFF0u);
+  EXPECT_TRUE(read.notes.empty()) << read.notes.front();
 
   ImageBuild over = build(textOf(lines, static_cast<int>(room) + 1), "full");
   EXPECT_TRUE(over.bytes.empty());

@@ -64,6 +64,7 @@ class TestHost final : public Host {
   }
   void beforeWait(const PcMachine&) override { ++presents; }
   void beforeKeyRead(const PcMachine&) override { ++keyReadsSeen; }
+  void dropUnfinishedKey() override { ++drops; }
   HostFiles& files() override { return memoryFiles; }
   void runProgram(std::string_view path, std::span<const uint8_t> tail) override {
     runs.push_back(std::string(path) + "|" + std::string(tail.begin(), tail.end()));
@@ -76,6 +77,7 @@ class TestHost final : public Host {
   int waits = 0;
   int presents = 0;
   int keyReadsSeen = 0;
+  int drops = 0;
   MemoryFiles memoryFiles;
   std::vector<std::string> runs;
   std::vector<std::string> env = {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\"};
@@ -368,6 +370,27 @@ TEST(PcMachineKeyboard, RepeatedEmptyChecksIdle) {
   host.arrived = {kKeyA};
   EXPECT_EQ(m.checkKey(), kKeyA);
   EXPECT_EQ(host.idles, 4);
+}
+
+// A read right after a check that found nothing is the markup's key wait,
+// which has dropped every key typed ahead: the host drops a half-received one.
+TEST(PcMachineKeyboard, AReadRightAfterAnEmptyCheckDropsTheHostsUnfinishedKey) {
+  TestHost host;
+  PcMachine m(host);
+  host.arrived = {kKeyA, kKeyB};
+  m.readKey();
+  EXPECT_EQ(m.checkKey(), kKeyB);
+  m.readKey();
+  EXPECT_EQ(host.drops, 0) << "reads with no check, or after a check that found a key";
+  EXPECT_EQ(m.checkKey(), std::nullopt);
+  host.arrived = {kKeyA};
+  EXPECT_EQ(m.readKey(), kKeyA);
+  EXPECT_EQ(host.drops, 1);
+  EXPECT_EQ(m.checkKey(), std::nullopt);
+  m.getVideoMode();
+  host.arrived = {kKeyB};
+  m.readKey();
+  EXPECT_EQ(host.drops, 1) << "another service came between";
 }
 
 TEST(PcMachineClock, RepeatedTickReadsIdleUntilTheCountMoves) {

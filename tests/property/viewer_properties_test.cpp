@@ -246,8 +246,11 @@ std::string describe(uint32_t seed, int index, const Case& c) {
 // searches and scrolls to a command and back home again, taking a key at each
 // command's closing message (and, when commands ask first, at its
 // question); the cycle guard ends that after at most kLimit markup
-// transitions, so at most twice that many keys are taken there. The last Esc
-// always reaches the key loop.
+// transitions, so at most twice that many keys are taken there. Such a round
+// that passes through an auto-scroll run is no keyless cycle (any key stops
+// the run) and goes on until a key comes while the run looks: after the
+// first, the Escs come one a tick, as from a reader pressing Esc again and
+// again, so one always finds the run. The last Esc always reaches the key loop.
 constexpr int kClosingEscapes = 2 * MarkupCycleGuard::kLimit + 6;
 
 // The invariants every key read must find, and the end state of quitting.
@@ -256,7 +259,8 @@ void checkCase(uint32_t seed, int index, const Case& c) {
   s.mode(c.videoMode).commands(c.policy);
   for (const TimedKey& k : c.keys) s.keyAt(k.atTick, k.key);
   uint32_t tick = c.keys.empty() ? 0 : c.keys.back().atTick;
-  for (int i = 0; i < kClosingEscapes; ++i) s.keyAt(tick += 500, key::esc);
+  tick += 500;
+  for (int i = 0; i < kClosingEscapes; ++i) s.keyAt(tick++, key::esc);
   s.run();
 
   const auto fail = [&]() { return describe(seed, index, c); };

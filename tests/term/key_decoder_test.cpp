@@ -133,6 +133,34 @@ TEST(KeyDecoder, LoneEscIsPendingAt49MsAndDeliveredAt50) {
   EXPECT_EQ(d.deadlineMs(), std::nullopt);
 }
 
+// The markup's key wait drops the keys typed before it, also one whose bytes
+// are still in progress; what follows them decodes as usual.
+TEST(KeyDecoder, DroppingThePendingKeyDropsWhatItBecomes) {
+  struct DropCase {
+    const char* what;
+    std::string before, after;  // bytes before and after the drop
+    std::vector<KeyEvent> keys;
+  };
+  const std::vector<DropCase> cases = {
+      {"a lone Esc", "\x1b", "", {}},
+      {"an arrow key cut by the drop", "\x1b[", "Ax", {k(0x2D78)}},
+      {"Esc, then Alt and a letter", "\x1b", "x", {}},
+      {"Esc twice: the second comes after the drop", "\x1b", "\x1b", {k(0x011B)}},
+      {"nothing pending: later keys stay", "", "\x1b", {k(0x011B)}},
+      {"a byte that cannot continue starts afresh", "\x1b[", "\x01q", {k(0x1E01), k(0x1071)}},
+  };
+  for (const DropCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    KeyDecoder d;
+    EXPECT_TRUE(decode(d, c.before, 100).empty());
+    d.dropPending();
+    auto keys = decode(d, c.after, 110);
+    d.advance(110 + kEscTimeoutMs);
+    while (auto key = d.next()) keys.push_back(*key);
+    EXPECT_EQ(keys, c.keys);
+  }
+}
+
 TEST(KeyDecoder, SequencesSplitAcrossReadsDecodeTheSame) {
   KeyDecoder d;
   EXPECT_TRUE(decode(d, "\x1b", 0).empty());

@@ -59,6 +59,8 @@ NextOrAction autoScroll(Viewer& v, ScrollDirection direction) {
   s.scrollDirection = static_cast<uint8_t>(direction);
 
   for (;;) {
+    // Any key would stop the run here: what its steps meet is no keyless cycle.
+    s.cycleGuard.forget();
     // Key check: every Ins and Del already waiting is applied before the wait.
     bool paused = false;
     while (auto waiting = pc.checkKey()) {

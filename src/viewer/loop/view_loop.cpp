@@ -8,6 +8,7 @@
 
 #include "viewer/loop/view_loop.h"
 
+#include <algorithm>
 #include <array>
 #include <variant>
 
@@ -35,6 +36,8 @@ constexpr uint8_t kQuitCursorRow = 23;
 constexpr uint8_t kFirstFunctionKey = 0x3B;  // F1
 constexpr uint8_t kLastFunctionKey = 0x44;   // F10
 constexpr uint8_t kFunctionKeyToLabel = 0x0A;
+
+constexpr uint8_t kEscScan = 0x01;
 
 constexpr uint8_t kLabelCommand = 0;
 constexpr uint8_t kEscCommand = 5;
@@ -171,6 +174,12 @@ Next quitViewer(Viewer& v) {
   return Next::quit;
 }
 
+bool quitKeyReachable(std::span<const uint8_t, layout::kKeyTableEntries> table) {
+  const uint8_t quitKey = table[kEscCommand - 1];
+  const auto earlier = table.first(kEscCommand - 1);
+  return quitKey != 0 && std::find(earlier.begin(), earlier.end(), quitKey) == earlier.end();
+}
+
 Command readCommand(Viewer& v) {
   for (;;) {
     const KeyEvent key = v.pc.readKey();
@@ -179,6 +188,7 @@ Command readCommand(Viewer& v) {
       v.state.directVideo ^= 1;
       continue;
     }
+    if (key.scanCode == kEscScan && !quitKeyReachable(v.state.keyTable)) return {kEscCommand, 0};
     for (uint8_t k = 0; k < v.state.keyTable.size(); ++k)
       if (v.state.keyTable[k] == key.scanCode) return {static_cast<uint8_t>(k + 1), 0};
     if (key.scanCode >= kFirstFunctionKey && key.scanCode <= kLastFunctionKey) {

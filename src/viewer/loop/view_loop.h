@@ -3,7 +3,9 @@
 // loop with readCommand, quitting, and the carrying out of markup actions.
 
 #include <cstdint>
+#include <span>
 
+#include "image/image_layout.h"
 #include "viewer/viewer.h"
 
 namespace tildeshow {
@@ -24,6 +26,11 @@ struct Command {
   uint8_t labelChar = 0;  // "1" to "9", "0" for command 0
 };
 Command readCommand(Viewer& v);
+
+// Some key gives command 5 (quit): its KeyTable entry holds a scan code (0 is
+// none) that no earlier entry, searched first, takes. When none does, Esc
+// quits all the same, so no image can shut the way out.
+bool quitKeyReachable(std::span<const uint8_t, layout::kKeyTableEntries> table);
 
 // Carries out the action of a stopped drawing, and in turn the action of any
 // drawing it stops with; gives the continuation to enter.

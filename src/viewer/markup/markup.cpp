@@ -118,6 +118,8 @@ MarkupStep command(Viewer& v, uint16_t tildePosition, uint8_t letter, uint16_t p
       // Keys typed ahead are lost.
       while (v.pc.checkKey()) v.pc.readKey();
       const KeyEvent key = v.pc.readKey();
+      // Esc would have quit here: what the markup does next is no keyless cycle.
+      v.state.cycleGuard.forget();
       if (key.charCode == kEscape) return stop(position, MarkupAction::quitAction);
       return nothing(position);
     }

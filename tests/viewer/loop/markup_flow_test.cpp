@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,85 @@ TEST(MarkupCycles, EveryCycleReachesTheKeyLoop) {
     EXPECT_EQ(shown, row);
     EXPECT_EQ(f.state.quitRequested, 0);
     EXPECT_EQ(s.programsRun().size(), c.programs);
+  }
+}
+
+// Shows that loop on purpose: each pass reads a key at which the user can
+// leave (a "~/W", where Esc quits, or an auto-scroll run, which any key
+// stops), so the markup acts on every pass, however long the show runs.
+std::vector<std::string> slideShow(int slides) {
+  std::vector<std::string> lines = numberedLines(30 * slides);
+  for (int i = 0; i < slides; ++i)
+    lines[static_cast<std::size_t>(30 * i)] = "~#" + std::to_string(i) + "Slide " +
+                                              std::to_string(i) + ": press a key~/W~/" +
+                                              std::to_string((i + 1) % slides);
+  return lines;
+}
+
+// One key a tick, each typed after the wait it answers has begun (keys typed
+// before a wait are dropped), then Esc.
+void pressKeys(Scenario& s, std::size_t count, KeyEvent k) {
+  uint32_t tick = 0;
+  for (std::size_t i = 0; i < count; ++i) s.keyAt(++tick, k);
+  s.keyAt(++tick, key::esc);
+}
+
+// Each key read is the wait of the slide on screen; the slides come in turn.
+void expectSlidesInTurn(const Scenario& s, int slides, std::size_t keys) {
+  ASSERT_EQ(s.frames().size(), keys + 1) << "every key is read at a slide's wait, the Esc last";
+  std::size_t outOfTurn = 0;
+  for (std::size_t i = 0; i < s.frames().size(); ++i) {
+    const std::string expected =
+        "Slide " + std::to_string(i % static_cast<std::size_t>(slides)) + ": press a key";
+    if (frameRowText(s.frames()[i], 1) != expected && outOfTurn++ < 3)
+      ADD_FAILURE() << "key read " << i << " shows \"" << frameRowText(s.frames()[i], 1)
+                    << "\", not \"" << expected << "\"";
+  }
+  EXPECT_EQ(outOfTurn, 0u);
+  EXPECT_TRUE(s.quit()) << "Esc at a slide's wait quits";
+  EXPECT_EQ(s.rowText(2), "") << "the rest of the slide is left undrawn";
+}
+
+TEST(LoopingShows, ThreeSlidesGoRoundTenTimes) {
+  Scenario s(slideShow(3));
+  pressKeys(s, 30, key::ch('x'));
+  s.run();
+  expectSlidesInTurn(s, 3, 30);
+}
+
+TEST(LoopingShows, ARingOfTenSlidesGoesOnPastTheTransitionLimit) {
+  Scenario s(slideShow(10));
+  const std::size_t keys = MarkupCycleGuard::kLimit + 76;
+  pressKeys(s, keys, key::space);
+  s.run();
+  expectSlidesInTurn(s, 10, keys);
+}
+
+// Forty lines, a forward run from line 1 and a return to the top at line 31:
+// each pass makes 9 steps of 8 ticks, brings line 31 in on the 9th and starts
+// again from the top, with no key at all.
+TEST(LoopingShows, AKioskRunReturnsHomeOnEveryPass) {
+  constexpr uint32_t kPass = 9 * 8;
+  for (const char* home : {"~/T", "~/Z"}) {
+    SCOPED_TRACE(home);
+    std::vector<std::string> lines = numberedLines(40);
+    lines[1] = "~/Sline 1";
+    lines[31] = std::string(home) + "line 31";
+    std::optional<int16_t> firstPass;
+    for (uint32_t pass = 1; pass <= 6; ++pass) {
+      SCOPED_TRACE(testing::Message() << "Esc after " << pass << " passes");
+      Scenario s(lines);
+      // Half way through the pass: a key stops the run and the key loop quits.
+      s.keyAt(pass * kPass + kPass / 2, key::esc).run();
+      EXPECT_TRUE(s.quit());
+      ASSERT_EQ(s.frames().size(), 1u) << "no key is read before the Esc";
+      const int16_t topLine = s.frames()[0].state.topLine;
+      // A run that no longer went home would stand at the end, line 17.
+      EXPECT_GT(topLine, 0);
+      EXPECT_LT(topLine, 9);
+      if (!firstPass) firstPass = topLine;
+      EXPECT_EQ(topLine, *firstPass) << "every pass is the same";
+    }
   }
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -162,6 +164,62 @@ TEST(ReadCommand, FunctionKeysNameLabelsOneToNineAndZero) {
   EXPECT_EQ(f[3].state.topLine, 50);
   EXPECT_EQ(f[4].state.topLine, 70);
   EXPECT_EQ(f[5].changeCount, f[4].changeCount) << "Shift+F9 is no command";
+}
+
+// A stored KeyTable can move or drop keys, but none can take the way out:
+// when no key reaches command 5, Esc quits, and the rest works as stored.
+std::vector<uint8_t> withKeyTable(std::vector<uint8_t> image,
+                                  const std::array<uint8_t, layout::kKeyTableEntries>& table) {
+  std::copy(table.begin(), table.end(),
+            image.begin() + (layout::kKeyTable.address - layout::kFileToAddress));
+  return image;
+}
+
+TEST(ReadCommand, EscQuitsWhenNoKeyReachesCommandFive) {
+  const KeyEvent ctrlC{0x03, 0x2E};
+  std::array<uint8_t, layout::kKeyTableEntries> standard;
+  std::copy(std::begin(layout::kInitialKeyTable), std::end(layout::kInitialKeyTable),
+            standard.begin());
+  std::array<uint8_t, layout::kKeyTableEntries> shadowed = standard;
+  shadowed[4] = shadowed[0];  // Left's scan code: the search finds Left first
+  struct Case {
+    const char* name;
+    std::array<uint8_t, layout::kKeyTableEntries> table;
+    const char* firstLine;
+    std::vector<KeyEvent> keys;  // before the Esc
+    int16_t topLine;             // when the Esc is read
+  };
+  const std::vector<Case> cases = {
+      {"a table of zeros", {}, "line 0", {ctrlC, key::ch('q'), key::pgDn}, 0},
+      {"keys restricted, a table of zeros", {}, "~/Pline 0", {key::f(1)}, 40},
+      {"the entry shadowed by Left's", shadowed, "line 0", {key::pgDn, key::left}, 23},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> lines = numberedLines(60);
+    lines[0] = c.firstLine;
+    lines[40] = "~#1 label";
+    Scenario s(withKeyTable(imageOf(lines), c.table));
+    s.keys(c.keys).keys({key::esc}).run();
+    EXPECT_TRUE(s.quit());
+    EXPECT_EQ(s.exitCode(), 0);
+    ASSERT_EQ(s.frames().size(), c.keys.size() + 1);
+    EXPECT_EQ(s.frames().back().state.topLine, c.topLine);
+    EXPECT_EQ(s.rowText(24), "") << "the quit blanks the status row";
+  }
+}
+
+TEST(ReadCommand, EscFollowsTheTableWhileAnotherKeyQuits) {
+  std::array<uint8_t, layout::kKeyTableEntries> swapped;
+  std::copy(std::begin(layout::kInitialKeyTable), std::end(layout::kInitialKeyTable),
+            swapped.begin());
+  std::swap(swapped[2], swapped[4]);  // Esc goes home, Home quits
+  Scenario s(withKeyTable(imageOf(numberedLines(60)), swapped));
+  s.keys({key::pgDn, key::esc, key::home}).run();
+  EXPECT_TRUE(s.quit());
+  ASSERT_EQ(s.frames().size(), 3u);
+  EXPECT_EQ(s.frames()[1].state.topLine, 23);
+  EXPECT_EQ(s.frames()[2].state.topLine, 0) << "Esc went home";
 }
 
 TEST(KeyLoop, RestrictedKeysLeaveOnlyFunctionKeysAndEsc) {
