@@ -48,6 +48,7 @@ class TerminalHost final : public Host {
   void readInput();
   void handleResize();
   std::optional<std::pair<int, int>> askCursorPosition();
+  std::optional<KeyEvent> delivered(std::optional<KeyEvent> key);
 
   Tty& tty_;
   Presenter& presenter_;
@@ -57,6 +58,8 @@ class TerminalHost final : public Host {
   PcMachine* machine_ = nullptr;
   uint64_t presentedChange_ = ~uint64_t{0};
   bool inputEnded_ = false;
+  // Why the last write failed, over the status line until the next key.
+  std::string notice_;
   // After a command: the frame that shows the continue message goes over the
   // command's output; the frame after it repaints everything.
   enum class AfterProgram : uint8_t {
