@@ -22,7 +22,7 @@ struct CheckOptions {
 int runCheck(const CheckOptions& options) {
   const bool fromStdin = options.input == "-";
   const std::string inputName = fromStdin ? "standard input" : options.input;
-  const auto source = fromStdin ? readStandardInput() : readFile(options.input, options.input);
+  const auto source = readSourceText(options.input);
   const SourceEncoding encoding = options.encoding == "utf-8"   ? SourceEncoding::utf8
                                   : options.encoding == "cp437" ? SourceEncoding::cp437
                                                                 : SourceEncoding::automatic;

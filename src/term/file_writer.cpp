@@ -136,6 +136,12 @@ std::unique_ptr<FileWriter> FileWriter::begin(const std::string& path, const Wri
       failure = writeFailureText(errno);
       return nullptr;
     }
+    // An image's bytes are no text for a terminal.
+    if (::isatty(fd)) {
+      ::close(fd);
+      failure = "it is a terminal";
+      return nullptr;
+    }
     return std::unique_ptr<FileWriter>(new FileWriter(Kind::special, fd));
   }
   if (exists) {
