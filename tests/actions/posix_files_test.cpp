@@ -1,8 +1,6 @@
 // The host's files and printer devices, driven directly.
 
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -18,6 +16,7 @@
 #include <iterator>
 #include <string>
 
+#include "harness/file_state.h"
 #include "term/files.h"
 
 namespace tildeshow {
@@ -273,23 +272,9 @@ const std::string kText = [] {
 }();
 const std::string kLongOld(50000, 'o');
 
-// What stands at a path: a regular file's mode and bytes (TEXT: the text
-// written, LONG: the long old file), or the kind of thing it is.
+// TEXT: the text written, LONG: the long old file.
 std::string describe(const fs::path& p) {
-  struct stat info {};
-  if (::lstat(p.c_str(), &info) != 0) return "missing";
-  if (S_ISLNK(info.st_mode))
-    return "link to " + describe(fs::path(p).parent_path() / fs::read_symlink(p));
-  if (S_ISFIFO(info.st_mode)) return "fifo";
-  if (S_ISCHR(info.st_mode)) return "device";
-  if (S_ISDIR(info.st_mode)) return "folder";
-  char mode[8];
-  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
-  const std::string bytes = contents(p);
-  return std::string("file ") + mode + " " +
-         (bytes == kText      ? "TEXT"
-          : bytes == kLongOld ? "LONG"
-                              : bytes);
+  return test::describeFile(p, {{"TEXT", kText}, {"LONG", kLongOld}});
 }
 
 void putWithMode(const fs::path& p, std::string_view bytes, int mode) {
@@ -349,21 +334,21 @@ std::string writeLikeTheViewer(const fs::path& dir, const ReplaceCase& c) {
   return failure;
 }
 
-// A 16 KB file system of its own for a case, in a mount namespace of this
-// test process; false where the tests may not mount one.
-bool mountSmallDisk(const fs::path& dir) {
-  static const bool ownNamespace =
-      ::unshare(CLONE_NEWNS) == 0 &&
-      ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-  return ownNamespace && ::mount("none", dir.c_str(), "tmpfs", 0, "size=16k") == 0;
-}
-
 TEST_F(PosixFilesTest, EveryKindOfNameIsWrittenWholeOrRefusedAndLeftAsItWas) {
   const auto readOnlyFolder = [](const fs::path& dir) { fs::permissions(dir, fs::perms(0555)); };
   const std::vector<ReplaceCase> cases = {
       {"a new file", {}, "new.txt", Disk::plenty, false, "", "new.txt", "file 0644 TEXT"},
       {"a private file", [](const fs::path& d) { putWithMode(d / "f", "old", 0600); }, "f",
        Disk::plenty, false, "", "f", "file 0600 TEXT"},
+      {"another user's file",
+       [](const fs::path& d) {
+         putWithMode(d / "f", "old", 0660);
+         if (::geteuid() == 0) {
+           ASSERT_EQ(::chown((d / "f").c_str(), 65534, 65534), 0);
+         }
+       },
+       "f", Disk::plenty, false, "", "f",
+       ::geteuid() == 0 ? "file 0660 owner 65534:65534 TEXT" : "file 0660 TEXT"},
       {"a read-only file", [](const fs::path& d) { putWithMode(d / "f", "old", 0444); }, "f",
        Disk::plenty, false, "read-only file", "f", "file 0444 old"},
       {"a file the user may not write",
@@ -458,7 +443,7 @@ TEST_F(PosixFilesTest, EveryKindOfNameIsWrittenWholeOrRefusedAndLeftAsItWas) {
     SCOPED_TRACE(c.what);
     const fs::path dir = folder / std::to_string(i);
     fs::create_directory(dir);
-    if (c.disk == Disk::small && !mountSmallDisk(dir)) {
+    if (c.disk == Disk::small && !test::mountSmallDisk(dir)) {
       skipped.push_back(c.what);
       continue;
     }
@@ -468,7 +453,7 @@ TEST_F(PosixFilesTest, EveryKindOfNameIsWrittenWholeOrRefusedAndLeftAsItWas) {
     std::vector<std::string> left = namesIn(dir);
     std::erase_if(left, [](const std::string& n) { return n.starts_with("."); });
     EXPECT_EQ(namesIn(dir), left) << "a temporary file stayed behind";
-    if (c.disk == Disk::small) ::umount2(dir.c_str(), MNT_DETACH);
+    if (c.disk == Disk::small) test::unmountSmallDisk(dir);
     fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
   }
   for (const std::string& what : skipped)
