@@ -125,7 +125,9 @@ TEST_F(BoundedInput, EndlessInputsAreRefusedAtTheirLimitAtOnceAndInLittleMemory)
       {{"check", "-"}, "/dev/zero", source},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
+    std::string command;
+    for (const std::string& a : c.arguments) command += a + " ";
+    SCOPED_TRACE(command + "< " + c.input);
     const Ran ran = run(c.arguments, c.input);
     expectRefused(ran, c.limit);
     EXPECT_LT(ran.seconds, 1.0);
