@@ -29,18 +29,33 @@ struct CheckOptions {
 // A file that reads as a document image (or carries one): its text is checked
 // as stored. Anything else is a source text, even one that begins with MZ.
 std::optional<DocumentImage> imageIn(const std::vector<uint8_t>& file) {
-  std::vector<uint8_t> bytes = file;
-  if (const auto appended = appendedImage(file)) bytes.assign(appended->begin(), appended->end());
-  if (bytes.size() < 2 || bytes[0] != 'M' || bytes[1] != 'Z') return std::nullopt;
-  ImageReadResult read = DocumentImage::read(std::move(bytes));
-  return std::move(read.image);
+  const std::span<const uint8_t> all(file);
+  CarriedImage carried =
+      carriedImage(all.first(std::min<std::size_t>(all.size(), 2)),
+                   all.last(std::min(all.size(), kLargestCarriedBytes)), all.size());
+  if (!carried.error.empty()) return std::nullopt;
+  return std::move(DocumentImage::read(std::move(carried.image)).image);
 }
 
 int runCheck(const CheckOptions& options) {
   const bool fromStdin = options.input == "-";
   const std::string inputName = fromStdin ? "standard input" : options.input;
-  const auto source = fromStdin ? readStandardInput() : readFile(options.input, options.input);
-  if (std::optional<DocumentImage> image = imageIn(source)) {
+  std::optional<DocumentImage> image;
+  std::vector<uint8_t> source;
+  if (fromStdin) {
+    source = readSourceText(options.input);
+    image = imageIn(source);
+  } else {
+    // A document file is read by the rule view and info use; anything else,
+    // within a source text's bound, as a text.
+    try {
+      DocumentFile file = readDocumentFile(options.input);
+      image = std::move(DocumentImage::read(std::move(file.image)).image);
+    } catch (const UsageError&) {
+    }
+    if (!image) source = readSourceText(options.input);
+  }
+  if (image) {
     const auto warnings = checkMarkup(image->text());
     for (const MarkupWarning& warning : warnings)
       std::printf("%s:%u:%u: warning: %s\n", inputName.c_str(), warning.line, warning.column,

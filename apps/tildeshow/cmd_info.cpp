@@ -58,17 +58,10 @@ std::vector<std::string> noticeLines(const DocumentImage& image) {
 }
 
 int runInfo(const std::string& path) {
-  std::vector<uint8_t> file = readFile(path, path);
-  const std::size_t fileBytes = file.size();
-  std::vector<uint8_t> imageBytes = file;
-  bool native = false;
-  if (!(file.size() >= 2 && file[0] == 'M' && file[1] == 'Z')) {
-    if (const auto appended = appendedImage(file)) {
-      imageBytes.assign(appended->begin(), appended->end());
-      native = true;
-    }
-  }
-  ImageReadResult read = DocumentImage::read(std::move(imageBytes));
+  DocumentFile file = readDocumentFile(path);
+  const uint64_t fileBytes = file.fileBytes;
+  const bool native = file.appended;
+  ImageReadResult read = DocumentImage::read(std::move(file.image));
   if (!read.image) throw UsageError(path + ": " + read.error);
   const DocumentImage& image = *read.image;
 
@@ -78,7 +71,7 @@ int runInfo(const std::string& path) {
   std::printf("text length:    %u bytes\n", unsigned{image.textLength()});
   std::printf("image size:     %u bytes (%u with its header)\n", imageSize,
               imageSize + L::kHeaderBytes);
-  std::printf("file size:      %zu bytes%s\n", fileBytes,
+  std::printf("file size:      %llu bytes%s\n", static_cast<unsigned long long>(fileBytes),
               native ? " (a self-displaying executable for this machine)" : "");
   // Room up to where the image must end, below the loader's stack.
   const uint32_t end = image.imageEnd();

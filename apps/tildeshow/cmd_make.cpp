@@ -44,26 +44,17 @@ std::string outputFor(const MakeOptions& options) {
   return out.string();
 }
 
-std::vector<uint8_t> executablePart() {
-  std::vector<uint8_t> self = readFile("/proc/self/exe", "the running tildeshow");
-  // A self-displaying file that makes another keeps only its viewer part.
-  if (const auto image = appendedImage(self))
-    self.resize(self.size() - image->size() - kNativeTrailerBytes);
-  return self;
-}
-
 int runMake(const MakeOptions& options) {
   const std::string output = outputFor(options);
   const bool fromStdin = options.input == "-";
   const std::string inputName = fromStdin ? "standard input" : options.input;
-  if (!fromStdin) {
+  if (!fromStdin && output != "-") {
     std::error_code ec;
     if (std::filesystem::equivalent(options.input, output, ec))
       throw UsageError("the output " + output + " would replace the input; name another with -o");
   }
 
-  const std::vector<uint8_t> source =
-      fromStdin ? readStandardInput() : readFile(options.input, options.input);
+  const std::vector<uint8_t> source = readSourceText(options.input);
   const SourceEncoding encoding = encodingFrom(options.encoding);
   const SourceText text = convertSource(source, {encoding, options.tabs});
   if (!text.error.empty()) throw UsageError(inputName + ": " + text.error);
@@ -86,7 +77,7 @@ int runMake(const MakeOptions& options) {
 
   if (!options.notice.empty()) {
     const SourceText notice =
-        convertSource(readFile(options.notice, options.notice), {encoding, options.tabs});
+        convertSource(readSourceText(options.notice), {encoding, options.tabs});
     if (!notice.error.empty()) throw UsageError(options.notice + ": " + notice.error);
     image.notice = notice.text;
   }
@@ -102,14 +93,15 @@ int runMake(const MakeOptions& options) {
 
   std::vector<uint8_t> file;
   if (options.native) {
-    file = executablePart();
+    // A self-displaying file that makes another keeps only its viewer part.
+    file = ownProgram();
     file.insert(file.end(), built.bytes.begin(), built.bytes.end());
     const auto trailer = nativeTrailer(static_cast<uint32_t>(built.bytes.size()));
     file.insert(file.end(), trailer.begin(), trailer.end());
   } else {
     file = built.bytes;
   }
-  writeFileAtomically(output, file, options.native);
+  writeOutput(output, file, options.native);
   return 0;
 }
 
@@ -129,7 +121,8 @@ void addMakeCommand(CLI::App& app, int& exitStatus) {
       ->type_name("TITLE")
       ->each([options](const std::string&) { options->titleGiven = true; });
   make->add_option("-o,--output", options->output,
-                   "The file to write (default: INPUT with the extension .exe)")
+                   "The file to write (default: INPUT with the extension .exe); - writes "
+                   "standard output")
       ->type_name("OUT");
   make->add_flag("--native", options->native,
                  "Write a self-displaying executable for this machine: a copy of tildeshow "

@@ -21,10 +21,7 @@ struct TextOptions {
 };
 
 int runText(const TextOptions& options) {
-  std::vector<uint8_t> bytes = readFile(options.file, options.file);
-  if (const auto image = appendedImage(bytes))
-    bytes = std::vector<uint8_t>(image->begin(), image->end());
-  ImageReadResult read = DocumentImage::read(std::move(bytes));
+  ImageReadResult read = DocumentImage::read(readDocumentFile(options.file).image);
   if (!read.image) throw UsageError(options.file + ": " + read.error);
   const auto text = read.image->text();
   if (options.utf8) {

@@ -1,11 +1,6 @@
 // tildeshow view: shows a document image in the terminal.
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "commands.h"
@@ -23,44 +18,14 @@ CommandPolicy commandPolicyOf(const std::string& name) {
   return CommandPolicy::ask;
 }
 
-int viewImageBytes(std::span<const uint8_t> bytes, const std::string& name,
-                   CommandPolicy commands) {
-  // A self-displaying executable: its document is the image it carries.
-  const auto carried = appendedImage(bytes);
-  const auto image = carried ? *carried : bytes;
-  ImageReadResult read = DocumentImage::read(std::vector<uint8_t>(image.begin(), image.end()));
+int showImage(std::vector<uint8_t> image, const std::string& name, CommandPolicy commands) {
+  ImageReadResult read = DocumentImage::read(std::move(image));
   if (!read.image) throw UsageError(name + ": " + read.error);
   return showDocument(*read.image, commands);
 }
 
 int viewFile(const std::string& path, CommandPolicy commands) {
-  return viewImageBytes(readFile(path, path), path, commands);
-}
-
-std::optional<std::vector<uint8_t>> ownAppendedImage() {
-  // Only the trailer is read first, so a plain tildeshow does not read itself whole.
-  const int fd = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::optional<std::vector<uint8_t>> result;
-  const off_t size = ::lseek(fd, 0, SEEK_END);
-  std::vector<uint8_t> trailer(kNativeTrailerBytes);
-  if (size >= static_cast<off_t>(kNativeTrailerBytes) &&
-      ::pread(fd, trailer.data(), trailer.size(), size - static_cast<off_t>(trailer.size())) ==
-          static_cast<ssize_t>(trailer.size()) &&
-      std::equal(kNativeMagic.begin(), kNativeMagic.end(), trailer.begin() + 4)) {
-    const uint32_t imageBytes = uint32_t{trailer[0]} | uint32_t{trailer[1]} << 8 |
-                                uint32_t{trailer[2]} << 16 | uint32_t{trailer[3]} << 24;
-    const off_t tail = static_cast<off_t>(imageBytes + kNativeTrailerBytes);
-    if (tail <= size) {
-      std::vector<uint8_t> bytes(static_cast<size_t>(tail));
-      if (::pread(fd, bytes.data(), bytes.size(), size - tail) ==
-          static_cast<ssize_t>(bytes.size()))
-        if (const auto image = appendedImage(bytes))
-          result = std::vector<uint8_t>(image->begin(), image->end());
-    }
-  }
-  ::close(fd);
-  return result;
+  return showImage(readDocumentFile(path).image, path, commands);
 }
 
 void addViewCommand(CLI::App& app, int& exitStatus) {

@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "authoring/source_text.h"
+#include "host/file_writer.h"
 #include "image/image_writer.h"
 
 namespace {
@@ -52,20 +54,13 @@ int main(int argc, char** argv) {
       "\n};\n}  // namespace\n\nstd::span<const uint8_t> builtinDocumentImage() { return kImage; "
       "}\n\n}  // namespace tildeshow\n";
 
-  // Written beside the target and renamed, so a failed build leaves no half file.
-  const std::string temporary = outputPath + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return refuse("cannot write " + temporary);
-    out << code;
-    if (!out.flush()) {
-      std::remove(temporary.c_str());
-      return refuse("cannot write " + temporary);
-    }
+  // Through the writer make uses: renamed into place only when whole.
+  std::string failure;
+  auto writer = tildeshow::FileWriter::begin(outputPath, {}, failure);
+  if (writer) {
+    writer->write({reinterpret_cast<const uint8_t*>(code.data()), code.size()});
+    failure = writer->commit();
   }
-  if (std::rename(temporary.c_str(), outputPath.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return refuse("cannot rename " + temporary + " to " + outputPath);
-  }
+  if (!failure.empty()) return refuse("cannot write " + outputPath + ": " + failure);
   return 0;
 }

@@ -4,94 +4,228 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
+#include <span>
 
+#include "authoring/source_text.h"
 #include "commands.h"
+#include "host/file_writer.h"
+#include "image/native_trailer.h"
 
 namespace tildeshow::cli {
 namespace {
 
-std::vector<uint8_t> readAll(int fd, const std::string& what) {
-  std::vector<uint8_t> bytes;
-  uint8_t buffer[65536];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      throw UsageError("cannot read " + what + ": " + std::strerror(errno));
-    }
-    bytes.insert(bytes.end(), buffer, buffer + got);
+constexpr const char* kOwnExecutable = "/proc/self/exe";
+
+struct Descriptor {
+  int fd = -1;
+  explicit Descriptor(int d) : fd(d) {}
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
   }
-  return bytes;
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+};
+
+std::string cannotRead(const std::string& what, int error) {
+  return "cannot read " + what + ": " + std::strerror(error);
 }
 
-}  // namespace
+std::string tooLarge(const std::string& what, uint64_t limit, const char* kind) {
+  return what + ": more than " + std::to_string(limit) + " bytes, the most " + kind + " can be";
+}
 
-std::vector<uint8_t> readFile(const std::string& path, const std::string& what) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw UsageError("cannot read " + what + ": " + std::strerror(errno));
+// Opened without waiting for a FIFO's writer (one with none reads as empty),
+// then read as any file.
+int openInput(const std::string& path, const std::string& what) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) throw UsageError(cannotRead(what, errno));
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   struct stat info {};
   if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
     ::close(fd);
     throw UsageError("cannot read " + what + ": it is a directory");
   }
-  try {
-    auto bytes = readAll(fd, what);
-    ::close(fd);
-    return bytes;
-  } catch (...) {
-    ::close(fd);
-    throw;
+  return fd;
+}
+
+// One read(2) of at most `size` bytes; 0 at the end.
+std::size_t readSome(int fd, uint8_t* into, std::size_t size, const std::string& what) {
+  for (;;) {
+    const ssize_t got = ::read(fd, into, size);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) throw UsageError(cannotRead(what, errno));
   }
 }
 
-std::vector<uint8_t> readStandardInput() {
-  return readAll(0, "standard input");
+void readAt(int fd, uint8_t* into, std::size_t size, off_t at, const std::string& what) {
+  while (size > 0) {
+    const ssize_t got = ::pread(fd, into, size, at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw UsageError(cannotRead(what, errno));
+    if (got == 0) throw UsageError("cannot read " + what + ": it ended while being read");
+    into += got, size -= static_cast<std::size_t>(got), at += got;
+  }
 }
 
-void writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes,
-                         bool executable) {
-  std::filesystem::path target(path);
-  std::string pattern =
-      (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(pattern.data());
-  if (fd < 0) throw UsageError("cannot write " + path + ": " + std::strerror(errno));
-  const std::string temporary = pattern;
-  auto fail = [&](const std::string& why) {
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    throw UsageError("cannot write " + path + ": " + why);
-  };
+uint64_t regularSize(int fd) {
+  struct stat info {};
+  return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? static_cast<uint64_t>(info.st_size)
+                                                          : UINT64_MAX;
+}
 
-  size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t put = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      fail(std::strerror(errno));
+// A whole input of at most `limit` bytes; a longer one is refused as soon as
+// its size shows it, or one byte past the limit.
+std::vector<uint8_t> readBounded(int fd, const std::string& what, uint64_t limit,
+                                 const char* kind) {
+  const uint64_t size = regularSize(fd);
+  if (size != UINT64_MAX && size > limit) throw UsageError(tooLarge(what, limit, kind));
+  std::vector<uint8_t> bytes;
+  if (size != UINT64_MAX) bytes.reserve(static_cast<std::size_t>(size));
+  uint8_t buffer[65536];
+  for (;;) {
+    const uint64_t room = limit + 1 - bytes.size();
+    const std::size_t got = readSome(fd, buffer, std::min<uint64_t>(sizeof buffer, room), what);
+    if (got == 0) return bytes;
+    bytes.insert(bytes.end(), buffer, buffer + got);
+    if (bytes.size() > limit) throw UsageError(tooLarge(what, limit, kind));
+  }
+}
+
+// The running executable's size and the image length its trailer gives.
+struct OwnFile {
+  uint64_t size = 0;
+  std::optional<uint32_t> imageBytes;
+};
+
+OwnFile ownFile(int fd) {
+  OwnFile own;
+  own.size = regularSize(fd);
+  if (own.size == UINT64_MAX || own.size < kNativeTrailerBytes) return {};
+  std::vector<uint8_t> trailer(kNativeTrailerBytes);
+  readAt(fd, trailer.data(), trailer.size(), static_cast<off_t>(own.size - trailer.size()),
+         "the running tildeshow");
+  own.imageBytes = trailerImageBytes(trailer);
+  if (own.imageBytes &&
+      (*own.imageBytes > kLargestImageBytes || *own.imageBytes > own.size - kNativeTrailerBytes))
+    throw UsageError("the running executable's trailer marks an image of " +
+                     std::to_string(*own.imageBytes) + " bytes, more than the " +
+                     std::to_string(kLargestImageBytes) + " a document image can be");
+  return own;
+}
+
+uint64_t ownProgramBytes() {
+  const Descriptor self(openInput(kOwnExecutable, "the running tildeshow"));
+  const OwnFile own = ownFile(self.fd);
+  return own.size - (own.imageBytes ? *own.imageBytes + kNativeTrailerBytes : 0);
+}
+
+}  // namespace
+
+DocumentFile readDocumentFile(const std::string& path) {
+  const Descriptor in(openInput(path, path));
+  // Only the first two bytes and the last kLargestCarriedBytes decide; the
+  // program part of a self-displaying executable is counted, not kept. The
+  // first two bytes also say which limit applies.
+  std::vector<uint8_t> start, end;
+  uint64_t limit = 0;
+  const char* kind = nullptr;
+  const auto limitFor = [&] {
+    if (start.size() == 2 && start[0] == 'M' && start[1] == 'Z') {
+      limit = kLargestImageBytes;
+      kind = "a document image";
+    } else {
+      limit = ownProgramBytes() + kLargestCarriedBytes;
+      kind = "this program with one document image";
     }
-    written += static_cast<size_t>(put);
+  };
+  uint64_t total = regularSize(in.fd);
+  if (total != UINT64_MAX) {
+    start.resize(std::min<uint64_t>(total, 2));
+    readAt(in.fd, start.data(), start.size(), 0, path);
+    limitFor();
+    if (total > limit) throw UsageError(tooLarge(path, limit, kind));
+    end.resize(std::min<uint64_t>(total, kLargestCarriedBytes));
+    readAt(in.fd, end.data(), end.size(), static_cast<off_t>(total - end.size()), path);
+  } else {
+    total = 0;
+    uint8_t buffer[65536];
+    for (std::size_t got; (got = readSome(in.fd, buffer, sizeof buffer, path)) > 0;) {
+      if (start.size() < 2) {
+        for (std::size_t i = 0; i < got && start.size() < 2; ++i) start.push_back(buffer[i]);
+        if (start.size() == 2) limitFor();
+      }
+      total += got;
+      if (kind != nullptr && total > limit) throw UsageError(tooLarge(path, limit, kind));
+      end.insert(end.end(), buffer, buffer + got);
+      if (end.size() > 2 * kLargestCarriedBytes)
+        end.erase(end.begin(), end.end() - static_cast<std::ptrdiff_t>(kLargestCarriedBytes));
+    }
+    if (end.size() > kLargestCarriedBytes)
+      end.erase(end.begin(), end.end() - static_cast<std::ptrdiff_t>(kLargestCarriedBytes));
   }
-  // mkstemp makes the file private; give it the modes a new file would have.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  const mode_t mode = (executable ? 0777 : 0666) & ~mask;
-  if (::fchmod(fd, mode) != 0) fail(std::strerror(errno));
-  if (::fsync(fd) != 0) fail(std::strerror(errno));
-  if (::close(fd) != 0) {
-    const int error = errno;
-    ::unlink(temporary.c_str());
-    throw UsageError("cannot write " + path + ": " + std::strerror(error));
+
+  CarriedImage carried = carriedImage(start, end, total);
+  if (!carried.error.empty()) throw UsageError(path + ": " + carried.error);
+  return {std::move(carried.image), carried.appended, total};
+}
+
+std::vector<uint8_t> readSourceText(const std::string& path) {
+  constexpr const char* kKind = "a source text that fits a document";
+  if (path == "-") return readBounded(STDIN_FILENO, "standard input", kLargestSourceBytes, kKind);
+  const Descriptor in(openInput(path, path));
+  return readBounded(in.fd, path, kLargestSourceBytes, kKind);
+}
+
+std::vector<uint8_t> ownProgram() {
+  const Descriptor self(openInput(kOwnExecutable, "the running tildeshow"));
+  const OwnFile own = ownFile(self.fd);
+  const uint64_t program = own.size - (own.imageBytes ? *own.imageBytes + kNativeTrailerBytes : 0);
+  std::vector<uint8_t> bytes(static_cast<std::size_t>(program));
+  readAt(self.fd, bytes.data(), bytes.size(), 0, "the running tildeshow");
+  return bytes;
+}
+
+std::optional<std::vector<uint8_t>> ownAppendedImage() {
+  // Only the trailer is read first, so a plain tildeshow does not read itself.
+  const int fd = ::open(kOwnExecutable, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  const Descriptor self(fd);
+  const OwnFile own = ownFile(self.fd);
+  if (!own.imageBytes) return std::nullopt;
+  std::vector<uint8_t> image(*own.imageBytes);
+  readAt(self.fd, image.data(), image.size(),
+         static_cast<off_t>(own.size - kNativeTrailerBytes - image.size()),
+         "the running tildeshow");
+  return image;
+}
+
+void writeOutput(const std::string& path, const std::vector<uint8_t>& bytes, bool executable) {
+  const bool standardOutput = path == "-";
+  const std::string name = standardOutput ? "standard output" : path;
+  std::unique_ptr<FileWriter> writer;
+  if (standardOutput) {
+    // Its own descriptor, so that closing it reports a failed write.
+    if (::isatty(STDOUT_FILENO))
+      throw UsageError("standard output is a terminal; redirect it or name a file with -o");
+    const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0) throw UsageError("cannot write standard output: " + writeFailureText(errno));
+    writer = FileWriter::adopt(fd);
+  } else {
+    WriteTarget target;
+    target.replace = WriteTarget::Replace::byRenameElseInPlace;
+    target.special = true;
+    target.newMode = executable ? 0777 : 0666;
+    std::string failure;
+    writer = FileWriter::begin(path, target, failure);
+    if (!writer) throw UsageError("cannot write " + path + ": " + failure);
   }
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temporary.c_str());
-    throw UsageError("cannot write " + path + ": " + std::strerror(error));
-  }
+  writer->write(bytes);
+  const std::string failure = writer->commit();
+  if (!failure.empty()) throw UsageError("cannot write " + name + ": " + failure);
 }
 
 }  // namespace tildeshow::cli

@@ -1,20 +1,39 @@
 #pragma once
 // Reading and writing whole files for the subcommands. Every failure is a
 // UsageError: one line naming the file and what went wrong.
+//
+// Nothing is read past what the largest valid input of its kind can be, and
+// more is refused naming that limit, so no input (a device that never ends,
+// a sparse file of gigabytes) can use up memory. Files are opened without
+// waiting: a FIFO nobody writes to reads as empty.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace tildeshow::cli {
 
-// `what` names the file in the error line.
-std::vector<uint8_t> readFile(const std::string& path, const std::string& what);
-std::vector<uint8_t> readStandardInput();
+// A document image, or a self-displaying executable: the image it carries,
+// by the one rule that decides which (see core/native_trailer.h).
+struct DocumentFile {
+  std::vector<uint8_t> image;
+  bool appended = false;  // from a self-displaying executable
+  uint64_t fileBytes = 0;
+};
+DocumentFile readDocumentFile(const std::string& path);
 
-// Writes a temporary file beside `path` and renames it into place, so a
-// failure leaves no half-written file and never destroys an existing one.
-void writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes,
-                         bool executable);
+// A source text for make and check; "-" reads standard input.
+std::vector<uint8_t> readSourceText(const std::string& path);
+
+// The running tildeshow without any document it carries.
+std::vector<uint8_t> ownProgram();
+// The image appended to the running executable, if it carries one.
+std::optional<std::vector<uint8_t>> ownAppendedImage();
+
+// Writes `bytes` to `path` through the file writer (host/file_writer.h):
+// a regular file atomically, with the old file's mode and owner; a FIFO or
+// device in place; "-" to standard output, unless that is a terminal.
+void writeOutput(const std::string& path, const std::vector<uint8_t>& bytes, bool executable);
 
 }  // namespace tildeshow::cli

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string>
 
+#include "host/command_consent.h"
 #include "image/document_image.h"
 #include "platform/pc_machine.h"
-#include "host/command_consent.h"
 
 namespace tildeshow {
 

@@ -12,6 +12,7 @@
 
 #include "builtin_document.h"
 #include "commands.h"
+#include "file_io.h"
 #include "view.h"
 
 namespace {
@@ -35,7 +36,7 @@ int main(int argc, char** argv) {
   try {
     // The reader chose to run this file: its commands may run.
     if (const auto own = cli::ownAppendedImage())
-      return cli::viewImageBytes(*own, "the appended document", CommandPolicy::allow);
+      return cli::showImage(std::move(*own), "the appended document", CommandPolicy::allow);
   } catch (const cli::UsageError& e) {
     std::fprintf(stderr, "tildeshow: %s\n", e.what());
     return 2;
@@ -60,9 +61,10 @@ int main(int argc, char** argv) {
     app.parse(argc, argv);
     if (app.get_subcommands().empty()) {
       const CommandPolicy policy = cli::commandPolicyOf(commands);
-      if (file.empty())
-        return cli::viewImageBytes(tildeshow::builtinDocumentImage(), "the built-in document",
-                                   policy);
+      if (file.empty()) {
+        const auto builtin = tildeshow::builtinDocumentImage();
+        return cli::showImage({builtin.begin(), builtin.end()}, "the built-in document", policy);
+      }
       return cli::viewFile(file, policy);
     }
   } catch (const CLI::CallForHelp& e) {

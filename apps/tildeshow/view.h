@@ -12,13 +12,11 @@
 
 namespace tildeshow::cli {
 
-// Checks the image (or the image a self-displaying executable carries) and
-// shows it; a refused file is a UsageError naming it. Returns the exit status.
-int viewImageBytes(std::span<const uint8_t> bytes, const std::string& name, CommandPolicy commands);
+// Checks a document image and shows it; a refused image is a UsageError
+// naming it. Returns the exit status.
+int showImage(std::vector<uint8_t> image, const std::string& name, CommandPolicy commands);
+// The document a file carries (an image, or a self-displaying executable's).
 int viewFile(const std::string& path, CommandPolicy commands);
-
-// The image appended to the running executable, if it carries one.
-std::optional<std::vector<uint8_t>> ownAppendedImage();
 
 CommandPolicy commandPolicyOf(const std::string& name);
 

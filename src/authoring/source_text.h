@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "image/image_layout.h"
+
 namespace tildeshow {
 
 enum class SourceEncoding {
@@ -34,6 +36,13 @@ struct SourceText {
 };
 
 SourceText convertSource(std::span<const uint8_t> source, const SourceOptions& options);
+
+// The longest source text that can still make a document: every byte the
+// text stores comes from at most three bytes of UTF-8, a byte order mark may
+// stand before them, and the text with its one-line table must fit the
+// program segment. Longer sources are refused before they are read whole.
+inline constexpr std::size_t kLargestSourceBytes =
+    3 + 3 * (std::size_t{layout::kSegmentBytes} - layout::kTextBase - 4);
 
 // A single line of text (a title): no line ends, no tab expansion.
 struct ConvertedLine {

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 extern char** environ;
 
@@ -50,13 +51,11 @@ std::vector<std::string> splitOnSpaces(const std::string& line) {
 
 // write(2) until every byte is stored or it fails; a printer that has gone
 // away must not end the program with SIGPIPE.
-std::size_t writeAll(int fd, std::span<const uint8_t> data, bool isPipe) {
+std::size_t writeToPrinter(int fd, std::span<const uint8_t> data) {
   sigset_t pipeOnly, previous;
-  if (isPipe) {
-    sigemptyset(&pipeOnly);
-    sigaddset(&pipeOnly, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipeOnly, &previous);
-  }
+  sigemptyset(&pipeOnly);
+  sigaddset(&pipeOnly, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeOnly, &previous);
   std::size_t stored = 0;
   bool brokenPipe = false;
   while (stored < data.size()) {
@@ -68,15 +67,13 @@ std::size_t writeAll(int fd, std::span<const uint8_t> data, bool isPipe) {
     }
     stored += static_cast<std::size_t>(n);
   }
-  if (isPipe) {
-    if (brokenPipe) {
-      // Take the pending SIGPIPE before unblocking it.
-      const timespec none{0, 0};
-      while (sigtimedwait(&pipeOnly, nullptr, &none) < 0 && errno == EINTR) {
-      }
+  if (brokenPipe) {
+    // Take the pending SIGPIPE before unblocking it.
+    const timespec none{0, 0};
+    while (sigtimedwait(&pipeOnly, nullptr, &none) < 0 && errno == EINTR) {
     }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   return stored;
 }
 
@@ -108,34 +105,36 @@ bool startPrinter(const std::string& commandLine, int& fd, pid_t& pid) {
   return true;
 }
 
+// DOS's reading of a name: trailing spaces are no part of it, and a
+// backslash separates folders.
+std::string dosName(std::string_view typed) {
+  while (!typed.empty() && typed.back() == ' ') typed.remove_suffix(1);
+  std::string name(typed);
+  for (char& c : name)
+    if (c == '\\') c = '/';
+  return name;
+}
+
 }  // namespace
 
 struct PosixFiles::OpenFile {
-  enum class Kind { discard, printer, file, replacement } kind = Kind::discard;
+  enum class Kind { discard, printer, file } kind = Kind::discard;
   int fd = -1;
   pid_t printer = -1;
-  // A replacement: the temporary file written, renamed over `target` on a
-  // clean close.
-  std::filesystem::path temporary;
-  std::filesystem::path target;
   bool shortWrite = false;
+  std::unique_ptr<FileWriter> writer;
 
-  // Ends the file; a replacement is committed only when `commit` holds and
-  // every byte reached it.
-  void finish(bool commit) {
-    if (kind == Kind::replacement) {
-      bool good = commit && !shortWrite && ::fsync(fd) == 0;
-      if (::close(fd) != 0) good = false;
-      if (good && ::rename(temporary.c_str(), target.c_str()) == 0) return;
-      ::unlink(temporary.c_str());
-      return;
-    }
+  // Ends the printer's command; false when it failed or did not take
+  // everything.
+  bool finishPrinter() {
     if (fd >= 0) ::close(fd);
-    if (printer > 0) {
-      int status = 0;
-      while (::waitpid(printer, &status, 0) < 0 && errno == EINTR) {
-      }
+    fd = -1;
+    if (printer <= 0) return true;
+    int status = 0;
+    while (::waitpid(printer, &status, 0) < 0 && errno == EINTR) {
     }
+    printer = -1;
+    return !shortWrite && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
 };
 
@@ -150,91 +149,85 @@ PosixFiles::PosixFiles(std::filesystem::path folder, PrinterCommands printers)
     : folder_(std::move(folder)), printers_(std::move(printers)) {}
 
 PosixFiles::~PosixFiles() {
-  // A file never closed did not get all its bytes: an old file stays as it was.
-  for (auto& [handle, file] : open_) file->finish(false);
+  // A file never closed did not get all its bytes: its writer abandons it,
+  // and an old file stays as it was.
+  for (auto& [handle, file] : open_) file->finishPrinter();
 }
 
-std::optional<int> PosixFiles::create(std::string_view name) {
-  std::unique_ptr<OpenFile> file;
+std::optional<int> PosixFiles::begin(std::string_view typed, WriteTarget::Replace replace) {
+  const std::string name = dosName(typed);
+  auto file = std::make_unique<OpenFile>();
   const Device device = deviceOf(name);
   if (device == Device::nul) {
-    file = std::make_unique<OpenFile>();
+    file->kind = OpenFile::Kind::discard;
   } else if (device != Device::none) {
     int fd = -1;
     pid_t pid = -1;
-    if (!startPrinter(device == Device::lpt1 ? printers_.lpt1 : printers_.lpt2, fd, pid))
+    if (!startPrinter(device == Device::lpt1 ? printers_.lpt1 : printers_.lpt2, fd, pid)) {
+      failure_ = "no print command";
       return std::nullopt;
-    file = std::make_unique<OpenFile>();
+    }
     file->kind = OpenFile::Kind::printer;
     file->fd = fd;
     file->printer = pid;
-  } else if (!name.empty()) {
-    std::filesystem::path path = folder_ / std::filesystem::path(std::string(name));
-    struct stat existing {};
-    if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
-      // Replace through a temporary file beside the real one (through a
-      // symbolic link, beside its target), so a failed write loses nothing.
-      std::error_code ec;
-      std::filesystem::path target = std::filesystem::canonical(path, ec);
-      if (ec) return std::nullopt;
-      std::string pattern =
-          (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-      const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-      if (fd < 0) return std::nullopt;
-      if (::fchmod(fd, existing.st_mode & 07777) != 0) {
-        ::close(fd);
-        ::unlink(pattern.c_str());
-        return std::nullopt;
-      }
-      file = std::make_unique<OpenFile>();
-      file->kind = OpenFile::Kind::replacement;
-      file->fd = fd;
-      file->temporary = pattern;
-      file->target = target;
-    } else {
-      const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-      if (fd < 0) return std::nullopt;
-      file = std::make_unique<OpenFile>();
-      file->kind = OpenFile::Kind::file;
-      file->fd = fd;
-    }
+  } else {
+    const std::string path = name.empty() ? name : (folder_ / name).string();
+    WriteTarget target;
+    target.replace = replace;
+    file->kind = OpenFile::Kind::file;
+    file->writer = FileWriter::begin(path, target, failure_);
+    if (!file->writer) return std::nullopt;
   }
-  if (!file) return std::nullopt;
+  failure_.clear();
   const int handle = nextHandle_++;
   open_.emplace(handle, std::move(file));
   return handle;
 }
 
+std::optional<int> PosixFiles::create(std::string_view name) {
+  return begin(name, WriteTarget::Replace::byRename);
+}
+
 std::optional<int> PosixFiles::open(std::string_view name) {
-  if (deviceOf(name) != Device::none) return create(name);
-  if (name.empty()) return std::nullopt;
-  const std::filesystem::path path = folder_ / std::filesystem::path(std::string(name));
-  // Read and write, at the beginning, nothing shortened.
-  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  auto file = std::make_unique<OpenFile>();
-  file->kind = OpenFile::Kind::file;
-  file->fd = fd;
-  const int handle = nextHandle_++;
-  open_.emplace(handle, std::move(file));
-  return handle;
+  return begin(name, WriteTarget::Replace::inPlace);
 }
 
 std::size_t PosixFiles::write(int handle, std::span<const uint8_t> data) {
   const auto found = open_.find(handle);
   if (found == open_.end()) return 0;
   OpenFile& file = *found->second;
-  if (file.kind == OpenFile::Kind::discard) return data.size();
-  const std::size_t stored = writeAll(file.fd, data, file.kind == OpenFile::Kind::printer);
-  if (stored < data.size()) file.shortWrite = true;
-  return stored;
+  switch (file.kind) {
+    case OpenFile::Kind::discard:
+      return data.size();
+    case OpenFile::Kind::printer: {
+      const std::size_t stored = writeToPrinter(file.fd, data);
+      if (stored < data.size()) file.shortWrite = true;
+      return stored;
+    }
+    case OpenFile::Kind::file: {
+      const std::size_t stored = file.writer->write(data);
+      if (stored < data.size()) failure_ = file.writer->failure();
+      return stored;
+    }
+  }
+  return 0;
 }
 
 void PosixFiles::close(int handle) {
   const auto found = open_.find(handle);
   if (found == open_.end()) return;
-  found->second->finish(true);
+  OpenFile& file = *found->second;
+  if (file.kind == OpenFile::Kind::printer && !file.finishPrinter()) {
+    failure_ = "the print command failed";
+  } else if (file.kind == OpenFile::Kind::file) {
+    const std::string why = file.writer->commit();
+    if (!why.empty()) failure_ = why;
+  }
   open_.erase(found);
+}
+
+std::string PosixFiles::takeFailure() {
+  return std::exchange(failure_, {});
 }
 
 }  // namespace tildeshow

@@ -1,10 +1,13 @@
 #pragma once
 // Files and printer devices by name for the emulated PC, on a POSIX system.
-// Names are taken as typed, relative to the folder given. LPT1, LPT2 and PRN
-// (any case, optional trailing colon; PRN is LPT1) pipe to a print command,
-// NUL discards. Replacing an existing regular file goes through a temporary
-// file in the same folder, renamed over the name only when every byte was
-// written, so a failed write never destroys the old file.
+// Names are taken relative to the folder given, as DOS reads them: trailing
+// spaces dropped, a backslash separating folders. LPT1, LPT2 and PRN (any
+// case, optional trailing colon; PRN is LPT1) pipe to a print command, NUL
+// discards. Anything else must be a regular file, new or one the user may
+// write; a FIFO, a device, a terminal or a folder is refused. A file made by
+// create appears (or replaces the old one) only when every byte was written;
+// one reached by open is written over in place and ends where the text ends,
+// its old bytes put back when the write fails.
 
 #include <filesystem>
 #include <map>
@@ -12,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "host/file_writer.h"
 #include "platform/host.h"
 
 namespace tildeshow {
@@ -33,13 +37,16 @@ class PosixFiles final : public HostFiles {
   std::optional<int> open(std::string_view name) override;
   std::size_t write(int handle, std::span<const uint8_t> data) override;
   void close(int handle) override;
+  std::string takeFailure() override;
 
  private:
   struct OpenFile;
+  std::optional<int> begin(std::string_view name, WriteTarget::Replace replace);
   std::filesystem::path folder_;
   PrinterCommands printers_;
   std::map<int, std::unique_ptr<OpenFile>> open_;
   int nextHandle_ = 1;
+  std::string failure_;
 };
 
 }  // namespace tildeshow

@@ -4,15 +4,54 @@
 
 namespace tildeshow {
 
-std::optional<std::span<const uint8_t>> appendedImage(std::span<const uint8_t> file) {
-  if (file.size() < kNativeTrailerBytes) return std::nullopt;
-  const auto magic = file.last(kNativeMagic.size());
+std::optional<uint32_t> trailerImageBytes(std::span<const uint8_t> end) {
+  if (end.size() < kNativeTrailerBytes) return std::nullopt;
+  const auto magic = end.last(kNativeMagic.size());
   if (!std::equal(magic.begin(), magic.end(), kNativeMagic.begin())) return std::nullopt;
-  const auto length = file.subspan(file.size() - kNativeTrailerBytes, 4);
-  const uint32_t imageBytes = uint32_t{length[0]} | uint32_t{length[1]} << 8 |
-                              uint32_t{length[2]} << 16 | uint32_t{length[3]} << 24;
-  if (imageBytes > file.size() - kNativeTrailerBytes) return std::nullopt;
-  return file.subspan(file.size() - kNativeTrailerBytes - imageBytes, imageBytes);
+  const auto length = end.subspan(end.size() - kNativeTrailerBytes, 4);
+  return uint32_t{length[0]} | uint32_t{length[1]} << 8 | uint32_t{length[2]} << 16 |
+         uint32_t{length[3]} << 24;
+}
+
+std::optional<std::span<const uint8_t>> appendedImage(std::span<const uint8_t> file) {
+  const auto imageBytes = trailerImageBytes(file);
+  if (!imageBytes || *imageBytes > file.size() - kNativeTrailerBytes) return std::nullopt;
+  return file.subspan(file.size() - kNativeTrailerBytes - *imageBytes, *imageBytes);
+}
+
+CarriedImage carriedImage(std::span<const uint8_t> start, std::span<const uint8_t> end,
+                          uint64_t fileBytes) {
+  CarriedImage carried;
+  const bool imageAtStart = start.size() >= 2 && start[0] == 'M' && start[1] == 'Z';
+  const auto appended = appendedImage(end);
+  const std::string largest = std::to_string(kLargestImageBytes);
+  if (fileBytes == 0) {
+    carried.error = "it is empty: not a document image";
+  } else if (imageAtStart && appended) {
+    carried.error =
+        "it holds a document image at offset 0 and a self-displaying executable's trailer at its "
+        "end: which document it carries is not clear";
+  } else if (appended) {
+    // The trailer's length can reach back no further than the end we have,
+    // which is as much as the largest image takes.
+    carried.image.assign(appended->begin(), appended->end());
+    carried.appended = true;
+  } else if (const auto marked = trailerImageBytes(end)) {
+    carried.error = "the trailer at its end marks an image of " + std::to_string(*marked) +
+                    " bytes, more than the file holds or the " + largest +
+                    " a document image can be";
+  } else if (imageAtStart) {
+    if (fileBytes > kLargestImageBytes || end.size() != fileBytes)
+      carried.error = std::to_string(fileBytes) + " bytes, more than the " + largest +
+                      " a document image can be";
+    else
+      carried.image.assign(end.begin(), end.end());
+  } else {
+    carried.error =
+        "no MZ signature at file offset 0x00 and no trailer of a self-displaying executable at "
+        "its end: not a document image";
+  }
+  return carried;
 }
 
 std::vector<uint8_t> nativeTrailer(uint32_t imageBytes) {

@@ -7,17 +7,42 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
+
+#include "image/image_layout.h"
 
 namespace tildeshow {
 
 inline constexpr std::array<uint8_t, 16> kNativeMagic = {'T', 'I', 'L', 'D', 'E', 'S', 'H', 'O',
-                                                          'W', '-', 'I', 'M', 'A', 'G', 'E', 0};
+                                                         'W', '-', 'I', 'M', 'A', 'G', 'E', 0};
 inline constexpr std::size_t kNativeTrailerBytes = 4 + kNativeMagic.size();
 
+// The image length the trailer a file ends with gives, if it ends with one.
+std::optional<uint32_t> trailerImageBytes(std::span<const uint8_t> end);
 // The image a file carries after its executable, if it carries one.
 std::optional<std::span<const uint8_t>> appendedImage(std::span<const uint8_t> file);
 // The trailer to write after an image of the given size.
 std::vector<uint8_t> nativeTrailer(uint32_t imageBytes);
+
+// The largest document image file: its header, then the program segment
+// from the image's first byte on.
+inline constexpr std::size_t kLargestImageBytes =
+    std::size_t{layout::kHeaderBytes} + layout::kSegmentBytes - layout::kImageBase;
+// The most of a file's end that holds a carried image and its trailer.
+inline constexpr std::size_t kLargestCarriedBytes = kLargestImageBytes + kNativeTrailerBytes;
+
+// Which document a file carries, by one rule for every command that shows
+// or describes one: an image at offset 0, or the image a self-displaying
+// executable's trailer marks at its end. A file with both is refused.
+struct CarriedImage {
+  std::vector<uint8_t> image;  // the document image's bytes
+  bool appended = false;       // it came from a self-displaying executable
+  std::string error;           // one line; empty when the document is known
+};
+// `start`: the file's first two bytes (fewer when it is shorter); `end`: its
+// last kLargestCarriedBytes bytes (the whole file when it is shorter).
+CarriedImage carriedImage(std::span<const uint8_t> start, std::span<const uint8_t> end,
+                          uint64_t fileBytes);
 
 }  // namespace tildeshow

@@ -27,6 +27,10 @@ class HostFiles {
   // Bytes actually stored.
   virtual std::size_t write(int handle, std::span<const uint8_t> data) = 0;
   virtual void close(int handle) = 0;
+  // Why the last file named came to nothing (refused, or a write that
+  // stopped short), in a few words for a front end to show, once; empty
+  // when it was written.
+  virtual std::string takeFailure() { return {}; }
 };
 
 class Host {

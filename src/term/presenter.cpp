@@ -105,6 +105,15 @@ std::string glyphText(uint8_t byte, bool utf8) {
   return s;
 }
 
+void overlayNotice(ScreenCells& cells, std::string_view text) {
+  constexpr uint16_t kStatusColours = 0x70 << 8;
+  uint16_t* row = cells.data() + (kScreenRows - 1) * kScreenColumns;
+  for (int c = 0; c < kHelpAreaCells; ++c)
+    row[c] = kStatusColours | static_cast<uint8_t>(c < static_cast<int>(text.size())
+                                                       ? text[static_cast<std::size_t>(c)]
+                                                       : ' ');
+}
+
 Presenter::Presenter(PresenterOptions options) : options_(std::move(options)) {
   for (int a = 0; a < 256; ++a) {
     bool invisible = false;

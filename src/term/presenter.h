@@ -9,6 +9,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/pc_machine.h"
@@ -54,6 +55,12 @@ struct PresenterOptions {
 
 // The UTF-8 (or ASCII stand-in) text of one byte's glyph.
 std::string glyphText(uint8_t byte, bool utf8);
+
+// The status line's help area: row 24 up to the Row field.
+inline constexpr int kHelpAreaCells = 63;
+// Shows a notice of the front end's own over the help area, in the status
+// line's colours, blanks after it; the machine's screen is not touched.
+void overlayNotice(ScreenCells& cells, std::string_view text);
 
 class Presenter {
  public:

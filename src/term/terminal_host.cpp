@@ -46,12 +46,18 @@ void TerminalHost::present() {
   }
   presentedChange_ = machine_->changeCount();
   const std::vector<WindowScroll> scrolls = machine_->takeWindowScrolls();
-  const std::string frame = presenter_.frame(cellsOf(*machine_), machine_->cursor(), scrolls);
+  ScreenCells cells = cellsOf(*machine_);
+  if (!notice_.empty()) overlayNotice(cells, notice_);
+  const std::string frame = presenter_.frame(cells, machine_->cursor(), scrolls);
   if (!frame.empty()) tty_.write(frame);
 }
 
 void TerminalHost::beforeWait(const PcMachine& machine) {
   if (Tty::takeResize()) handleResize();
+  if (std::string failure = files_.takeFailure(); !failure.empty()) {
+    notice_ = "Not written: " + failure;
+    presentedChange_ = ~uint64_t{0};
+  }
   if (machine.changeCount() != presentedChange_) present();
 }
 
@@ -88,14 +94,23 @@ void TerminalHost::waitForInput(int64_t timeoutUs) {
   decoder_.advance(steadyMilliseconds());
 }
 
+// A key ends the notice of a failed write.
+std::optional<KeyEvent> TerminalHost::delivered(std::optional<KeyEvent> key) {
+  if (key && !notice_.empty()) {
+    notice_.clear();
+    presentedChange_ = ~uint64_t{0};
+  }
+  return key;
+}
+
 std::optional<KeyEvent> TerminalHost::pollKey() {
   if (!decoder_.hasKey() && !inputEnded_) waitForInput(0);
-  return decoder_.next();
+  return delivered(decoder_.next());
 }
 
 std::optional<KeyEvent> TerminalHost::waitKey() {
   for (;;) {
-    if (auto k = decoder_.next()) return k;
+    if (auto k = decoder_.next()) return delivered(k);
     if (inputEnded_) return std::nullopt;
     int64_t timeoutUs = -1;
     if (const auto deadline = decoder_.deadlineMs()) {

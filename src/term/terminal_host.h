@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "host/command_consent.h"
 #include "platform/host.h"
 #include "platform/pc_machine.h"
-#include "host/command_consent.h"
 #include "term/key_decoder.h"
 #include "term/presenter.h"
 #include "term/tty.h"
@@ -47,6 +47,7 @@ class TerminalHost final : public Host {
   // Drops what was typed before now: the terminal's unread input and the
   // decoder's keys, once the frame shown is up to date.
   void discardTypedAhead();
+  std::optional<KeyEvent> delivered(std::optional<KeyEvent> key);
 
   Tty& tty_;
   Presenter& presenter_;
@@ -57,6 +58,8 @@ class TerminalHost final : public Host {
   PcMachine* machine_ = nullptr;
   uint64_t presentedChange_ = ~uint64_t{0};
   bool inputEnded_ = false;
+  // Why the last write failed, over the status line until the next key.
+  std::string notice_;
   // After a command: the frame that shows the continue message goes over the
   // command's output; the frame after it repaints everything.
   enum class AfterProgram : uint8_t {

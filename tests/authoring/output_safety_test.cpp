@@ -1,10 +1,13 @@
-// tildeshow make when the disk refuses its output: run as the built binary
-// under a small file size limit, as `ulimit -f` in a shell sets it, the old
-// output must survive whole and no temporary file may stay behind.
+// tildeshow make's output, run as the built binary: under a small file size
+// limit, as `ulimit -f` in a shell sets it, the old output must survive
+// whole and no temporary file may stay behind; and every kind of thing -o
+// may name is written as it should be or refused and left as it was.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,9 +16,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "harness/file_state.h"
 
 namespace tildeshow {
 namespace {
@@ -42,20 +49,37 @@ struct Ended {
   bool exited = false;
   int status = -1;  // the exit status, or the signal that ended it
   std::string err;
+  std::string out;
 };
 
-// Runs the binary in `folder` with a file size limit of `limitBytes`; the
-// signal the limit raises keeps its default action, as in a shell.
-Ended runLimited(const std::string& binary, const fs::path& folder,
-                 const std::vector<std::string>& arguments, rlim_t limitBytes) {
+struct RunOptions {
+  rlim_t fileSizeLimit = RLIM_INFINITY;
+  bool asUser = false;  // root given up
+  // Standard output on this descriptor (a terminal); -1: a file read back.
+  int standardOutput = -1;
+};
+
+// Runs the binary in `folder` with the options' limits; the signal a file
+// size limit raises keeps its default action, as in a shell.
+Ended runIn(const std::string& binary, const fs::path& folder,
+            const std::vector<std::string>& arguments, const RunOptions& options = {}) {
   const fs::path errPath = folder.parent_path() / (folder.filename().string() + ".stderr");
+  const fs::path outPath = folder.parent_path() / (folder.filename().string() + ".stdout");
   const pid_t child = ::fork();
   if (child == 0) {
     std::signal(SIGXFSZ, SIG_DFL);
+    ::umask(022);
     const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (err < 0 || ::dup2(err, STDERR_FILENO) < 0 || ::chdir(folder.c_str()) != 0) ::_exit(120);
-    const rlimit limit{limitBytes, limitBytes};
+    const int out = options.standardOutput >= 0
+                        ? options.standardOutput
+                        : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (err < 0 || out < 0 || ::dup2(err, STDERR_FILENO) < 0 || ::dup2(out, STDOUT_FILENO) < 0 ||
+        ::chdir(folder.c_str()) != 0)
+      ::_exit(120);
+    const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
     ::setrlimit(RLIMIT_FSIZE, &limit);
+    if (options.asUser && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+      ::_exit(122);
     std::vector<char*> argv{const_cast<char*>(binary.c_str())};
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -68,7 +92,9 @@ Ended runLimited(const std::string& binary, const fs::path& folder,
   ended.exited = WIFEXITED(raw);
   ended.status = ended.exited ? WEXITSTATUS(raw) : WTERMSIG(raw);
   ended.err = readText(errPath);
+  ended.out = readText(outPath);
   fs::remove(errPath);
+  fs::remove(outPath);
   return ended;
 }
 
@@ -95,7 +121,7 @@ TEST(OutputSafety, MakeUnderAFileSizeLimitKeepsTheOldOutputAndLeavesNoTemporaryF
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     writeText(folder / "out.exe", old);
-    const Ended ended = runLimited(binary, folder, c.arguments, 4096);
+    const Ended ended = runIn(binary, folder, c.arguments, {.fileSizeLimit = 4096});
     EXPECT_TRUE(ended.exited) << "ended by signal " << ended.status;
     EXPECT_EQ(ended.status, 2);
     EXPECT_EQ(ended.err.rfind("tildeshow: cannot write out.exe: ", 0), 0u) << ended.err;
@@ -104,6 +130,209 @@ TEST(OutputSafety, MakeUnderAFileSizeLimitKeepsTheOldOutputAndLeavesNoTemporaryF
     EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"doc.txt", "out.exe"}));
   }
   fs::remove_all(folder);
+}
+
+enum class Disk { plenty, fileSizeLimit, small };
+
+struct OutputCase {
+  const char* what;
+  std::function<void(const fs::path& dir)> setUp;
+  std::string output;  // what -o names, relative to the case's folder
+  Disk disk = Disk::plenty;
+  bool asUser = false;  // root given up for the make
+  std::string failure;  // the end of the one error line; empty: written, status 0
+  std::string looked;   // the path looked at afterwards
+  std::string after;    // what stands there then
+};
+
+void putWithMode(const fs::path& p, const std::string& bytes, int mode) {
+  writeText(p, bytes);
+  fs::permissions(p, fs::perms(mode));
+}
+
+// Reads a FIFO to its end in a child, into `into`.
+pid_t readerOf(const fs::path& fifo, const fs::path& into) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::alarm(10);
+    std::ifstream in(fifo, std::ios::binary);
+    writeText(into, {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+    ::_exit(0);
+  }
+  return child;
+}
+
+class MakeOutput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* binary = std::getenv("TILDESHOW_BINARY");
+    if (!binary) GTEST_SKIP() << "TILDESHOW_BINARY is not set (run through ctest)";
+    binary_ = binary;
+    char pattern[] = "/tmp/tildeshow-output-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    // The user given up for some cases must reach the folders and the text.
+    fs::permissions(folder_, fs::perms(0755));
+    std::string text;
+    for (int i = 0; i < 400; ++i) text += "line " + std::to_string(i) + " of a text that fills\n";
+    writeText(folder_ / "doc.txt", text);
+    fs::permissions(folder_ / "doc.txt", fs::perms(0644));
+    fs::create_directory(folder_ / "reference");
+    const Ended made =
+        runIn(binary_, folder_ / "reference", {"make", "../doc.txt", "-o", "doc.exe"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    image_ = readText(folder_ / "reference" / "doc.exe");
+    ASSERT_GT(image_.size(), 16384u) << "the image must not fit the small disk";
+  }
+  void TearDown() override {
+    if (!folder_.empty()) fs::remove_all(folder_);
+  }
+  std::string describe(const fs::path& p) { return test::describeFile(p, {{"IMAGE", image_}}); }
+
+  std::string binary_;
+  fs::path folder_;
+  std::string image_;
+};
+
+TEST_F(MakeOutput, EveryKindOfOutputIsWrittenWholeOrRefusedAndLeftAsItWas) {
+  const bool root = ::geteuid() == 0;
+  const auto old = [](int mode) {
+    return [mode](const fs::path& d) { putWithMode(d / "out.exe", "old", mode); };
+  };
+  const std::vector<OutputCase> cases = {
+      {"a new file", {}, "out.exe", Disk::plenty, false, "", "out.exe", "file 0644 IMAGE"},
+      {"a private file", old(0600), "out.exe", Disk::plenty, false, "", "out.exe",
+       "file 0600 IMAGE"},
+      {"another user's file",
+       [root](const fs::path& d) {
+         putWithMode(d / "out.exe", "old", 0664);
+         if (root) {
+           ASSERT_EQ(::chown((d / "out.exe").c_str(), 65534, 65534), 0);
+         }
+       },
+       "out.exe", Disk::plenty, false, "", "out.exe",
+       root ? "file 0664 owner 65534:65534 IMAGE" : "file 0664 IMAGE"},
+      {"a read-only file", old(0444), "out.exe", Disk::plenty, false, "read-only file", "out.exe",
+       "file 0444 old"},
+      {"a file the user may not write", old(0644), "out.exe", Disk::plenty, true,
+       "permission denied", "out.exe", "file 0644 old"},
+      {"a symbolic link",
+       [](const fs::path& d) {
+         putWithMode(d / "real.exe", "old", 0640);
+         fs::create_symlink("real.exe", d / "out.exe");
+       },
+       "out.exe", Disk::plenty, false, "", "out.exe", "link to file 0640 IMAGE"},
+      {"a FIFO, read by another program",
+       [](const fs::path& d) { ASSERT_EQ(::mkfifo((d / "out.exe").c_str(), 0644), 0); }, "out.exe",
+       Disk::plenty, false, "", "out.exe", "fifo"},
+      {"/dev/null", {}, "/dev/null", Disk::plenty, false, "", "/dev/null", "device"},
+      {"a device node in the folder",
+       [](const fs::path& d) {
+         // The numbers of /dev/null; where no node can be made, a FIFO
+         // stands in for it, read by another program.
+         if (::mknod((d / "out.exe").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+           ASSERT_EQ(::mkfifo((d / "out.exe").c_str(), 0666), 0);
+         }
+       },
+       "out.exe", Disk::plenty, false, "", "out.exe", root ? "device" : "fifo"},
+      {"/dev/full", {}, "/dev/full", Disk::plenty, false, "disk full", "/dev/full", "device"},
+      {"a folder", [](const fs::path& d) { fs::create_directory(d / "out.exe"); }, "out.exe",
+       Disk::plenty, false, "it is a folder", "out.exe", "folder"},
+      {"a missing folder",
+       {},
+       "no/such/out.exe",
+       Disk::plenty,
+       false,
+       "no such folder",
+       "no",
+       "missing"},
+      {"a file size limit over an old file", old(0640), "out.exe", Disk::fileSizeLimit, false,
+       "file too large", "out.exe", "file 0640 old"},
+      {"a full disk over an old file", old(0640), "out.exe", Disk::small, false, "disk full",
+       "out.exe", "file 0640 old"},
+      {"a full disk for a new file",
+       {},
+       "out.exe",
+       Disk::small,
+       false,
+       "disk full",
+       "out.exe",
+       "missing"},
+      {"in place, in a folder that takes no new file",
+       [](const fs::path& d) {
+         putWithMode(d / "out.exe", std::string(90000, 'o'), 0666);
+         fs::permissions(d, fs::perms(0555));
+       },
+       "out.exe", Disk::plenty, true, "", "out.exe", "file 0666 IMAGE"},
+      {"in place, on a full disk",
+       [](const fs::path& d) {
+         putWithMode(d / "out.exe", "old", 0666);
+         fs::permissions(d, fs::perms(0555));
+       },
+       "out.exe", Disk::small, true, "disk full", "out.exe", "file 0666 old"},
+  };
+  std::vector<std::string> skipped;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const OutputCase& c = cases[i];
+    SCOPED_TRACE(c.what);
+    const fs::path dir = folder_ / std::to_string(i);
+    fs::create_directory(dir);
+    fs::permissions(dir, fs::perms(0777));
+    if (c.disk == Disk::small && !test::mountSmallDisk(dir)) {
+      skipped.push_back(c.what);
+      continue;
+    }
+    if (c.setUp) c.setUp(dir);
+    const fs::path received = folder_ / "received";
+    const bool fifo = describe(dir / c.looked) == "fifo";
+    const pid_t reader = fifo ? readerOf(dir / c.looked, received) : -1;
+    const Ended ended =
+        runIn(binary_, dir, {"make", "../doc.txt", "-o", c.output},
+              {.fileSizeLimit = c.disk == Disk::fileSizeLimit ? 4096 : RLIM_INFINITY,
+               .asUser = c.asUser});
+    EXPECT_TRUE(ended.exited) << "ended by signal " << ended.status;
+    if (c.failure.empty()) {
+      EXPECT_EQ(ended.status, 0) << ended.err;
+      EXPECT_EQ(ended.err, "");
+    } else {
+      EXPECT_EQ(ended.status, 2);
+      EXPECT_EQ(ended.err, "tildeshow: cannot write " + c.output + ": " + c.failure + "\n");
+    }
+    if (reader > 0) {
+      int status = 0;
+      ::waitpid(reader, &status, 0);
+      EXPECT_TRUE(readText(received) == image_) << "the FIFO's reader did not get the image";
+    }
+    EXPECT_EQ(describe(dir / c.looked), c.after);
+    for (const auto& entry : fs::directory_iterator(dir))
+      EXPECT_FALSE(entry.path().filename().string().starts_with("."))
+          << "left behind: " << entry.path();
+    if (c.disk == Disk::small) test::unmountSmallDisk(dir);
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
+  }
+  for (const std::string& what : skipped)
+    std::cout << "[  SKIPPED ] " << what << ": no file system of its own can be mounted here\n";
+}
+
+// - writes the image to standard output, which is never a terminal.
+TEST_F(MakeOutput, StandardOutputTakesTheImageUnlessItIsATerminal) {
+  const Ended piped = runIn(binary_, folder_, {"make", "doc.txt", "-o", "-"});
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_TRUE(piped.out == image_) << piped.out.size() << " bytes on standard output";
+
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  const Ended shown =
+      runIn(binary_, folder_, {"make", "doc.txt", "-o", "-"}, {.standardOutput = terminal});
+  ::close(terminal);
+  ::close(master);
+  EXPECT_EQ(shown.status, 2);
+  EXPECT_EQ(shown.err,
+            "tildeshow: standard output is a terminal; redirect it or name a file with -o\n");
 }
 
 }  // namespace

@@ -214,10 +214,10 @@ ts_keys Escape
 ts_wait_exit > /dev/null
 
 # A file name typed at the write prompt is the name of the file written:
-# no shell sees it.
+# no shell sees it. (A backslash would be a folder separator, as on DOS.)
 names=(
   "a b 'c' \"d\";\$(touch x)"
-  "\`touch y\`|touch z&>w *?[a] \\ ~ #"
+  "\`touch y\`|touch z&>w *?[a] ~ #"
   "-rf \$HOME;\${IFS}touch\${IFS}v"
 )
 # The status line stays while the prompt shows: the page is back once the

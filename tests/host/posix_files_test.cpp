@@ -3,15 +3,20 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <iterator>
 #include <string>
 
+#include "harness/file_state.h"
 #include "host/files.h"
 
 namespace tildeshow {
@@ -139,11 +144,28 @@ TEST_F(PosixFilesTest, ReplacingThroughASymbolicLinkWritesItsTarget) {
   EXPECT_EQ(contents(folder / "real.txt"), "new");
 }
 
-TEST_F(PosixFilesTest, OpenWritesOverTheBeginningWithoutShortening) {
+// DOS's open leaves the rest of a longer file; here the file ends with the
+// text, so the old tail never stays behind the new text.
+TEST_F(PosixFilesTest, OpenWritesInPlaceAndTheFileEndsWithTheText) {
   put(folder / "data.bin", "0123456789");
+  fs::permissions(folder / "data.bin", fs::perms(0604));
   PosixFiles files(folder);
   ASSERT_TRUE(writeThrough(files, "data.bin", "abc", /*useOpen=*/true));
-  EXPECT_EQ(contents(folder / "data.bin"), "abc3456789");
+  EXPECT_EQ(contents(folder / "data.bin"), "abc");
+  EXPECT_EQ(fs::status(folder / "data.bin").permissions(), fs::perms(0604));
+  EXPECT_EQ(files.takeFailure(), "");
+}
+
+// An open never closed, like one whose write failed, puts the old bytes back.
+TEST_F(PosixFilesTest, AnOpenNeverClosedPutsTheOldBytesBack) {
+  put(folder / "data.bin", "0123456789");
+  {
+    PosixFiles files(folder);
+    auto handle = files.open("data.bin");
+    ASSERT_TRUE(handle);
+    EXPECT_EQ(files.write(*handle, bytesOf("abcdefghijklmnop")), 16u);
+  }
+  EXPECT_EQ(contents(folder / "data.bin"), "0123456789");
 }
 
 // A folder that cannot take a new file refuses the create (no temporary can
@@ -170,7 +192,7 @@ TEST_F(PosixFilesTest, AReadOnlyFolderRefusesCreateButNotOpen) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "3: create of the old name, 4: of a new name, 5: open";
-  EXPECT_EQ(contents(folder / "existing.txt"), "abc3456789");
+  EXPECT_EQ(contents(folder / "existing.txt"), "abc");
   EXPECT_EQ(namesIn(folder), std::vector<std::string>{"existing.txt"});
 }
 
@@ -238,6 +260,204 @@ TEST_F(PosixFilesTest, APrinterThatGoesAwayStopsTheWriteQuietly) {
   const std::string big(1 << 20, 'p');
   EXPECT_LT(files.write(*handle, bytesOf(big)), big.size());
   files.close(*handle);
+}
+
+// --- Every kind of name the write command may meet ---------------------------
+
+const std::string kText = [] {
+  std::string text;
+  for (int i = 0; text.size() < 40000; ++i)
+    text += "line " + std::to_string(i) + " of the text\r\n";
+  return text;
+}();
+const std::string kLongOld(50000, 'o');
+
+// TEXT: the text written, LONG: the long old file.
+std::string describe(const fs::path& p) {
+  return test::describeFile(p, {{"TEXT", kText}, {"LONG", kLongOld}});
+}
+
+void putWithMode(const fs::path& p, std::string_view bytes, int mode) {
+  put(p, bytes);
+  fs::permissions(p, fs::perms(mode));
+}
+
+enum class Disk { plenty, fileSizeLimit, small };
+
+struct ReplaceCase {
+  const char* what;
+  std::function<void(const fs::path& dir)> setUp;
+  std::string name;  // as typed, relative to the case's folder
+  Disk disk = Disk::plenty;
+  bool asUser = false;  // root given up for the write
+  std::string failure;  // the reason given; empty: written
+  std::string looked;   // the path looked at afterwards
+  std::string after;    // what stands there then
+};
+
+// As the viewer writes: create, else open; the text in one write; close. In
+// a child, with the case's limits; gives back the reason of a failure.
+std::string writeLikeTheViewer(const fs::path& dir, const ReplaceCase& c) {
+  int ends[2];
+  if (::pipe(ends) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(ends[0]);
+    ::alarm(5);  // a FIFO opened for writing would wait here for a reader
+    ::umask(022);
+    if (c.disk == Disk::fileSizeLimit) {
+      std::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{4096, 4096};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (c.asUser && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(9);
+    PosixFiles files(dir);
+    auto handle = files.create(c.name);
+    if (!handle) handle = files.open(c.name);
+    if (handle) {
+      files.write(*handle, bytesOf(kText));
+      files.close(*handle);
+    }
+    const std::string failure = files.takeFailure();
+    if (::write(ends[1], failure.data(), failure.size()) < 0) ::_exit(8);
+    ::_exit(0);
+  }
+  ::close(ends[1]);
+  std::string failure;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) failure.append(buffer, n);
+  ::close(ends[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status)) return "ended by signal " + std::to_string(WTERMSIG(status));
+  if (WEXITSTATUS(status) != 0) return "exit status " + std::to_string(WEXITSTATUS(status));
+  return failure;
+}
+
+TEST_F(PosixFilesTest, EveryKindOfNameIsWrittenWholeOrRefusedAndLeftAsItWas) {
+  const auto readOnlyFolder = [](const fs::path& dir) { fs::permissions(dir, fs::perms(0555)); };
+  const std::vector<ReplaceCase> cases = {
+      {"a new file", {}, "new.txt", Disk::plenty, false, "", "new.txt", "file 0644 TEXT"},
+      {"a private file", [](const fs::path& d) { putWithMode(d / "f", "old", 0600); }, "f",
+       Disk::plenty, false, "", "f", "file 0600 TEXT"},
+      {"another user's file",
+       [](const fs::path& d) {
+         putWithMode(d / "f", "old", 0660);
+         if (::geteuid() == 0) {
+           ASSERT_EQ(::chown((d / "f").c_str(), 65534, 65534), 0);
+         }
+       },
+       "f", Disk::plenty, false, "", "f",
+       ::geteuid() == 0 ? "file 0660 owner 65534:65534 TEXT" : "file 0660 TEXT"},
+      {"a read-only file", [](const fs::path& d) { putWithMode(d / "f", "old", 0444); }, "f",
+       Disk::plenty, false, "read-only file", "f", "file 0444 old"},
+      {"a file the user may not write",
+       [](const fs::path& d) { putWithMode(d / "f", "old", 0644); }, "f", Disk::plenty, true,
+       "permission denied", "f", "file 0644 old"},
+      {"a symbolic link",
+       [](const fs::path& d) {
+         putWithMode(d / "real", "old", 0640);
+         fs::create_symlink("real", d / "f");
+       },
+       "f", Disk::plenty, false, "", "f", "link to file 0640 TEXT"},
+      {"a link to a file not there yet",
+       [](const fs::path& d) { fs::create_symlink("made", d / "f"); }, "f", Disk::plenty, false, "",
+       "f", "link to file 0644 TEXT"},
+      {"a FIFO", [](const fs::path& d) { ASSERT_EQ(::mkfifo((d / "pipe").c_str(), 0644), 0); },
+       "pipe", Disk::plenty, false, "not a regular file", "pipe", "fifo"},
+      {"a device",
+       {},
+       "/dev/null",
+       Disk::plenty,
+       false,
+       "not a regular file",
+       "/dev/null",
+       "device"},
+      {"a terminal",
+       {},
+       "/dev/tty",
+       Disk::plenty,
+       false,
+       "not a regular file",
+       "/dev/tty",
+       "device"},
+      {"a folder", [](const fs::path& d) { fs::create_directory(d / "sub"); }, "sub", Disk::plenty,
+       false, "it is a folder", "sub", "folder"},
+      {"a missing folder",
+       {},
+       "no/such/x.txt",
+       Disk::plenty,
+       false,
+       "no such folder",
+       "no",
+       "missing"},
+      {"trailing spaces",
+       {},
+       "spaced.txt   ",
+       Disk::plenty,
+       false,
+       "",
+       "spaced.txt",
+       "file 0644 TEXT"},
+      {"a backslash", [](const fs::path& d) { fs::create_directory(d / "sub"); }, "sub\\in.txt",
+       Disk::plenty, false, "", "sub/in.txt", "file 0644 TEXT"},
+      {"a file size limit over an old file",
+       [](const fs::path& d) { putWithMode(d / "f", "old", 0640); }, "f", Disk::fileSizeLimit,
+       false, "file too large", "f", "file 0640 old"},
+      {"a file size limit on a new file",
+       {},
+       "new.txt",
+       Disk::fileSizeLimit,
+       false,
+       "file too large",
+       "new.txt",
+       "missing"},
+      {"a full disk over an old file", [](const fs::path& d) { putWithMode(d / "f", "old", 0640); },
+       "f", Disk::small, false, "disk full", "f", "file 0640 old"},
+      {"a full disk on a new file",
+       {},
+       "new.txt",
+       Disk::small,
+       false,
+       "disk full",
+       "new.txt",
+       "missing"},
+      {"in place, in a folder that takes no new file",
+       [&](const fs::path& d) {
+         putWithMode(d / "f", kLongOld, 0666);
+         readOnlyFolder(d);
+       },
+       "f", Disk::plenty, true, "", "f", "file 0666 TEXT"},
+      {"in place, on a full disk",
+       [&](const fs::path& d) {
+         putWithMode(d / "f", "old", 0666);
+         readOnlyFolder(d);
+       },
+       "f", Disk::small, true, "disk full", "f", "file 0666 old"},
+  };
+  // The user given up for some cases must reach the cases' folders.
+  fs::permissions(folder, fs::perms(0755));
+  std::vector<std::string> skipped;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const ReplaceCase& c = cases[i];
+    SCOPED_TRACE(c.what);
+    const fs::path dir = folder / std::to_string(i);
+    fs::create_directory(dir);
+    if (c.disk == Disk::small && !test::mountSmallDisk(dir)) {
+      skipped.push_back(c.what);
+      continue;
+    }
+    if (c.setUp) c.setUp(dir);
+    EXPECT_EQ(writeLikeTheViewer(dir, c), c.failure);
+    EXPECT_EQ(describe(dir / c.looked), c.after);
+    std::vector<std::string> left = namesIn(dir);
+    std::erase_if(left, [](const std::string& n) { return n.starts_with("."); });
+    EXPECT_EQ(namesIn(dir), left) << "a temporary file stayed behind";
+    if (c.disk == Disk::small) test::unmountSmallDisk(dir);
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
+  }
+  for (const std::string& what : skipped)
+    std::cout << "[  SKIPPED ] " << what << ": no file system of its own can be mounted here\n";
 }
 
 TEST(PrinterCommands, ComeFromTheEnvironment) {

@@ -141,9 +141,10 @@ TEST(WriteDocument, AWriteThatFailsLeavesTheOldFileWhole) {
 }
 
 // Where the create is refused but the file opens (a folder that takes no new
-// file), the text goes over the file's beginning and the rest stays. Root
-// writes into read-only folders, so the child gives root up first.
-TEST(WriteDocument, WhenCreateIsRefusedTheOpenWritesOverTheBeginning) {
+// file), the text goes over the file in place and the file ends with it: no
+// tail of the longer old file stays. Root writes into read-only folders, so
+// the child gives root up first.
+TEST(WriteDocument, WhenCreateIsRefusedTheOpenWritesTheFileInPlace) {
   int pipeEnds[2];
   ASSERT_EQ(::pipe(pipeEnds), 0);
   const pid_t child = ::fork();
@@ -163,7 +164,8 @@ TEST(WriteDocument, WhenCreateIsRefusedTheOpenWritesOverTheBeginning) {
       if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(8);
       s.keys(writeKeys("data.txt")).run();
       const std::string text = textOf(s);
-      if (contents(s.folder() / "data.txt") != text + old.substr(text.size())) code = 2;
+      if (text.size() >= old.size()) code = 3;
+      if (contents(s.folder() / "data.txt") != text) code = 2;
     }
     ::_exit(code);
   }
@@ -180,7 +182,8 @@ TEST(WriteDocument, WhenCreateIsRefusedTheOpenWritesOverTheBeginning) {
     fs::remove_all(folder, ec);
   }
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: the file does not hold the text over its beginning";
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "2: the file does not hold exactly the text, 3: the old file is not longer";
 }
 
 }  // namespace

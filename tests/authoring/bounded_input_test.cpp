@@ -1,0 +1,204 @@
+// Every input the command line reads, read with a bound: the built binary
+// given endless devices, a sparse file, a FIFO with no writer, inputs one
+// byte either side of each limit, and a file that carries two documents.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "image/native_trailer.h"
+#include "image/image_fixture.h"
+#include "authoring/source_text.h"
+
+namespace tildeshow::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void put(const fs::path& p, const std::vector<uint8_t>& bytes) {
+  std::ofstream(p, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
+struct Ran {
+  int status = -1;  // -1: killed by the watchdog or a signal
+  std::string err;
+  double seconds = 0;
+  long maxResidentKb = 0;
+};
+
+class BoundedInput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* binary = std::getenv("TILDESHOW_BINARY");
+    if (!binary) GTEST_SKIP() << "TILDESHOW_BINARY is not set (ctest sets it)";
+    binary_ = binary;
+    char pattern[] = "/tmp/tildeshow-bounded-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+
+  // Runs tildeshow in the folder with standard input from `input`; killed
+  // after 10 s, so that a read that never ends fails here and not in ctest.
+  Ran run(const std::vector<std::string>& arguments, const std::string& input = "/dev/null") {
+    const fs::path errPath = dir_ / ".stderr";
+    const auto started = std::chrono::steady_clock::now();
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const int in = ::open(input.c_str(), O_RDONLY);
+      const int out = ::open("/dev/null", O_WRONLY);
+      const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
+          ::dup2(err, 2) < 0 || ::chdir(dir_.c_str()) != 0)
+        ::_exit(120);
+      std::vector<char*> argv{const_cast<char*>(binary_.c_str())};
+      for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(binary_.c_str(), argv.data());
+      ::_exit(121);
+    }
+    Ran ran;
+    int status = 0;
+    rusage usage{};
+    for (;;) {
+      if (::wait4(child, &status, WNOHANG, &usage) == child) break;
+      if (std::chrono::steady_clock::now() - started > std::chrono::seconds(10))
+        ::kill(child, SIGKILL);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ran.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ran.maxResidentKb = usage.ru_maxrss;
+    ran.err = slurp(errPath);
+    return ran;
+  }
+
+  std::string binary_;
+  fs::path dir_;
+};
+
+// A refusal is one line on standard error, status 2.
+void expectRefused(const Ran& ran, const std::string& words) {
+  EXPECT_EQ(ran.status, 2) << ran.err;
+  EXPECT_NE(ran.err.find(words), std::string::npos) << ran.err;
+  EXPECT_EQ(std::count(ran.err.begin(), ran.err.end(), '\n'), 1) << ran.err;
+}
+
+TEST_F(BoundedInput, EndlessInputsAreRefusedAtTheirLimitAtOnceAndInLittleMemory) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string input;  // standard input
+    std::string limit;  // what the line names
+  };
+  const std::string program = "the most this program with one document image can be";
+  const std::string source = "the most a source text that fits a document can be";
+  const std::vector<Case> cases = {
+      {{"view", "/dev/zero"}, "/dev/null", program},
+      {{"/dev/zero"}, "/dev/null", program},
+      {{"info", "/dev/urandom"}, "/dev/null", program},
+      {{"text", "/dev/zero"}, "/dev/null", program},
+      {{"make", "/dev/zero", "-o", "z.exe"}, "/dev/null", source},
+      {{"make", "-", "-o", "z.exe"}, "/dev/zero", source},
+      {{"make", "--notice", "/dev/zero", "/dev/null", "-o", "z.exe"}, "/dev/null", source},
+      {{"check", "-"}, "/dev/zero", source},
+  };
+  for (const Case& c : cases) {
+    std::string command;
+    for (const std::string& a : c.arguments) command += a + " ";
+    SCOPED_TRACE(command + "< " + c.input);
+    const Ran ran = run(c.arguments, c.input);
+    expectRefused(ran, c.limit);
+    EXPECT_LT(ran.seconds, 1.0);
+    EXPECT_LT(ran.maxResidentKb, 100 * 1024);
+    EXPECT_FALSE(fs::exists(dir_ / "z.exe"));
+  }
+}
+
+TEST_F(BoundedInput, ASparseFileIsRefusedByItsSizeAndAFifoWithNoWriterReadsAsEmpty) {
+  const std::vector<uint8_t> image = build(textOf(4, 60), "sparse").bytes;
+  put(dir_ / "sparse.exe", image);
+  fs::resize_file(dir_ / "sparse.exe", uint64_t{1} << 30);
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  for (const std::string command : {"view", "info", "text"}) {
+    SCOPED_TRACE(command);
+    const Ran sparse = run({command, "sparse.exe"});
+    expectRefused(sparse, "more than " + std::to_string(kLargestImageBytes) +
+                              " bytes, the most a document image can be");
+    EXPECT_LT(sparse.maxResidentKb, 100 * 1024);
+    expectRefused(run({command, "fifo"}), "fifo: it is empty");
+  }
+  // An empty text makes a document of no lines, at once.
+  const Ran made = run({"make", "fifo", "-o", "f.exe"});
+  EXPECT_EQ(made.status, 0) << made.err;
+  EXPECT_LT(made.seconds, 1.0);
+  EXPECT_TRUE(fs::exists(dir_ / "f.exe"));
+}
+
+TEST_F(BoundedInput, EachLimitTakesItsLargestInputAndRefusesOneByteMore) {
+  // An image with trailing bytes up to the largest size is shown with a note.
+  std::vector<uint8_t> image = build(textOf(4, 60), "largest").bytes;
+  image.resize(kLargestImageBytes, 0);
+  put(dir_ / "largest.exe", image);
+  const Ran largest = run({"info", "largest.exe"});
+  EXPECT_EQ(largest.status, 0) << largest.err;
+  image.push_back(0);
+  put(dir_ / "over.exe", image);
+  expectRefused(run({"info", "over.exe"}),
+                "more than " + std::to_string(kLargestImageBytes) + " bytes");
+
+  // A source of the longest size is read (and found too long for the segment).
+  std::vector<uint8_t> source(kLargestSourceBytes, 'a');
+  for (std::size_t i = 79; i < source.size(); i += 80) source[i] = '\n';
+  put(dir_ / "longest.txt", source);
+  const Ran checked = run({"check", "longest.txt"});
+  EXPECT_EQ(checked.status, 0) << checked.err;
+  expectRefused(run({"make", "longest.txt", "-o", "l.exe"}), "does not fit the program segment");
+  source.push_back('\n');
+  put(dir_ / "over.txt", source);
+  for (const std::string command : {"check", "make"})
+    expectRefused(run({command, "over.txt"}),
+                  "more than " + std::to_string(kLargestSourceBytes) + " bytes");
+}
+
+TEST_F(BoundedInput, AFileCarryingTwoDocumentsIsRefusedAlikeByViewInfoAndText) {
+  const std::vector<uint8_t> first = build(textOf(2, 30), "first").bytes;
+  const std::vector<uint8_t> second = build(textOf(3, 40), "second").bytes;
+  std::vector<uint8_t> both = first;
+  both.insert(both.end(), second.begin(), second.end());
+  const auto trailer = nativeTrailer(static_cast<uint32_t>(second.size()));
+  both.insert(both.end(), trailer.begin(), trailer.end());
+  put(dir_ / "both.exe", both);
+  std::string line;
+  for (const std::string command : {"view", "info", "text"}) {
+    SCOPED_TRACE(command);
+    const Ran ran = run({command, "both.exe"});
+    expectRefused(ran, "both.exe: it holds a document image at offset 0 and a self-displaying");
+    if (line.empty()) line = ran.err;
+    EXPECT_EQ(ran.err, line);
+  }
+}
+
+}  // namespace
+}  // namespace tildeshow::test
