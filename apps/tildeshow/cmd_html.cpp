@@ -1,0 +1,192 @@
+// tildeshow html: one self-contained HTML file that shows a document in any
+// web browser, opened from the disk or a web server alike: the image's bytes
+// in base64, the viewer compiled to WebAssembly, the font and the page's
+// script inside, and the text again as plain text for reading aids and the
+// browser's find.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "builtin_document.h"
+#include "commands.h"
+#include "core/document_image.h"
+#include "core/image_writer.h"
+#include "core/native_trailer.h"
+#include "file_io.h"
+#include "html_page.h"
+#include "source_text.h"
+
+namespace tildeshow::cli {
+
+extern const std::string_view kWebPageTemplate;
+
+namespace {
+
+constexpr std::string_view kTitlePlace = "{{TILDESHOW_TITLE}}";
+constexpr std::string_view kTextPlace = "{{TILDESHOW_TEXT}}";
+constexpr std::string_view kImagePlace = "{{TILDESHOW_IMAGE}}";
+constexpr std::string_view kUntitled = "tildeshow document";
+
+std::string base64(std::span<const uint8_t> bytes) {
+  static constexpr char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4 + bytes.size() / 57 + 1);
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const uint32_t n = uint32_t{bytes[i]} << 16 |
+                       (i + 1 < bytes.size() ? uint32_t{bytes[i + 1]} << 8 : 0) |
+                       (i + 2 < bytes.size() ? uint32_t{bytes[i + 2]} : 0);
+    out += kDigits[(n >> 18) & 63];
+    out += kDigits[(n >> 12) & 63];
+    out += i + 1 < bytes.size() ? kDigits[(n >> 6) & 63] : '=';
+    out += i + 2 < bytes.size() ? kDigits[n & 63] : '=';
+    if ((i / 3) % 19 == 18) out += '\n';  // lines of 76 digits
+  }
+  return out;
+}
+
+std::string escapeHtml(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+// The title bar's text without the spaces around it.
+std::string titleOf(const DocumentImage& image) {
+  const auto bytes = image.bytes(layout::kTitleBuffer.address, layout::kTitleBuffer.size);
+  std::size_t first = 0, last = bytes.size();
+  while (first < last && (bytes[first] == ' ' || bytes[first] == 0)) ++first;
+  while (last > first && (bytes[last - 1] == ' ' || bytes[last - 1] == 0)) --last;
+  if (first == last) return std::string(kUntitled);
+  return cp437ToUtf8(bytes.subspan(first, last - first));
+}
+
+// The text as the screen shows its characters, lines ended by LF.
+std::string plainTextOf(const DocumentImage& image) {
+  const std::string utf8 = cp437ToUtf8(image.text());
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size(); ++i)
+    if (utf8[i] != '\r') out += utf8[i];
+  return out;
+}
+
+void fill(std::string& page, std::string_view place, const std::string& value) {
+  const std::size_t at = page.find(place);
+  if (at == std::string::npos)
+    throw UsageError("the carried page template has no place for " + std::string(place));
+  page.replace(at, place.size(), value);
+}
+
+// An image, a self-displaying executable, or a text made into an image as
+// `tildeshow make` would make it.
+std::vector<uint8_t> imageOfInput(const std::string& path) {
+  std::vector<uint8_t> bytes = readFile(path, path);
+  if (const auto carried = appendedImage(bytes))
+    return std::vector<uint8_t>(carried->begin(), carried->end());
+  const bool looksLikeImage = bytes.size() >= 2 && bytes[0] == 'M' && bytes[1] == 'Z';
+  ImageReadResult read = DocumentImage::read(bytes);
+  if (read.image) return bytes;
+  if (looksLikeImage) throw UsageError(path + ": " + read.error);
+  const SourceText text = convertSource(bytes, {SourceEncoding::automatic, 8});
+  if (!text.error.empty()) throw UsageError(path + ": " + text.error);
+  ImageSource source;
+  source.text = text.text;
+  const std::string name = std::filesystem::path(path).filename().string();
+  const ConvertedLine title = convertLine(name, SourceEncoding::automatic);
+  if (title.error.empty() && title.bytes.size() <= layout::kTitleBuffer.size)
+    source.title = title.bytes;
+  const ImageBuild built = buildImage(source);
+  if (built.bytes.empty()) throw UsageError(path + ": " + built.error);
+  return built.bytes;
+}
+
+struct HtmlOptions {
+  std::string file;
+  std::string output;
+};
+
+int runHtml(const HtmlOptions& options) {
+  const bool builtin = options.file.empty();
+  std::string output = options.output;
+  if (output.empty()) output = builtin ? "tildeshow.html" : htmlPathBeside(options.file);
+  if (!builtin) {
+    std::error_code ec;
+    if (std::filesystem::equivalent(options.file, output, ec))
+      throw UsageError("the output " + output + " would replace the input; name another with -o");
+  }
+  std::vector<uint8_t> image;
+  if (builtin) {
+    const auto bytes = builtinDocumentImage();
+    image.assign(bytes.begin(), bytes.end());
+  } else {
+    image = imageOfInput(options.file);
+  }
+  const std::string page = htmlPageOf(image);
+  writeFileAtomically(output, std::vector<uint8_t>(page.begin(), page.end()), false);
+  return 0;
+}
+
+}  // namespace
+
+std::string htmlPathBeside(const std::string& path) {
+  std::filesystem::path out(path);
+  out.replace_extension(".html");
+  return out.string();
+}
+
+std::string htmlPageOf(std::span<const uint8_t> imageBytes) {
+  if (kWebPageTemplate.empty())
+    throw UsageError(
+        "this tildeshow was built without the browser viewer (emscripten was not installed)");
+  ImageReadResult read =
+      DocumentImage::read(std::vector<uint8_t>(imageBytes.begin(), imageBytes.end()));
+  if (!read.image) throw UsageError("the image: " + read.error);
+  std::string page(kWebPageTemplate);
+  // In the template's order, each place once, so nothing filled in is
+  // looked at again.
+  fill(page, kTitlePlace, escapeHtml(titleOf(*read.image)));
+  fill(page, kTextPlace, escapeHtml(plainTextOf(*read.image)));
+  fill(page, kImagePlace, base64(imageBytes));
+  return page;
+}
+
+void addHtmlCommand(CLI::App& app, int& exitStatus) {
+  auto options = std::make_shared<HtmlOptions>();
+  auto* html = app.add_subcommand(
+      "html", "Write one self-contained HTML page that shows a document in a web browser");
+  html->footer(
+      "FILE: a document image, a self-displaying executable, or a text made into an image as "
+      "`tildeshow make` makes it; none: the built-in document. The page needs no network and "
+      "no other file; it works opened from the disk.");
+  html->add_option("FILE", options->file, "The document (default: the built-in document)")
+      ->type_name("FILE");
+  html->add_option("-o,--output", options->output,
+                   "The page to write (default: FILE with the extension .html, or "
+                   "tildeshow.html for the built-in document)")
+      ->type_name("OUT.html");
+  html->callback([options, &exitStatus] { exitStatus = runHtml(*options); });
+}
+
+}  // namespace tildeshow::cli
