@@ -174,8 +174,10 @@ function tildeshowStart() {
   const settleWaiters = [];
   const frameWaiters = [];
 
+  // Every new key ends a wait for the clock, so a viewer in one has seen
+  // every key there is to see.
   function isSettled() {
-    return !running || (waiting !== null && keyQueue.length === 0);
+    return !running || waiting === 'tick' || (waiting === 'key' && keyQueue.length === 0);
   }
   function checkSettled() {
     if (isSettled()) for (const w of settleWaiters.splice(0)) setTimeout(w, 0);
@@ -207,8 +209,10 @@ function tildeshowStart() {
         checkSettled();
       });
     },
+    // Keys already waiting do not end this wait: a viewer waiting for the
+    // clock does not look at them, and one polling the keyboard has taken
+    // them. Only a new key or the next tick does.
     tickOrKeyArrival() {
-      if (keyQueue.length) return Promise.resolve();
       return new Promise((resolve) => {
         wake = resolve;
         waiting = 'tick';
