@@ -27,6 +27,7 @@ function tildeshowStart() {
   const kCursorFirstLine = 14;
   const kUnderlineLine = 15;
   const kKeyBufferSize = 15;  // the BIOS keyboard buffer's keys
+  const kBlinkRestMs = 10000;  // no key or touch for this long: the blinking rests
 
   const params = new URLSearchParams(location.search);
   const monochrome =
@@ -121,15 +122,44 @@ function tildeshowStart() {
     for (const w of frameWaiters.splice(0)) w();
   }
 
-  function blinkStep() {
-    cursorOn = !cursorOn;
-    const cells = [cursor.row * kColumns + cursor.column];
-    if (++blinkPhase % 2 === 0) {
-      blinkOn = !blinkOn;
-      for (let i = 0; i < kCells; ++i) if (shown[i] & 0x8000) cells.push(i);
-    }
-    if (cursor.row < kRows && cursor.column < kColumns) drawCells(cells);
+  function blinkingCells() {
+    const cells = [];
+    for (let i = 0; i < kCells; ++i) if (shown[i] & 0x8000) cells.push(i);
+    return cells;
   }
+
+  // Every change of the screen costs the browser a frame, so a page left
+  // alone rests: after a while with no key or touch the cursor and blinking
+  // characters stay shown, until the reader comes back or the page shows
+  // again.
+  let blinkTimer = 0;
+  let lastActivity = performance.now();
+
+  function blinkStep() {
+    const cells = [cursor.row * kColumns + cursor.column];
+    if (performance.now() - lastActivity >= kBlinkRestMs || document.hidden) {
+      clearInterval(blinkTimer);
+      blinkTimer = 0;
+      if (!blinkOn) cells.push(...blinkingCells());
+      cursorOn = blinkOn = true;
+      blinkPhase = 0;
+    } else {
+      cursorOn = !cursorOn;
+      if (++blinkPhase % 2 === 0) {
+        blinkOn = !blinkOn;
+        cells.push(...blinkingCells());
+      }
+    }
+    drawCells(cells.filter((i) => i < kCells));
+  }
+
+  function active() {
+    lastActivity = performance.now();
+    if (!blinkTimer && font && !document.hidden) blinkTimer = setInterval(blinkStep, kCursorPhaseMs);
+  }
+  for (const event of ['keydown', 'pointerdown', 'touchstart', 'wheel', 'focus'])
+    window.addEventListener(event, active, {passive: true, capture: true});
+  document.addEventListener('visibilitychange', active);
 
   // A whole factor of the screen's 640x400 pixels that fits the window, in
   // device pixels, so every pixel stays sharp.
@@ -442,7 +472,7 @@ function tildeshowStart() {
       unicodeOf[b] = String.fromCodePoint(heap32[glyphsAt + b]);
       if (b >= 0x80) byteOf.set(heap32[glyphsAt + b], b);
     }
-    setInterval(blinkStep, kCursorPhaseMs);
+    active();
     run();
   });
 }

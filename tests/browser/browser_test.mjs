@@ -79,8 +79,9 @@ function make(name) {
   const source = path.join(work, `${name}.txt`);
   fs.writeFileSync(source, documents[name]);
   const image = path.join(work, `${name}.exe`);
-  execFileSync(tildeshow, ['make', source, '-o', image, '-t', `The ${name} document`,
-                           '--html']);
+  // Markup warnings (a colour cut by the view's edge, on purpose) stay quiet.
+  execFileSync(tildeshow, ['make', source, '-o', image, '-t', `The ${name} document`, '--html'],
+               {stdio: ['ignore', 'ignore', 'pipe']});
   return {image, page: path.join(work, `${name}.html`)};
 }
 
@@ -319,7 +320,7 @@ async function keysGroup() {
       const {page, expected} = await runScript(browser, 'Esc', numberedDoc, ['PageDown', 'Escape']);
       const ended = await page.$eval('#ended', (e) => !e.hidden);
       check(ended, 'Esc: no "Start again" control after the viewer quit');
-      await page.click('#restart');
+      if (ended) await page.click('#restart');
       await page.waitForFunction(() => tildeshow.running());
       await page.evaluate(() => tildeshow.settled());
       const again = await screenOf(page);
@@ -503,7 +504,11 @@ if (!groups[group]) {
   console.error(`browser_test: no group ${group}`);
   process.exit(2);
 }
-await groups[group]();
+try {
+  await groups[group]();
+} catch (e) {
+  failures.push(`browser ${group}: ${e.stack || e}`);
+}
 if (failures.length) {
   console.log(failures.join('\n'));
   process.exit(1);
