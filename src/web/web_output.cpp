@@ -25,9 +25,12 @@ std::string downloadNameOf(std::string_view dosName) {
 }
 
 OutputKind outputKindOf(std::string_view dosName) {
-  // "LPT1:" names the device as "LPT1" does.
-  if (dosName.ends_with(':')) dosName.remove_suffix(1);
-  std::string base = downloadNameOf(dosName);
+  // "LPT1:" names the device as "LPT1" does; any other name ending in a
+  // colon is a drive, not a file.
+  std::string_view name = dosName;
+  const bool colon = name.ends_with(':');
+  if (colon) name.remove_suffix(1);
+  std::string base = downloadNameOf(name);
   // A device keeps its meaning with any extension.
   if (const std::size_t dot = base.find('.'); dot != std::string::npos) base.resize(dot);
   base = upper(base);
@@ -35,7 +38,7 @@ OutputKind outputKindOf(std::string_view dosName) {
   if (base == "NUL") return OutputKind::discard;
   const std::string whole = downloadNameOf(dosName);
   const bool onlyDots = std::all_of(whole.begin(), whole.end(), [](char c) { return c == '.'; });
-  if (whole.empty() || onlyDots) return OutputKind::refused;
+  if (colon || whole.empty() || onlyDots) return OutputKind::refused;
   return OutputKind::download;
 }
 

@@ -72,8 +72,8 @@ class ReferenceHost final : public Host, public HostFiles {
   std::optional<int> create(std::string_view name) override {
     const OutputKind kind = outputKindOf(name);
     if (kind == OutputKind::refused) return std::nullopt;
-    written_.push_back({kind == OutputKind::download ? downloadNameOf(name) : std::string(name),
-                        kind, 0});
+    written_.push_back(
+        {kind == OutputKind::download ? downloadNameOf(name) : std::string(name), kind, 0});
     return static_cast<int>(written_.size() - 1);
   }
   std::optional<int> open(std::string_view) override { return std::nullopt; }
