@@ -120,7 +120,7 @@ function expandSteps(steps) {
   return out;
 }
 
-function referenceFrames(image, steps, mono) {
+function referenceFrames(image, steps, mono = false) {
   const events = steps.map((s) =>
     typeof s === 'object' ? `tick=${s.tick}` : wordOf(s).toString(16).padStart(4, '0'));
   const args = [...(mono ? ['--mono'] : []), image, ...events];
@@ -316,6 +316,32 @@ async function keysGroup() {
                        ['PageDown', 'Enter', 'ArrowDown'])).page.close();
     }
     {
+      // Touch: a tap shows the row of keys, whose PgDn pages; a swipe up by
+      // two rows and a half scrolls two lines down.
+      const expected = referenceFrames(numberedDoc.image, ['PageDown', 'ArrowDown', 'ArrowDown']);
+      const page = await openPage(browser, numberedDoc.page, '',
+                                  {width: 800, height: 600, hasTouch: true});
+      const box = await (await page.$('#screen')).boundingBox();
+      await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+      check(await page.$eval('#touch-keys', (e) => !e.hidden), 'touch: a tap shows no keys');
+      await page.tap('#touch-keys button[data-key="5100"]');
+      await page.evaluate(() => tildeshow.settled());
+      let screen = await screenOf(page);
+      failures.push(...screenDifferences('touch, PgDn', expected.frames[1], screen.cells,
+                                         screen.cursor));
+      const row = box.height / 25;
+      const x = box.x + box.width / 2, y = box.y + box.height / 2;
+      await page.touchscreen.touchStart(x, y);
+      await page.touchscreen.touchMove(x, y - row * 1.5);
+      await page.touchscreen.touchMove(x, y - row * 2.5);
+      await page.touchscreen.touchEnd();
+      await page.evaluate(() => tildeshow.settled());
+      screen = await screenOf(page);
+      failures.push(...screenDifferences('touch, a swipe up', expected.frames[3], screen.cells,
+                                         screen.cursor));
+      await page.close();
+    }
+    {
       // Esc: the end state stays, with a control that starts the document again.
       const {page, expected} = await runScript(browser, 'Esc', numberedDoc, ['PageDown', 'Escape']);
       const ended = await page.$eval('#ended', (e) => !e.hidden);
@@ -452,6 +478,24 @@ async function screenGroup() {
     check(text === utf8, 'the page\'s plain text is not the document\'s text as the screen shows it');
     const hiddenBox = await page.$eval('#text', (e) => e.getBoundingClientRect().width);
     check(hiddenBox <= 1, 'the plain text takes room on the page');
+
+    // A reader who asks the system for more contrast gets the monochrome screen.
+    {
+      const contrast = await browser.newPage();
+      // Through CDP itself: puppeteer's own call does not know this feature.
+      await (await contrast.createCDPSession()).send('Emulation.setEmulatedMedia', {
+        features: [{name: 'prefers-contrast', value: 'more'}],
+      });
+      await contrast.goto('file://' + tour);
+      await contrast.waitForFunction(() => window.tildeshow && tildeshow.frames() > 0);
+      await contrast.evaluate(() => tildeshow.settled());
+      check(await contrast.evaluate(() => tildeshow.monochrome),
+            'prefers-contrast: more did not give the monochrome screen');
+      const mono = await screenOf(contrast);
+      const expectedMono = referenceFrames(tourImage, [], true).frames[0];
+      failures.push(...screenDifferences('the tour in mode 7', expectedMono, mono.cells, mono.cursor));
+      await contrast.close();
+    }
 
     // Whole factors: twice the size where twice fits, never a fraction.
     await page.setViewport({width: 1500, height: 900, deviceScaleFactor: 1});
