@@ -1,8 +1,8 @@
 // tildeshow html: one self-contained HTML file that shows a document in any
 // web browser, opened from the disk or a web server alike: the image's bytes
 // in base64, the viewer compiled to WebAssembly, the font and the page's
-// script inside, and the text again as plain text for reading aids and the
-// browser's find.
+// script inside, and the text again as the reader sees it, for reading aids,
+// copying and the browser's find.
 
 #include <filesystem>
 #include <memory>
@@ -18,6 +18,7 @@
 #include "file_io.h"
 #include "html_page.h"
 #include "source_text.h"
+#include "web/web_text.h"
 
 namespace tildeshow::cli {
 
@@ -80,16 +81,6 @@ std::string titleOf(const DocumentImage& image) {
   while (last > first && (bytes[last - 1] == ' ' || bytes[last - 1] == 0)) --last;
   if (first == last) return std::string(kUntitled);
   return cp437ToUtf8(bytes.subspan(first, last - first));
-}
-
-// The text as the screen shows its characters, lines ended by LF.
-std::string plainTextOf(const DocumentImage& image) {
-  const std::string utf8 = cp437ToUtf8(image.text());
-  std::string out;
-  out.reserve(utf8.size());
-  for (std::size_t i = 0; i < utf8.size(); ++i)
-    if (utf8[i] != '\r') out += utf8[i];
-  return out;
 }
 
 void fill(std::string& page, std::string_view place, const std::string& value) {
@@ -167,7 +158,7 @@ std::string htmlPageOf(std::span<const uint8_t> imageBytes) {
   // In the template's order, each place once, so nothing filled in is
   // looked at again.
   fill(page, kTitlePlace, escapeHtml(titleOf(*read.image)));
-  fill(page, kTextPlace, escapeHtml(plainTextOf(*read.image)));
+  fill(page, kTextPlace, escapeHtml(web::readableText(read.image->text())));
   fill(page, kImagePlace, base64(imageBytes));
   return page;
 }

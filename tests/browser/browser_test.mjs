@@ -473,9 +473,17 @@ async function screenGroup() {
     // Reading and finding: the title and the text as plain text.
     const title = await page.title();
     check(title === 'tildeshow', `the page title is "${title}"`);
+    // The text as the reader sees it: the glyphs, no markup.
     const text = await page.$eval('#text', (e) => e.textContent);
     const utf8 = execFileSync(tildeshow, ['text', '--utf8', tourImage]).toString();
-    check(text === utf8, 'the page\'s plain text is not the document\'s text as the screen shows it');
+    check(utf8.includes('~#1~71 F1  The keys') && text.includes('\n F1  The keys') &&
+              !text.includes('~71'),
+          'the page\'s plain text still holds markup');
+    check(text.includes('    Esc        quit\n') && text.includes('╔═══'),
+          'the page\'s plain text lacks the tour\'s lines');
+    // The browser's own find reaches it.
+    check(await page.evaluate(() => window.find('Self-displaying executables')),
+          'the browser\'s find does not find the text');
     const hiddenBox = await page.$eval('#text', (e) => e.getBoundingClientRect().width);
     check(hiddenBox <= 1, 'the plain text takes room on the page');
 
@@ -499,6 +507,8 @@ async function screenGroup() {
 
     // Whole factors: twice the size where twice fits, never a fraction.
     await page.setViewport({width: 1500, height: 900, deviceScaleFactor: 1});
+    await page.waitForFunction(() => innerWidth === 1500);
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(r)));
     const bigger = await canvas.boundingBox();
     check(bigger.width === 1280 && bigger.height === 800,
           `at 1500x900 the canvas is ${bigger.width}x${bigger.height}, not 1280x800`);
