@@ -4,10 +4,13 @@
 // script inside, and the text again as the reader sees it, for reading aids,
 // copying and the browser's find.
 
+#include <algorithm>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "builtin_document.h"
@@ -83,11 +86,28 @@ std::string titleOf(const DocumentImage& image) {
   return cp437ToUtf8(bytes.subspan(first, last - first));
 }
 
-void fill(std::string& page, std::string_view place, const std::string& value) {
-  const std::size_t at = page.find(place);
-  if (at == std::string::npos)
-    throw UsageError("the carried page template has no place for " + std::string(place));
-  page.replace(at, place.size(), value);
+// The template with each place filled once. The places are found in the
+// template alone, so a document that holds the text of a place is shown
+// as it is.
+std::string filled(std::string_view page,
+                   std::initializer_list<std::pair<std::string_view, std::string>> values) {
+  std::vector<std::pair<std::size_t, const std::pair<std::string_view, std::string>*>> at;
+  for (const auto& value : values) {
+    const std::size_t where = page.find(value.first);
+    if (where == std::string_view::npos)
+      throw UsageError("the carried page template has no place for " + std::string(value.first));
+    at.emplace_back(where, &value);
+  }
+  std::sort(at.begin(), at.end());
+  std::string out;
+  std::size_t from = 0;
+  for (const auto& [where, value] : at) {
+    out.append(page.substr(from, where - from));
+    out += value->second;
+    from = where + value->first.size();
+  }
+  out.append(page.substr(from));
+  return out;
 }
 
 // An image, a self-displaying executable, or a text made into an image as
@@ -154,13 +174,9 @@ std::string htmlPageOf(std::span<const uint8_t> imageBytes) {
   ImageReadResult read =
       DocumentImage::read(std::vector<uint8_t>(imageBytes.begin(), imageBytes.end()));
   if (!read.image) throw UsageError("the image: " + read.error);
-  std::string page(kWebPageTemplate);
-  // In the template's order, each place once, so nothing filled in is
-  // looked at again.
-  fill(page, kTitlePlace, escapeHtml(titleOf(*read.image)));
-  fill(page, kTextPlace, escapeHtml(web::readableText(read.image->text())));
-  fill(page, kImagePlace, base64(imageBytes));
-  return page;
+  return filled(kWebPageTemplate, {{kTitlePlace, escapeHtml(titleOf(*read.image))},
+                                   {kTextPlace, escapeHtml(web::readableText(read.image->text()))},
+                                   {kImagePlace, base64(imageBytes)}});
 }
 
 void addHtmlCommand(CLI::App& app, int& exitStatus) {

@@ -89,9 +89,9 @@ function tildeshowStart() {
 
   // Draws the given cells and puts the rectangle around them on the canvas.
   function drawCells(indices) {
-    if (indices.length === 0) return;
     let top = kRows, bottom = -1, left = kColumns, right = -1;
     for (const i of indices) {
+      if (i >= kCells) continue;  // a cursor parked off the screen
       drawCell(i);
       const r = Math.floor(i / kColumns), c = i % kColumns;
       top = Math.min(top, r);
@@ -99,6 +99,7 @@ function tildeshowStart() {
       left = Math.min(left, c);
       right = Math.max(right, c);
     }
+    if (bottom < 0) return;
     context.putImageData(frame, 0, 0, left * kCellWidth, top * kCellHeight,
                          (right - left + 1) * kCellWidth, (bottom - top + 1) * kCellHeight);
   }
@@ -150,7 +151,7 @@ function tildeshowStart() {
         cells.push(...blinkingCells());
       }
     }
-    drawCells(cells.filter((i) => i < kCells));
+    drawCells(cells);
   }
 
   function active() {

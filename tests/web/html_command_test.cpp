@@ -55,7 +55,8 @@ class HtmlCommand : public ::testing::Test {
 };
 
 TEST_F(HtmlCommand, ImageTextAndMakeGiveTheSamePage) {
-  write("notes.txt", "Fish & <chips>\n\xE2\x96\x91 shade\n");
+  // The last line holds the text of a place in the page template: it stays text.
+  write("notes.txt", "Fish & <chips>\n\xE2\x96\x91 shade\n{{TILDESHOW_IMAGE}}\n");
   ASSERT_EQ(run("make notes.txt -o notes.exe --html"), 0) << err_;
   ASSERT_EQ(run("html notes.exe -o from_image.html"), 0) << err_;
   ASSERT_EQ(run("html notes.txt"), 0) << err_;  // notes.html, beside it
@@ -63,8 +64,12 @@ TEST_F(HtmlCommand, ImageTextAndMakeGiveTheSamePage) {
   EXPECT_EQ(readText(dir_ / "notes.html"), page);
   EXPECT_NE(page.find("<title>notes.txt</title>"), std::string::npos);
   // The text as the screen shows it, escaped for HTML, with LF line ends.
-  EXPECT_NE(page.find("Fish &amp; &lt;chips&gt;\n\xE2\x96\x91 shade\n</pre>"), std::string::npos);
-  EXPECT_EQ(page.find("{{TILDESHOW_"), std::string::npos);
+  const std::size_t text =
+      page.find("Fish &amp; &lt;chips&gt;\n\xE2\x96\x91 shade\n{{TILDESHOW_IMAGE}}\n</pre>");
+  EXPECT_NE(text, std::string::npos);
+  EXPECT_EQ(page.find("{{TILDESHOW_"), text + 35);
+  EXPECT_EQ(page.find("{{TILDESHOW_", text + 36), std::string::npos);
+  EXPECT_NE(page.find("id=\"image\">TV"), std::string::npos);  // "MZ" in base64
   // Nothing is fetched: no address of anything outside the page.
   EXPECT_EQ(page.find("src=\"http"), std::string::npos);
   EXPECT_EQ(page.find("href=\"http"), std::string::npos);
