@@ -115,9 +115,9 @@ std::string filled(std::string_view page,
 std::vector<uint8_t> imageOfInput(const std::string& path) {
   std::vector<uint8_t> bytes = readFile(path, path);
   if (const auto carried = appendedImage(bytes))
-    return std::vector<uint8_t>(carried->begin(), carried->end());
+    bytes = std::vector<uint8_t>(carried->begin(), carried->end());
   const bool looksLikeImage = bytes.size() >= 2 && bytes[0] == 'M' && bytes[1] == 'Z';
-  ImageReadResult read = DocumentImage::read(bytes);
+  const ImageReadResult read = DocumentImage::read(bytes);
   if (read.image) return bytes;
   if (looksLikeImage) throw UsageError(path + ": " + read.error);
   const SourceText text = convertSource(bytes, {SourceEncoding::automatic, 8});
