@@ -283,6 +283,15 @@ async function keysGroup() {
             `write prompt: the page's outputs are ${JSON.stringify(outputs.map((o) => o.name))}`);
       await page.close();
     }
+    // The devices: the printers open the print view, NUL takes the text away.
+    for (const [name, kind] of [['LPT1', 'print'], ['prn', 'print'], ['nul', null]]) {
+      const {page} = await runScript(browser, `writing to ${name}`, numberedDoc,
+                                     ['t', `type:${name}`, 'Enter']);
+      const outputs = await page.evaluate(() => tildeshow.outputs.map((o) => o.kind));
+      check(JSON.stringify(outputs) === JSON.stringify(kind ? [kind] : []),
+            `writing to ${name}: the page's outputs are ${JSON.stringify(outputs)}`);
+      await page.close();
+    }
     {
       const {page} = await runScript(browser, 'colour page', make('colours'),
                                      ['ArrowRight', 'ArrowLeft']);
