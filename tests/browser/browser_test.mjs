@@ -283,6 +283,29 @@ async function keysGroup() {
             `write prompt: the page's outputs are ${JSON.stringify(outputs.map((o) => o.name))}`);
       await page.close();
     }
+    // The viewer's keys are kept from the browser (help, find, save, scrolling);
+    // Ctrl with another letter stays the browser's.
+    {
+      const page = await openPage(browser, numberedDoc.page);
+      await page.evaluate(() => {
+        window.prevented = {};
+        window.addEventListener('keydown', (e) => {
+          window.prevented[(e.ctrlKey ? 'Control+' : '') + (e.altKey ? 'Alt+' : '') + e.key] =
+              e.defaultPrevented;
+        });
+      });
+      const viewerKeys = ['F1', 'F3', 'F5', 'F10', 'ArrowDown', 'ArrowUp', 'ArrowLeft',
+                          'ArrowRight', 'PageDown', 'PageUp', 'Home', 'End', 'Insert', 'Delete',
+                          'Control+s', 'Alt+s', 'Space'];
+      // Esc last: the viewer quits, and a page that has ended keeps no key.
+      for (const k of [...viewerKeys, 'Control+f', 'Escape']) await pressStep(page, k);
+      const prevented = await page.evaluate(() => window.prevented);
+      const name = (k) => (k === 'Space' ? ' ' : k);
+      const leaked = [...viewerKeys, 'Escape'].filter((k) => prevented[name(k)] !== true);
+      check(leaked.length === 0, `keys the browser also acted on: ${leaked.join(', ')}`);
+      check(prevented['Control+f'] === false, 'Ctrl+F was kept from the browser');
+      await page.close();
+    }
     // The devices: the printers open the print view, NUL takes the text away.
     for (const [name, kind] of [['LPT1', 'print'], ['prn', 'print'], ['nul', null]]) {
       const {page} = await runScript(browser, `writing to ${name}`, numberedDoc,
