@@ -13,8 +13,25 @@ setup:
 $(BUILD)/build.ninja:
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
+# The browser page is built with emscripten in a folder of its own, from
+# inputs the native build makes first (the real-mode viewer's bytes and the
+# font); the native build then carries the page. Debian's emscripten runs its
+# JavaScript passes with Debian's node modules.
+WEB_BUILD ?= $(BUILD)-web
+EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
+
 build: setup $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target web_inputs
+	$(MAKE) --no-print-directory web
 	cmake --build $(BUILD) -j $(JOBS)
+
+.PHONY: web
+web:
+	@if command -v emcmake >/dev/null; then \
+	  [ -f $(WEB_BUILD)/build.ninja ] || $(EMSCRIPTEN_ENV) emcmake cmake -S apps/web -B $(WEB_BUILD) \
+	    -G Ninja -DTILDESHOW_NATIVE_BUILD=$(abspath $(BUILD)); \
+	  $(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD) -j $(JOBS); \
+	else echo "make: emscripten is not installed: tildeshow is built without its browser page"; fi
 
 run: build
 	$(BUILD)/tildeshow
@@ -26,9 +43,10 @@ $(ASAN_BUILD)/build.ninja:
 # again under ASan and UBSan. The real-terminal, DOSBox and real-mode
 # differential runs stay in the normal build, where they take minutes.
 test: build $(ASAN_BUILD)/build.ninja
+	@scripts/bootstrap browser $(BUILD)/browser
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE 'e2e|dosbox|differential'
+	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE 'e2e|dosbox|differential|browser'
 
 # The libFuzzer targets, built with clang, each run FUZZ_SECONDS at once.
 FUZZ_BUILD ?= build-fuzz
@@ -59,4 +77,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD)

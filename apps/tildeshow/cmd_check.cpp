@@ -26,35 +26,19 @@ struct CheckOptions {
   int tabs = 8;
 };
 
-// A file that reads as a document image (or carries one): its text is checked
-// as stored. Anything else is a source text, even one that begins with MZ.
-std::optional<DocumentImage> imageIn(const std::vector<uint8_t>& file) {
-  const std::span<const uint8_t> all(file);
-  CarriedImage carried =
-      carriedImage(all.first(std::min<std::size_t>(all.size(), 2)),
-                   all.last(std::min(all.size(), kLargestCarriedBytes)), all.size());
-  if (!carried.error.empty()) return std::nullopt;
-  return std::move(DocumentImage::read(std::move(carried.image)).image);
-}
-
 int runCheck(const CheckOptions& options) {
   const bool fromStdin = options.input == "-";
   const std::string inputName = fromStdin ? "standard input" : options.input;
+  // A document is checked as it carries its text; a file that reads as none
+  // is a source text.
+  DocumentOrText input = readDocumentOrText(options.input);
   std::optional<DocumentImage> image;
-  std::vector<uint8_t> source;
-  if (fromStdin) {
-    source = readSourceText(options.input);
-    image = imageIn(source);
-  } else {
-    // A document file is read by the rule view and info use; anything else,
-    // within a source text's bound, as a text.
-    try {
-      DocumentFile file = readDocumentFile(options.input);
-      image = std::move(DocumentImage::read(std::move(file.image)).image);
-    } catch (const UsageError&) {
-    }
-    if (!image) source = readSourceText(options.input);
+  if (input.document) {
+    image = std::move(DocumentImage::read(input.document->image).image);
+    // Bytes that read as no image are a source text, even ones that begin with MZ.
+    if (!image) input.text = std::move(input.document->image);
   }
+  const std::vector<uint8_t>& source = input.text;
   if (image) {
     const auto warnings = checkMarkup(image->text());
     for (const MarkupWarning& warning : warnings)

@@ -11,6 +11,7 @@
 #include "authoring/source_text.h"
 #include "commands.h"
 #include "file_io.h"
+#include "html_page.h"
 #include "image/image_writer.h"
 #include "image/native_trailer.h"
 
@@ -25,6 +26,7 @@ struct MakeOptions {
   std::string title;
   bool titleGiven = false;
   bool native = false;
+  bool html = false;
   std::string encoding = "auto";
   int tabs = 8;
   std::string notice;
@@ -101,7 +103,11 @@ int runMake(const MakeOptions& options) {
   } else {
     file = built.bytes;
   }
+  // The page is made first: a refused page leaves no image behind either.
+  const std::string page = options.html ? htmlPageOf(built.bytes) : std::string();
   writeOutput(output, file, options.native);
+  if (options.html)
+    writeOutput(htmlPathBeside(output), std::vector<uint8_t>(page.begin(), page.end()), false);
   return 0;
 }
 
@@ -127,6 +133,9 @@ void addMakeCommand(CLI::App& app, int& exitStatus) {
   make->add_flag("--native", options->native,
                  "Write a self-displaying executable for this machine: a copy of tildeshow "
                  "carrying the document, which shows it when started");
+  make->add_flag("--html", options->html,
+                 "Also write OUT with the extension .html: a page that shows the document in "
+                 "a web browser");
   make->add_option("--encoding", options->encoding,
                    "How to read the text: auto (UTF-8 when it is valid UTF-8 and not plain "
                    "ASCII, else bytes as they are), utf-8, or cp437 (bytes as they are)")

@@ -19,5 +19,6 @@ void addMakeCommand(CLI::App& app, int& exitStatus);
 void addInfoCommand(CLI::App& app, int& exitStatus);
 void addTextCommand(CLI::App& app, int& exitStatus);
 void addCheckCommand(CLI::App& app, int& exitStatus);
+void addHtmlCommand(CLI::App& app, int& exitStatus);
 
 }  // namespace tildeshow::cli

@@ -180,6 +180,28 @@ std::vector<uint8_t> readSourceText(const std::string& path) {
   return readBounded(in.fd, path, kLargestSourceBytes, kKind);
 }
 
+DocumentOrText readDocumentOrText(const std::string& path) {
+  DocumentOrText read;
+  if (path == "-") {
+    std::vector<uint8_t> bytes = readSourceText(path);
+    const std::span<const uint8_t> all(bytes);
+    CarriedImage carried =
+        carriedImage(all.first(std::min<std::size_t>(all.size(), 2)),
+                     all.last(std::min(all.size(), kLargestCarriedBytes)), all.size());
+    if (carried.error.empty())
+      read.document = DocumentFile{std::move(carried.image), carried.appended, bytes.size()};
+    else
+      read.text = std::move(bytes);
+    return read;
+  }
+  try {
+    read.document = readDocumentFile(path);
+  } catch (const UsageError&) {
+    read.text = readSourceText(path);
+  }
+  return read;
+}
+
 std::vector<uint8_t> ownProgram() {
   const Descriptor self(openInput(kOwnExecutable, "the running tildeshow"));
   const OwnFile own = ownFile(self.fd);

@@ -26,6 +26,15 @@ DocumentFile readDocumentFile(const std::string& path);
 // A source text for make and check; "-" reads standard input.
 std::vector<uint8_t> readSourceText(const std::string& path);
 
+// What an argument that may name either holds: the document a file carries,
+// by the one rule, when it carries one; else the file as a source text, read
+// within a source text's bound. "-" reads standard input.
+struct DocumentOrText {
+  std::optional<DocumentFile> document;
+  std::vector<uint8_t> text;
+};
+DocumentOrText readDocumentOrText(const std::string& path);
+
 // The running tildeshow without any document it carries.
 std::vector<uint8_t> ownProgram();
 // The image appended to the running executable, if it carries one.

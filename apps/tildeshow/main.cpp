@@ -1,7 +1,7 @@
 // tildeshow: makes and shows self-displaying documents.
 //   tildeshow               shows the built-in document
 //   tildeshow FILE          shows FILE, as `tildeshow view FILE`
-//   tildeshow SUBCOMMAND    view, make, info, text, check
+//   tildeshow SUBCOMMAND    view, make, info, text, check, html
 // An executable that carries a document of its own shows it and reads no
 // arguments, as the document would on DOS.
 
@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
   cli::addInfoCommand(app, exitStatus);
   cli::addTextCommand(app, exitStatus);
   cli::addCheckCommand(app, exitStatus);
+  cli::addHtmlCommand(app, exitStatus);
   std::string file;
   std::string commands = "ask";
   app.add_option("FILE", file, "A document image to show (default: the built-in document)");

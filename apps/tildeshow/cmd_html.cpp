@@ -1,0 +1,199 @@
+// tildeshow html: one self-contained HTML file that shows a document in any
+// web browser, opened from the disk or a web server alike: the image's bytes
+// in base64, the viewer compiled to WebAssembly, the font and the page's
+// script inside, and the text again as the reader sees it, for reading aids,
+// copying and the browser's find.
+
+#include <algorithm>
+#include <filesystem>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "authoring/source_text.h"
+#include "builtin_document.h"
+#include "commands.h"
+#include "file_io.h"
+#include "html_page.h"
+#include "image/document_image.h"
+#include "image/image_writer.h"
+#include "image/native_trailer.h"
+#include "web/web_text.h"
+
+namespace tildeshow::cli {
+
+extern const std::string_view kWebPageTemplate;
+
+namespace {
+
+constexpr std::string_view kTitlePlace = "{{TILDESHOW_TITLE}}";
+constexpr std::string_view kTextPlace = "{{TILDESHOW_TEXT}}";
+constexpr std::string_view kImagePlace = "{{TILDESHOW_IMAGE}}";
+constexpr std::string_view kUntitled = "tildeshow document";
+
+std::string base64(std::span<const uint8_t> bytes) {
+  static constexpr char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4 + bytes.size() / 57 + 1);
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const uint32_t n = uint32_t{bytes[i]} << 16 |
+                       (i + 1 < bytes.size() ? uint32_t{bytes[i + 1]} << 8 : 0) |
+                       (i + 2 < bytes.size() ? uint32_t{bytes[i + 2]} : 0);
+    out += kDigits[(n >> 18) & 63];
+    out += kDigits[(n >> 12) & 63];
+    out += i + 1 < bytes.size() ? kDigits[(n >> 6) & 63] : '=';
+    out += i + 2 < bytes.size() ? kDigits[n & 63] : '=';
+    if ((i / 3) % 19 == 18) out += '\n';  // lines of 76 digits
+  }
+  return out;
+}
+
+std::string escapeHtml(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+// The title bar's text without the spaces around it.
+std::string titleOf(const DocumentImage& image) {
+  const auto bytes = image.bytes(layout::kTitleBuffer.address, layout::kTitleBuffer.size);
+  std::size_t first = 0, last = bytes.size();
+  while (first < last && (bytes[first] == ' ' || bytes[first] == 0)) ++first;
+  while (last > first && (bytes[last - 1] == ' ' || bytes[last - 1] == 0)) --last;
+  if (first == last) return std::string(kUntitled);
+  return cp437ToUtf8(bytes.subspan(first, last - first));
+}
+
+// The template with each place filled once. The places are found in the
+// template alone, so a document that holds the text of a place is shown
+// as it is.
+std::string filled(std::string_view page,
+                   std::initializer_list<std::pair<std::string_view, std::string>> values) {
+  std::vector<std::pair<std::size_t, const std::pair<std::string_view, std::string>*>> at;
+  for (const auto& value : values) {
+    const std::size_t where = page.find(value.first);
+    if (where == std::string_view::npos)
+      throw UsageError("the carried page template has no place for " + std::string(value.first));
+    at.emplace_back(where, &value);
+  }
+  std::sort(at.begin(), at.end());
+  std::string out;
+  std::size_t from = 0;
+  for (const auto& [where, value] : at) {
+    out.append(page.substr(from, where - from));
+    out += value->second;
+    from = where + value->first.size();
+  }
+  out.append(page.substr(from));
+  return out;
+}
+
+// An image, a self-displaying executable, or a text made into an image as
+// `tildeshow make` would make it.
+std::vector<uint8_t> imageOfInput(const std::string& path) {
+  DocumentOrText input = readDocumentOrText(path);
+  if (input.document) {
+    const ImageReadResult read = DocumentImage::read(input.document->image);
+    if (!read.image) throw UsageError(path + ": " + read.error);
+    return std::move(input.document->image);
+  }
+  const std::vector<uint8_t>& bytes = input.text;
+  const SourceText text = convertSource(bytes, {SourceEncoding::automatic, 8});
+  if (!text.error.empty()) throw UsageError(path + ": " + text.error);
+  ImageSource source;
+  source.text = text.text;
+  const std::string name = std::filesystem::path(path).filename().string();
+  const ConvertedLine title = convertLine(name, SourceEncoding::automatic);
+  if (title.error.empty() && title.bytes.size() <= layout::kTitleBuffer.size)
+    source.title = title.bytes;
+  const ImageBuild built = buildImage(source);
+  if (built.bytes.empty()) throw UsageError(path + ": " + built.error);
+  return built.bytes;
+}
+
+struct HtmlOptions {
+  std::string file;
+  std::string output;
+};
+
+int runHtml(const HtmlOptions& options) {
+  const bool builtin = options.file.empty();
+  std::string output = options.output;
+  if (output.empty()) output = builtin ? "tildeshow.html" : htmlPathBeside(options.file);
+  if (!builtin) {
+    std::error_code ec;
+    if (std::filesystem::equivalent(options.file, output, ec))
+      throw UsageError("the output " + output + " would replace the input; name another with -o");
+  }
+  std::vector<uint8_t> image;
+  if (builtin) {
+    const auto bytes = builtinDocumentImage();
+    image.assign(bytes.begin(), bytes.end());
+  } else {
+    image = imageOfInput(options.file);
+  }
+  const std::string page = htmlPageOf(image);
+  writeOutput(output, std::vector<uint8_t>(page.begin(), page.end()), false);
+  return 0;
+}
+
+}  // namespace
+
+std::string htmlPathBeside(const std::string& path) {
+  std::filesystem::path out(path);
+  out.replace_extension(".html");
+  return out.string();
+}
+
+std::string htmlPageOf(std::span<const uint8_t> imageBytes) {
+  if (kWebPageTemplate.empty())
+    throw UsageError(
+        "this tildeshow was built without the browser viewer (emscripten was not installed)");
+  ImageReadResult read =
+      DocumentImage::read(std::vector<uint8_t>(imageBytes.begin(), imageBytes.end()));
+  if (!read.image) throw UsageError("the image: " + read.error);
+  return filled(kWebPageTemplate, {{kTitlePlace, escapeHtml(titleOf(*read.image))},
+                                   {kTextPlace, escapeHtml(web::readableText(read.image->text()))},
+                                   {kImagePlace, base64(imageBytes)}});
+}
+
+void addHtmlCommand(CLI::App& app, int& exitStatus) {
+  auto options = std::make_shared<HtmlOptions>();
+  auto* html = app.add_subcommand(
+      "html", "Write one self-contained HTML page that shows a document in a web browser");
+  html->footer(
+      "FILE: a document image, a self-displaying executable, or a text made into an image as "
+      "`tildeshow make` makes it; none: the built-in document. The page needs no network and "
+      "no other file; it works opened from the disk.");
+  html->add_option("FILE", options->file, "The document (default: the built-in document)")
+      ->type_name("FILE");
+  html->add_option("-o,--output", options->output,
+                   "The page to write (default: FILE with the extension .html, or "
+                   "tildeshow.html for the built-in document)")
+      ->type_name("OUT.html");
+  html->callback([options, &exitStatus] { exitStatus = runHtml(*options); });
+}
+
+}  // namespace tildeshow::cli

@@ -1,0 +1,18 @@
+#pragma once
+// The browser page of a document: one HTML file holding the image and the
+// viewer compiled to WebAssembly, for `tildeshow html` and `make --html`.
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace tildeshow::cli {
+
+// The page of a document image (already checked); a UsageError when this
+// tildeshow carries no page template (built without emscripten).
+std::string htmlPageOf(std::span<const uint8_t> imageBytes);
+
+// OUT.html beside an output file: its name with the extension .html.
+std::string htmlPathBeside(const std::string& path);
+
+}  // namespace tildeshow::cli
