@@ -59,6 +59,16 @@ std::vector<WrappedLine> wrapUnits(const std::vector<Unit>& units, size_t size, 
       lines.push_back({units[lineStart].at, size, lineIndent});
       break;
     }
+    if (!content && std::all_of(units.begin() + static_cast<std::ptrdiff_t>(lineStart),
+                                units.begin() + static_cast<std::ptrdiff_t>(i),
+                                [](const Unit& unit) { return unit.space; })) {
+      // An indent wider than the line: the text starts on it, at the
+      // continuation indent.
+      u = i;
+      while (u < units.size() && units[u].space) ++u;
+      first = false;
+      continue;
+    }
     size_t end = i;  // a word longer than the line is cut here
     if (units[i].space && content) {
       end = i;
