@@ -43,8 +43,8 @@ struct RenderedMarkdown {
   std::string source;  // tilde markup, UTF-8, every line ending in "\n"
   std::string title;   // UTF-8, at most 80 characters, all with code page 437 forms
   // For every output line, the Markdown line it shows (the first one, when
-  // it shows several); 0 for lines the renderer made (the menu, rules,
-  // blank lines, table borders).
+  // it shows several; a menu entry, its heading's line); 0 for lines the
+  // renderer made (rules, blank lines, table borders).
   std::vector<uint32_t> sourceLines;
   // Characters that were transliterated or replaced, at their Markdown places.
   std::vector<TransliterationNote> notes;
