@@ -168,6 +168,7 @@ class Renderer {
   Cells prefix(bool blank);
   void emitLine(const Cells& content, char label = 0, bool blank = false);
   void emitLineTo(std::vector<OutLine>& target, const Cells& line, char label);
+  std::vector<Cells> wrapRun(const Cells& run) const;
   void emitWrapped(const Cells& text, char label = 0);
   void emitHeading(unsigned level, Cells text);
   void emitVerbatim(const Cells& text, bool cut);
@@ -335,7 +336,10 @@ void Renderer::emitLineTo(std::vector<OutLine>& target, const Cells& line, char 
   OutLine out;
   auto add = [&](std::string_view text, MarkdownPlace place) {
     out.text += text;
-    out.places.insert(out.places.end(), fromUtf8(text).size(), place);
+    const auto characters = std::count_if(text.begin(), text.end(), [](char byte) {
+      return (static_cast<uint8_t>(byte) & 0xC0) != 0x80;
+    });
+    out.places.insert(out.places.end(), static_cast<size_t>(characters), place);
   };
   if (label != 0) add(std::string{'~', '#', label}, {});
   // Markup after the 80th cell is never read: a line that fills the row
@@ -362,16 +366,37 @@ void Renderer::emitLineTo(std::vector<OutLine>& target, const Cells& line, char 
   target.push_back(std::move(out));
 }
 
-void Renderer::emitWrapped(const Cells& text, char label) {
+// A line at a time: one that would fill the row and end in a colour of its
+// own (whose end the viewer would never read) breaks a cell earlier.
+std::vector<Cells> Renderer::wrapRun(const Cells& run) const {
   const size_t room = available();
+  const size_t prefixCells = width_ - room;
+  const std::u32string chars = charsOf(run);
+  std::vector<Cells> lines;
+  size_t from = 0;
+  do {
+    const std::u32string_view rest = std::u32string_view(chars).substr(from);
+    WrappedLine piece = wrapCells(rest, static_cast<int>(room), 0).front();
+    if (piece.to > piece.from && prefixCells + piece.to - piece.from >= kRowCells &&
+        run[from + piece.to - 1].colour != theme_.body)
+      piece = wrapCells(rest, static_cast<int>(room) - 1, 0).front();
+    lines.emplace_back(run.begin() + static_cast<std::ptrdiff_t>(from + piece.from),
+                       run.begin() + static_cast<std::ptrdiff_t>(from + piece.to));
+    from += piece.to;
+    while (from < chars.size() && chars[from] == U' ') ++from;
+  } while (from < chars.size());
+  return lines;
+}
+
+void Renderer::emitWrapped(const Cells& text, char label) {
   size_t start = 0;
   for (;;) {
     size_t end = start;
     while (end < text.size() && text[end].c != kHardBreak) ++end;
     const Cells run(text.begin() + static_cast<std::ptrdiff_t>(start),
                     text.begin() + static_cast<std::ptrdiff_t>(end));
-    for (const WrappedLine& piece : wrapCells(charsOf(run), static_cast<int>(room), 0)) {
-      emitLine(slice(run, piece), label);
+    for (const Cells& line : wrapRun(run)) {
+      emitLine(line, label);
       label = 0;
     }
     if (end == text.size()) break;
@@ -392,13 +417,11 @@ void Renderer::emitHeading(unsigned level, Cells text) {
     headings_.push_back({label, level, text});
     headingLines_.push_back(lines_.size());
   }
-  const size_t room = available();
-  const std::vector<WrappedLine> pieces = wrapCells(charsOf(text), static_cast<int>(room), 0);
   size_t longest = 0;
-  for (const WrappedLine& piece : pieces) {
-    emitLine(slice(text, piece), label);
+  for (const Cells& line : wrapRun(text)) {
+    emitLine(line, label);
     label = 0;
-    longest = std::max(longest, piece.to - piece.from);
+    longest = std::max(longest, line.size());
   }
   if (level == 1) emitLine(repeated(U'═', std::clamp<size_t>(longest, 3, ruleRoom()), colour));
 }
@@ -427,8 +450,7 @@ void Renderer::emitVerbatim(const Cells& text, bool cut) {
       }
       emitLine(line);
     } else {
-      for (const WrappedLine& piece : wrapCells(charsOf(line), static_cast<int>(room), 0))
-        emitLine(slice(line, piece));
+      for (const Cells& piece : wrapRun(line)) emitLine(piece);
     }
     start = end + 1;
   }

@@ -57,6 +57,12 @@ forty cells, with a hard
 break and a soft break.
 )",
        40},
+      {"a line that would end in a colour at the 80th cell breaks a word earlier",
+       "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx `abcd` "
+       "more\n",
+       R"(~1Fxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx
+~1Aabcd~1F more
+)"},
       {"bullets by depth, numbers from the list's start, hanging indents, loose lists",
        "- one\n- two, with a text long enough to wrap under its own first word and not "
        "under the bullet\n  - nested\n    - deeper\n\n9. nine\n10. ten\n\n* loose\n\n* list\n",
