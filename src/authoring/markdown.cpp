@@ -9,13 +9,14 @@
 
 #include "authoring/utf8.h"
 #include "authoring/wrap.h"
+#include "core/viewer.h"
 #include "platform/cp437.h"
 
 namespace tildeshow {
 namespace {
 
 // The viewer draws 80 cells of a line; markup after them is never read.
-constexpr size_t kRowCells = 80;
+constexpr size_t kLineCells = kRowCells;
 // Deep nesting leaves at least this many cells for the text itself.
 constexpr size_t kLeastTextCells = 10;
 constexpr size_t kCodeTabWidth = 4;  // Markdown's own tab stop
@@ -164,7 +165,7 @@ class Renderer {
   size_t available() const { return width_ - prefixWidth(); }
   // Rules and table lines end in their own colour: they stop short of the
   // 80th cell, so that the body colour after them is still read.
-  size_t ruleRoom() const { return std::min(available(), kRowCells - 1); }
+  size_t ruleRoom() const { return std::min(available(), kLineCells - 1); }
   Cells prefix(bool blank);
   void emitLine(const Cells& content, char label = 0, bool blank = false);
   void emitLineTo(std::vector<OutLine>& target, const Cells& line, char label);
@@ -344,7 +345,7 @@ void Renderer::emitLineTo(std::vector<OutLine>& target, const Cells& line, char 
   if (label != 0) add(std::string{'~', '#', label}, {});
   // Markup after the 80th cell is never read: a line that fills the row
   // shows its last cell in the body colour rather than leave its colour set.
-  const bool fills = line.size() >= kRowCells && line.back().colour != theme_.body;
+  const bool fills = line.size() >= kLineCells && line.back().colour != theme_.body;
   uint8_t current = theme_.body;
   for (size_t i = 0; i < line.size(); ++i) {
     const Cell& cell = line[i];
@@ -377,7 +378,7 @@ std::vector<Cells> Renderer::wrapRun(const Cells& run) const {
   do {
     const std::u32string_view rest = std::u32string_view(chars).substr(from);
     WrappedLine piece = wrapCells(rest, static_cast<int>(room), 0).front();
-    if (piece.to > piece.from && prefixCells + piece.to - piece.from >= kRowCells &&
+    if (piece.to > piece.from && prefixCells + piece.to - piece.from >= kLineCells &&
         run[from + piece.to - 1].colour != theme_.body)
       piece = wrapCells(rest, static_cast<int>(room) - 1, 0).front();
     lines.emplace_back(run.begin() + static_cast<std::ptrdiff_t>(from + piece.from),
@@ -839,7 +840,7 @@ RenderedMarkdown Renderer::run() {
     std::u32string title = charsOf(*firstHeading_);
     while (!title.empty() && title.back() == U' ') title.pop_back();
     while (!title.empty() && title.front() == U' ') title.erase(0, 1);
-    if (title.size() > kRowCells) title.resize(kRowCells);
+    if (title.size() > kLineCells) title.resize(kLineCells);
     result.title = toUtf8(title);
   }
   result.notes = std::move(notes_);

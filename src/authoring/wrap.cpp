@@ -3,12 +3,10 @@
 #include <algorithm>
 
 #include "authoring/utf8.h"
+#include "core/viewer.h"
 
 namespace tildeshow {
 namespace {
-
-// The viewer draws 80 cells of a line and reads nothing after them.
-constexpr int kRowCells = 80;
 
 bool isHexDigit(char32_t c) {
   return (c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'F') || (c >= U'a' && c <= U'f');
