@@ -31,6 +31,7 @@ std::vector<Unit> markupUnits(std::u32string_view line) {
 
 std::vector<WrappedLine> wrapUnits(const std::vector<Unit>& units, size_t size, int width,
                                    uint32_t continuationIndent) {
+  width = std::max(width, 1);  // every line takes at least one character
   const uint32_t indent = std::min<uint32_t>(continuationIndent, static_cast<uint32_t>(width) / 2);
   std::vector<WrappedLine> lines;
   bool first = true;

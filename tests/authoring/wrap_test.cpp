@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -86,6 +88,52 @@ TEST(Wrap, LinesBreakAtSpacesAndMarkupStaysWhole) {
        {"          alpha beta", "          gamma"}},
   };
   for (const WrapCase& c : cases) EXPECT_EQ(wrapped(c.line, c.width), c.lines) << c.what;
+  // A width below one still makes progress, a character a line.
+  EXPECT_EQ(wrapped("ab c", 0), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+// Random lines of words, spaces and markup: every piece fits, begins and ends
+// between two pieces of markup, puts no markup past the 80th cell, and the
+// pieces hold the whole line but for spaces at the breaks.
+TEST(Wrap, RandomLinesKeepTheirTextAndMarkup) {
+  const std::vector<std::u32string> tokens = {
+      U"word",         U"a",   U"longerword", U" ", U"  ",  U"~1E", U"~~",
+      U"~/H{a title}", U"~#1", U"~5",         U"~", U"~/Q", U"é",   U"x"};
+  std::mt19937 random(17);
+  for (int n = 0; n < 2000; ++n) {
+    std::u32string line;
+    const size_t count = random() % 60;
+    for (size_t i = 0; i < count; ++i) line += tokens[random() % tokens.size()];
+    if (!line.empty() && line.back() == U'~') line += U'x';
+    const int width = 20 + static_cast<int>(random() % 61);
+    std::set<size_t> boundaries;
+    for (size_t at = 0; at < line.size(); at += markupUnitAt(line, at).length)
+      boundaries.insert(at);
+    boundaries.insert(line.size());
+    std::u32string joined;
+    const std::vector<WrappedLine> pieces = wrapLine(line, width);
+    for (const WrappedLine& piece : pieces) {
+      const std::u32string_view text =
+          std::u32string_view(line).substr(piece.from, piece.to - piece.from);
+      ASSERT_TRUE(boundaries.count(piece.from) && boundaries.count(piece.to)) << toUtf8(line);
+      ASSERT_LE(piece.indent + cellCount(text), static_cast<uint32_t>(width)) << toUtf8(line);
+      uint32_t cells = piece.indent;
+      for (size_t at = 0; at < text.size();) {
+        const MarkupUnit unit = markupUnitAt(text, at);
+        // A line that needs no break comes back whole, whatever it holds.
+        if (unit.cells == 0 && pieces.size() > 1) {
+          ASSERT_LT(cells, 80u) << toUtf8(line);
+        }
+        cells += static_cast<uint32_t>(unit.cells);
+        at += unit.length;
+      }
+      joined += text;
+    }
+    std::u32string expected = line;
+    std::erase(expected, U' ');
+    std::erase(joined, U' ');
+    ASSERT_EQ(toUtf8(joined), toUtf8(expected)) << "width " << width;
+  }
 }
 
 TEST(Wrap, CellCountReadsMarkupAsTheViewerDoes) {
