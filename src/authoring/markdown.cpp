@@ -152,6 +152,7 @@ class Renderer {
 
  private:
   MarkdownPlace placeAt(const char* p) const;
+  MarkdownPlace nullPlace(const char* text, const Cells& into) const;
   void appendChar(char32_t cp, uint8_t colour, MarkdownPlace place, Cells& into);
   void appendText(std::string_view text, uint8_t colour, bool verbatim, Cells& into);
   std::string decodeAttribute(const MD_ATTRIBUTE& attribute) const;
@@ -214,6 +215,14 @@ MarkdownPlace Renderer::placeAt(const char* p) const {
   return {static_cast<uint32_t>(line), column};
 }
 
+// md4c does not always point into the Markdown for a NUL: then it stands
+// just after the character before it.
+MarkdownPlace Renderer::nullPlace(const char* text, const Cells& into) const {
+  const MarkdownPlace place = placeAt(text);
+  if (place.line != 0 || into.empty() || into.back().place.line == 0) return place;
+  return {into.back().place.line, into.back().place.column + 1};
+}
+
 void Renderer::appendChar(char32_t cp, uint8_t colour, MarkdownPlace place, Cells& into) {
   if (cp >= 0x20 && cp < 0x7F) {
     into.push_back({cp, colour, place});
@@ -239,7 +248,9 @@ void Renderer::appendText(std::string_view text, uint8_t colour, bool verbatim, 
     Utf8Char c = decodeUtf8At(text, at);
     if (c.length == 0) c = {0xFFFD, 1};
     at += static_cast<size_t>(c.length);
-    if (c.codePoint == U'\r') continue;
+    // md4c reports a NUL as text of its own (and in code blocks sends it
+    // along in the text too).
+    if (c.codePoint == U'\r' || c.codePoint == 0) continue;
     if (c.codePoint == U'\n' || c.codePoint == U'\t') {
       into.push_back({verbatim ? c.codePoint : U' ', colour, place});
     } else {
@@ -738,7 +749,7 @@ int Renderer::text(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size) {
   if (inCode_ || inHtml_) {
     const uint8_t c = inCode_ ? theme_.codeBlock : theme_.body;
     if (type == MD_TEXT_NULLCHAR) {
-      appendChar(0xFFFD, c, placeAt(text), verbatim_);
+      appendChar(0xFFFD, c, nullPlace(text, verbatim_), verbatim_);
     } else {
       appendText(chars, c, true, verbatim_);
     }
@@ -747,7 +758,7 @@ int Renderer::text(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size) {
   if (!inlineActive_) beginInline(theme_.body);
   switch (type) {
     case MD_TEXT_NULLCHAR:
-      appendChar(0xFFFD, colour(), placeAt(text), inline_);
+      appendChar(0xFFFD, colour(), nullPlace(text, inline_), inline_);
       break;
     case MD_TEXT_BR:
       inline_.push_back({kHardBreak, colour(), {}});

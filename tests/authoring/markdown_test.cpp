@@ -213,6 +213,24 @@ TEST(Markdown, TransliteratedCharactersAreNotedAtTheirMarkdownPlaces) {
   }
 }
 
+TEST(Markdown, NulsAndBadBytesBecomeQuestionMarksAtTheirPlaces) {
+  using namespace std::string_literals;
+  const std::string markdown = "```\ncode\0 x\n```\n\npara\0y \xFF\n"s;
+  const RenderedMarkdown r = renderMarkdown(markdown);
+  EXPECT_EQ(r.source, "~1F~1Acode? x~1F\n\npara?y ?\n");
+  ASSERT_EQ(r.notes.size(), 3u);
+  for (const TransliterationNote& note : r.notes) {
+    EXPECT_EQ(note.form, CharacterForm::replaced);
+    EXPECT_EQ(note.codePoint, 0xFFFDu);
+  }
+  EXPECT_EQ(r.notes[0].line, 2u);
+  EXPECT_EQ(r.notes[0].column, 5u);
+  EXPECT_EQ(r.notes[1].line, 5u);
+  EXPECT_EQ(r.notes[1].column, 5u);
+  EXPECT_EQ(r.notes[2].line, 5u);
+  EXPECT_EQ(r.notes[2].column, 8u);
+}
+
 TEST(Markdown, OutputLinesMapBackToTheMarkdown) {
   const RenderedMarkdown r = renderMarkdown("# Guide\n\nFirst *part*\nand more.\n\n- item\n");
   ASSERT_EQ(r.source,
