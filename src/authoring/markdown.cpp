@@ -727,15 +727,16 @@ int Renderer::leaveSpan(MD_SPANTYPE type) {
       links_.pop_back();
       const std::string shown = toUtf8(charsOf(inline_, link.textStart));
       if (link.href.empty() || link.href == shown || link.href == "mailto:" + shown) break;
+      // The address as md4c gives it may differ from the Markdown (escapes,
+      // entities, a reference's definition elsewhere): its characters all
+      // take the place where it begins, or else that of the link's text.
+      MarkdownPlace place = link.place;
+      if (place.line == 0 && link.textStart < inline_.size()) place = inline_[link.textStart].place;
       inline_.push_back({U' ', colour(), {}});
-      Cells address;
-      appendText(link.href, theme_.link, false, address);
-      // The address is not in the Markdown as it stands when it held
-      // entities or escapes; its place is where it begins.
-      for (Cell& cell : address) cell.place = link.place;
-      inline_.push_back({U'(', theme_.link, link.place});
-      inline_.insert(inline_.end(), address.begin(), address.end());
-      inline_.push_back({U')', theme_.link, link.place});
+      inline_.push_back({U'(', theme_.link, place});
+      for (char32_t cp : fromUtf8(link.href))
+        appendChar(cp == U'\t' || cp == U'\n' ? U' ' : cp, theme_.link, place, inline_);
+      inline_.push_back({U')', theme_.link, place});
       break;
     }
     default:

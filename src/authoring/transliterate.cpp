@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "authoring/utf8.h"
 #include "platform/cp437.h"
@@ -88,23 +89,29 @@ const std::unordered_map<char32_t, std::string>& ownForms() {
   return table;
 }
 
-// A UTF-8 locale for iconv's transliteration tables. The plain "C" locale
-// has far fewer (no letters with marks), so it is never used for this.
-locale_t transliterationLocale() {
-  static const locale_t locale = [] {
+// The locales whose iconv transliteration tables are asked, in turn: a
+// UTF-8 one first, which knows the letters with marks, then the plain C
+// locale, whose built-in table knows Greek and Cyrillic letters. Both are
+// loaded for the purpose, so the program's own locale never matters.
+const std::vector<locale_t>& transliterationLocales() {
+  static const auto locales = [] {
+    std::vector<locale_t> found;
     for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8", "en_US.utf8"}) {
-      if (locale_t l = newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(nullptr))) return l;
+      if (locale_t l = newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(nullptr))) {
+        found.push_back(l);
+        break;
+      }
     }
-    return static_cast<locale_t>(nullptr);
+    if (locale_t l = newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(nullptr)))
+      found.push_back(l);
+    return found;
   }();
-  return locale;
+  return locales;
 }
 
-// glibc's ASCII form of one character; empty optional when it has none (it
-// answers "?" then).
-std::optional<std::string> iconvAscii(char32_t codePoint) {
-  const locale_t locale = transliterationLocale();
-  if (locale == nullptr) return std::nullopt;
+// glibc's ASCII form of one character in one locale; empty optional when it
+// has none (it answers "?" then).
+std::optional<std::string> iconvAscii(char32_t codePoint, locale_t locale) {
   const locale_t previous = uselocale(locale);
   std::optional<std::string> result;
   iconv_t cd = iconv_open("ASCII//TRANSLIT", "UTF-8");
@@ -118,8 +125,6 @@ std::optional<std::string> iconvAscii(char32_t codePoint) {
     size_t outLeft = sizeof out;
     const size_t done = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
     if (done != static_cast<size_t>(-1) && inLeft == 0) {
-      // Flush any shift state (there is none for ASCII, but the call is cheap).
-      iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
       std::string ascii(out, static_cast<size_t>(outPtr - out));
       if (ascii != "?") result = std::move(ascii);
     }
@@ -136,9 +141,11 @@ Transliteration lookUp(char32_t codePoint) {
   const auto& own = ownForms();
   if (const auto found = own.find(codePoint); found != own.end())
     return {found->second, CharacterForm::transliterated};
-  if (auto ascii = iconvAscii(codePoint)) {
-    // ASCII control characters from iconv would be line ends or markup-free
-    // glyphs nobody meant; only printable ASCII is taken.
+  for (locale_t locale : transliterationLocales()) {
+    auto ascii = iconvAscii(codePoint, locale);
+    if (!ascii) continue;
+    // Control characters from iconv would be line ends or glyphs nobody
+    // meant; only printable ASCII is taken.
     bool printable = true;
     for (char c : *ascii) printable = printable && c >= 0x20 && c < 0x7F;
     if (printable) return {std::move(*ascii), CharacterForm::transliterated};

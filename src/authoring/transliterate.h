@@ -3,8 +3,9 @@
 // a dash becomes "-", curly quotes straight ones, "…" three dots, "€" "EUR",
 // "✓" the root sign, a letter with marks the letter. Forms come from a small
 // table of our own first, then from glibc's iconv transliteration to ASCII,
-// always in a UTF-8 locale loaded for the purpose, so that the answer does not
-// depend on the locale the program runs in. What has no form becomes "?".
+// in locales loaded for the purpose (C.UTF-8, then C), so that the answer
+// does not depend on the locale the program runs in. What has no form
+// becomes "?".
 
 #include <cstdint>
 #include <string>

@@ -60,6 +60,12 @@ TEST(Transliterate, EachCharacterItsFormAndKind) {
       {0x0301, "", transliterated},  // a combining accent adds nothing
       {0x00A0, "\xFF", exact},
       {0x2009, " ", transliterated},  // thin space
+      {U'λ', "l", transliterated},    // Greek and Cyrillic letters without a glyph: Latin
+      {U'Λ', "L", transliterated},
+      {U'ω', "o", transliterated},
+      {U'Ж', "ZH", transliterated},
+      {U'я', "ya", transliterated},
+      {U'①', "(1)", transliterated},
       {U'☃', "?", replaced},
       {U'中', "?", replaced},
       {0x1F600, "?", replaced},  // an emoji
