@@ -331,14 +331,14 @@ Cells Renderer::prefix(bool blank) {
     }
   }
   p.resize(std::min(p.size(), width_ - kLeastTextCells));
-  if (blank)
-    while (!p.empty() && p.back().c == U' ') p.pop_back();
   return p;
 }
 
 void Renderer::emitLine(const Cells& content, char label, bool blank) {
   Cells line = prefix(blank);
   line.insert(line.end(), content.begin(), content.end());
+  if (content.empty())  // no indent before nothing
+    while (!line.empty() && line.back().c == U' ') line.pop_back();
   emitLineTo(lines_, line, label);
 }
 
