@@ -25,7 +25,7 @@ namespace {
 
 struct Example {
   int number;
-  uint32_t specLine;
+  uint32_t fileLine;
   std::string markdown;
 };
 
@@ -90,7 +90,7 @@ uint8_t colourAfter(std::u32string_view line, uint8_t body) {
 
 void checkExample(const Example& example, int width) {
   SCOPED_TRACE("example " + std::to_string(example.number) + " (spec.txt line " +
-               std::to_string(example.specLine) + "), width " + std::to_string(width) + ":\n" +
+               std::to_string(example.fileLine) + "), width " + std::to_string(width) + ":\n" +
                example.markdown);
   MarkdownOptions options;
   options.width = width;
