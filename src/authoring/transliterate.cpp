@@ -9,7 +9,6 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
-#include <vector>
 
 #include "authoring/utf8.h"
 #include "platform/cp437.h"
@@ -93,17 +92,16 @@ const std::unordered_map<char32_t, std::string>& ownForms() {
 // UTF-8 one first, which knows the letters with marks, then the plain C
 // locale, whose built-in table knows Greek and Cyrillic letters. Both are
 // loaded for the purpose, so the program's own locale never matters.
-const std::vector<locale_t>& transliterationLocales() {
-  static const auto locales = [] {
-    std::vector<locale_t> found;
+// Kept in plain static storage, never freed: the objects live as long as
+// the program (a leak checker sees them through it).
+const std::array<locale_t, 2>& transliterationLocales() {
+  static const std::array<locale_t, 2> locales = [] {
+    std::array<locale_t, 2> found{};
     for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8", "en_US.utf8"}) {
-      if (locale_t l = newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(nullptr))) {
-        found.push_back(l);
-        break;
-      }
+      found[0] = newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(nullptr));
+      if (found[0] != nullptr) break;
     }
-    if (locale_t l = newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(nullptr)))
-      found.push_back(l);
+    found[1] = newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(nullptr));
     return found;
   }();
   return locales;
@@ -142,6 +140,7 @@ Transliteration lookUp(char32_t codePoint) {
   if (const auto found = own.find(codePoint); found != own.end())
     return {found->second, CharacterForm::transliterated};
   for (locale_t locale : transliterationLocales()) {
+    if (locale == nullptr) continue;
     auto ascii = iconvAscii(codePoint, locale);
     if (!ascii) continue;
     // Control characters from iconv would be line ends or glyphs nobody
