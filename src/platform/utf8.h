@@ -72,4 +72,25 @@ inline Decoded decode(std::string_view text, std::size_t at) {
   return decode(reinterpret_cast<const uint8_t*>(text.data()), text.size(), at);
 }
 
+// A text of code points as UTF-8.
+inline std::string fromCodePoints(std::u32string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char32_t cp : text) append(out, cp);
+  return out;
+}
+
+// UTF-8 as code points; a byte that starts no well-formed character becomes
+// U+FFFD, one per byte.
+inline std::u32string toCodePoints(std::string_view bytes) {
+  std::u32string out;
+  out.reserve(bytes.size());
+  for (std::size_t at = 0; at < bytes.size();) {
+    const Decoded c = decode(bytes, at);
+    out += c.length == 0 ? U'\uFFFD' : c.codePoint;
+    at += c.length == 0 ? 1 : static_cast<std::size_t>(c.length);
+  }
+  return out;
+}
+
 }  // namespace tildeshow::utf8

@@ -19,9 +19,9 @@
 #include <thread>
 #include <vector>
 
-#include "image/native_trailer.h"
-#include "image/image_fixture.h"
 #include "authoring/source_text.h"
+#include "image/image_fixture.h"
+#include "image/native_trailer.h"
 
 namespace tildeshow::test {
 namespace {

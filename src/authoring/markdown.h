@@ -1,0 +1,69 @@
+#pragma once
+// Markdown (CommonMark with tables, parsed by md4c) rendered into tilde
+// markup: an ordinary UTF-8 source text for `tildeshow make`, with headings
+// in colours by level, a menu of F1 to F10 on the first page, wrapped
+// paragraphs, lists, quotes, code, tables and rules.
+//
+// Every output line starts and ends in the body colour: a part in another
+// colour sets it at its first cell and sets the body colour back after its
+// last, on every line it covers. So a line shows its colours whatever was
+// drawn before it (a jump, PgUp, a scroll upwards). The text begins with the
+// body colour's code, which the viewer takes as the opening colour.
+//
+// Characters without a code page 437 form are transliterated as they are
+// rendered (transliterate.h), so every output character is one cell and the
+// output converts without refusal; each such place is noted with its line and
+// column in the Markdown.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "authoring/theme.h"
+#include "authoring/transliterate.h"
+
+namespace tildeshow {
+
+struct MarkdownOptions {
+  int width = 80;                    // 20 to 80: paragraphs, tables and rules fit in it
+  Theme theme;                       // the colours
+  std::optional<std::string> title;  // given: used as it is; else the first heading's text
+};
+
+// A place in the Markdown; 1-based, 0 where there is none.
+struct MarkdownPlace {
+  uint32_t line = 0;
+  uint32_t column = 0;
+  friend bool operator==(const MarkdownPlace&, const MarkdownPlace&) = default;
+};
+
+struct RenderedMarkdown {
+  std::string source;  // tilde markup, UTF-8, every line ending in "\n"
+  std::string title;   // UTF-8, at most 80 characters, all with code page 437 forms
+  // For every output line, the Markdown line it shows (the first one, when
+  // it shows several; a menu entry, its heading's line); 0 for lines the
+  // renderer made (rules, blank lines, table borders).
+  std::vector<uint32_t> sourceLines;
+  // Characters that were transliterated or replaced, at their Markdown places.
+  std::vector<TransliterationNote> notes;
+  // The output lines of the F1 to F10 labels' headings, 0-based, in label
+  // order (F1 first).
+  std::vector<uint32_t> labelLines;
+  std::string error;  // the parser's failure; empty on success
+
+  // Where a character of the output came from: `line` and `column` are
+  // 1-based, the column counting the characters of the output line, markup
+  // included (as the source reader counts). A character the renderer made
+  // answers with the nearest Markdown character before it on its line, or
+  // with the line alone.
+  MarkdownPlace placeOf(uint32_t line, uint32_t column) const;
+
+  // For placeOf: every output character's place, line by line.
+  std::vector<std::vector<MarkdownPlace>> places;
+};
+
+RenderedMarkdown renderMarkdown(std::string_view markdown, const MarkdownOptions& options = {});
+
+}  // namespace tildeshow
