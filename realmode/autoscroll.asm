@@ -15,11 +15,11 @@ autoScroll:
         mov ah, 0x01
         int 0x16
         jz .wait
-        cmp ah, 0x52
+        cmp ah, kScanIns
         je .faster
-        cmp ah, 0x53
+        cmp ah, kScanDel
         je .slower
-        cmp al, ' '
+        cmp al, bytes_kSpace
         jne .stop
         xor ah, ah
         int 0x16
@@ -27,7 +27,7 @@ autoScroll:
         mov ah, 0x01
         int 0x16
         jz .paused
-        cmp al, ' '
+        cmp al, bytes_kSpace
         jne .stop
         xor ah, ah
         int 0x16
@@ -51,7 +51,7 @@ autoScroll:
         mov [kTickMask], ax
         jmp short .check
 .stop:
-        mov byte [kScrollRequest], 0    ; the key stays for the main loop
+        mov byte [kScrollRequest], kNoScrollRequest    ; the key stays for the main loop
         jmp statusRedraw
 
 .wait:
@@ -73,14 +73,14 @@ autoScroll:
         jne .backward
         call lineDown
         mov al, [kScrollRequest]
-        cmp al, 1
+        cmp al, kScrollRequestForward
         jmp short .after
 .backward:
         cmp word [kTopLine], 0
         je .end
         call lineUp
         mov al, [kScrollRequest]
-        cmp al, 0xFF
+        cmp al, kScrollRequestBackward
 .after:
         je .check
         test al, al

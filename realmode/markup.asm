@@ -8,13 +8,13 @@
 interpretMarkup:
         lea bx, [si - 1]                ; the tilde's position, for the cycle guard
         lodsb
-        cmp al, '~'
+        cmp al, bytes_kTilde
         je .ret                         ; CF clear: a tilde is shown
-        cmp al, '{'
+        cmp al, bytes_kOpenBrace
         je .backNothing
-        cmp al, '#'
+        cmp al, bytes_kHash
         je .label
-        cmp al, '/'
+        cmp al, bytes_kSlash
         je markupCommand
         dec si
         call readColourCode
@@ -22,7 +22,7 @@ interpretMarkup:
         mov al, [si]
         call hexDigit                   ; a lone digit drops the tilde
         jc .ret
-        mov al, '~'
+        mov al, bytes_kTilde
 .ret:
         ret
 .label:
@@ -44,7 +44,7 @@ markupCommand:
         je .home
         cmp al, 'X'
         je .run
-        cmp al, '{'
+        cmp al, bytes_kOpenBrace
         je .search
         cmp al, 'W'
         je .wait
@@ -84,7 +84,7 @@ markupCommand:
 .goTop:
         call admit
         jc .nothing
-        mov byte [kScrollRequest], 0xFE
+        mov byte [kScrollRequest], kScrollRequestToTop
         jmp short .nothing
 
 .scrollUp:
@@ -106,7 +106,7 @@ markupCommand:
 .run:
         call admit
         jnc runAction
-        cmp byte [si], '{'              ; the command text is not drawn either
+        cmp byte [si], bytes_kOpenBrace              ; the command text is not drawn either
         jne .nothing
         inc si
         call skipBraces
@@ -154,7 +154,7 @@ markupCommand:
         xor ah, ah
         int 0x16
         call forgetGuard                ; Esc would have quit here
-        cmp al, 0x1B
+        cmp al, bytes_kEsc
         jne .nothing
         jmp quitViewer
 
@@ -170,12 +170,12 @@ markupCommand:
 .bar:
         push di
         push cx
-        mov al, ' '
+        mov al, bytes_kSpace
         rep stosb
         pop cx
         pop di
         lodsb
-        cmp al, '{'
+        cmp al, bytes_kOpenBrace
         jne .nothing
 .barChar:
         lodsb
@@ -199,27 +199,27 @@ skipBraces:
 
 ; ZF set when AL ends a braced text.
 isBraceEnd:
-        cmp al, '}'
+        cmp al, bytes_kCloseBrace
         je .r
-        cmp al, 0x0D
+        cmp al, bytes_kCarriageReturn
 .r:
         ret
 
 ; The markup commands that only set a flag: letter, value, field.
 flagCommands:
-        db 'O', 0xFF
+        db 'O', kFlagSet
         dw kTextHidden
-        db 'N', 0
+        db 'N', kFlagClear
         dw kTextHidden
-        db 'Q', 0xFF
+        db 'Q', kFlagSet
         dw kQuitRequested
-        db 'S', 1
+        db 'S', kScrollRequestForward
         dw kScrollRequest
-        db 'B', 0xFF
+        db 'B', kScrollRequestBackward
         dw kScrollRequest
-        db 'P', 1
+        db 'P', kKeysRestrictedSet
         dw kKeysRestricted
-        db 'R', 0
+        db 'R', kFlagClear
         dw kKeysRestricted
 flagCommandCount equ ($ - flagCommands) / 4
 

@@ -46,7 +46,7 @@ scrollText:
 
 ; setPosition: DH = row, DL = column. Changes AX, BX, DX.
 setPosition:
-        cmp byte [kDirectVideo], 1
+        cmp byte [kDirectVideo], kSwitchOn
         je .direct
         mov ah, 0x02
         xor bh, bh
@@ -63,7 +63,7 @@ setPosition:
 
 ; writeCell: AL = character, BL = attribute. Changes AX, BX, CX, DX, DI.
 writeCell:
-        cmp byte [kDirectVideo], 1
+        cmp byte [kDirectVideo], kSwitchOn
         je .direct
         mov ah, 0x09
         xor bh, bh
@@ -160,9 +160,9 @@ drawDocumentLine:
         jle drawLine
 .skip:
         lodsb
-        cmp al, 0x0D
+        cmp al, bytes_kCarriageReturn
         je .short
-        cmp al, 0x0A
+        cmp al, bytes_kLineFeed
         je .short
         loop .skip
         jmp short drawLine
@@ -171,7 +171,7 @@ drawDocumentLine:
 
 ; drawLine: SI = text position; up to 80 cells on row drawRow.
 drawLine:
-        cmp byte [kQuitRequested], 0
+        cmp byte [kQuitRequested], kFlagClear
         jne .done
         xor bp, bp                      ; column
 .cell:
@@ -179,16 +179,16 @@ drawLine:
         mov dh, [kDrawRow]
         call setPosition
         lodsb
-        cmp al, 0x0D
+        cmp al, bytes_kCarriageReturn
         je .done
-        cmp al, 0x0A
+        cmp al, bytes_kLineFeed
         je .done
-        cmp al, '~'
+        cmp al, bytes_kTilde
         jne .show
         call interpretMarkup            ; CF: nothing shown; else AL = '~'
         jc .cell
 .show:
-        cmp byte [kTextHidden], 0
+        cmp byte [kTextHidden], kFlagClear
         jne .used
         mov bl, [kTextAttribute]
         call writeCell

@@ -116,7 +116,7 @@ goHome:
 
 ; restartView: the start-colour rule, then a full redraw.
 restartView:
-        cmp byte [kTextBase], '~'
+        cmp byte [kTextBase], bytes_kTilde
         jne fullRedraw
         mov si, kTextBase + 1
         call readColourCode
@@ -166,7 +166,7 @@ statusRedraw:
 ; postDrawChecks: what the markup asked for, else the key loop.
 postDrawChecks:
         mov sp, kStackTop
-        cmp byte [kQuitRequested], 0
+        cmp byte [kQuitRequested], kFlagClear
         jne quitViewer
         mov al, [kPendingLabel]
         test al, al
@@ -177,27 +177,27 @@ postDrawChecks:
         jmp labelJump
 .noLabel:
         mov al, [kScrollRequest]
-        cmp al, 1
+        cmp al, kScrollRequestForward
         je autoForward
-        cmp al, 0xFF
+        cmp al, kScrollRequestBackward
         je autoBackward
-        cmp al, 0xFE
+        cmp al, kScrollRequestToTop
         jne keyLoop
-        mov byte [kScrollRequest], 0
+        mov byte [kScrollRequest], kNoScrollRequest
         jmp goHome
 
 keyLoop:
         call readCommand                ; AL = command, AH = label character
         call forgetGuard
-        cmp al, 9
+        cmp al, kCommandUp
         je .filter                      ; Up keeps text hidden
-        mov byte [kTextHidden], 0
+        mov byte [kTextHidden], kFlagClear
 .filter:
-        cmp byte [kKeysRestricted], 0
+        cmp byte [kKeysRestricted], kFlagClear
         je .run
-        cmp al, 0
+        cmp al, kCommandLabelJump
         je .run
-        cmp al, 5
+        cmp al, kCommandQuit
         jne keyLoop
 .run:
         mov bl, al
@@ -222,24 +222,24 @@ readCommand:
         cmp al, 'S'
         jne .lookUp
 .toggle:
-        xor byte [kDirectVideo], 1      ; nothing redrawn; the next cell takes the other path
+        xor byte [kDirectVideo], kSwitchOn      ; nothing redrawn; the next cell takes the other path
         jmp short readCommand
 .lookUp:
         mov al, ah
-        cmp al, 0x01
+        cmp al, kScanEsc
         jne .table
         ; Esc quits when no key reaches command 5: its entry is 0 or an
         ; earlier entry, searched first, takes its scan code.
-        mov al, [kKeyTable_address + 4]
+        mov al, [kKeyTable_address + kCommandQuit - 1]
         test al, al
         jz .quit
         mov di, kKeyTable_address
-        mov cx, 4
+        mov cx, kCommandQuit - 1
         repne scasb
         mov al, ah
         jne .table
 .quit:
-        mov al, 5
+        mov al, kCommandQuit
         ret
 .table:
         mov di, kKeyTable_address
@@ -250,11 +250,11 @@ readCommand:
         sub ax, kKeyTable_address       ; index + 1
         ret
 .functionKey:
-        cmp al, 0x3B
+        cmp al, kScanF1
         jb readCommand
-        cmp al, 0x44
+        cmp al, kScanF10
         ja readCommand
-        sub al, 0x0A                    ; F1..F9 give "1".."9"
+        sub al, kScanF1 - '1'            ; F1..F9 give "1".."9"
         cmp al, '9'
         jbe .label
         mov al, '0'                     ; F10
