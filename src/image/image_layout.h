@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/scan_codes.h"
+#include "platform/text_bytes.h"
 
 namespace tildeshow::layout {
 
@@ -68,7 +69,7 @@ inline constexpr Region kCommandCode{0x1674, 244};
 inline constexpr uint16_t kTextBase = 0x1768;
 
 inline constexpr uint16_t kStackTop = 0x15DB;  // the entry code's stack pointer
-inline constexpr uint8_t kListingNoticeEnd = 0x1A;
+inline constexpr uint8_t kListingNoticeEnd = bytes::kEndOfFile;
 
 // Settings block.
 inline constexpr uint16_t kVideoSegment = 0x02DF;   // 16 bits

@@ -12,7 +12,7 @@
 namespace tildeshow {
 
 inline constexpr std::array<uint8_t, 16> kNativeMagic = {'T', 'I', 'L', 'D', 'E', 'S', 'H', 'O',
-                                                          'W', '-', 'I', 'M', 'A', 'G', 'E', 0};
+                                                         'W', '-', 'I', 'M', 'A', 'G', 'E', 0};
 inline constexpr std::size_t kNativeTrailerBytes = 4 + kNativeMagic.size();
 
 // The image a file carries after its executable, if it carries one.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/text_bytes.h"
 #include "realmode/real_mode_engine.h"
 #include "realmode/real_mode_machine.h"
 
@@ -58,7 +59,7 @@ void RealModeMachine::load(std::span<const uint8_t> file, std::string_view comma
   const std::size_t tail = std::min<std::size_t>(commandTail.size(), 126);
   psp[0x80] = static_cast<uint8_t>(tail);
   std::memcpy(psp + 0x81, commandTail.data(), tail);
-  psp[0x81 + tail] = '\r';
+  psp[0x81 + tail] = bytes::kCarriageReturn;
   e.write(linear(psp_, 0), psp, sizeof psp);
   const std::span<const uint8_t> environment = pc_.environmentBlock();
   e.write(linear(kEnvironmentSegment, 0), environment.data(), environment.size());

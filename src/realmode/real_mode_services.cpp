@@ -2,6 +2,7 @@
 // 1Ah, 21h), each a PcMachine call with the registers as the BIOS and DOS
 // take and give them.
 
+#include "platform/text_bytes.h"
 #include "realmode/real_mode_engine.h"
 #include "realmode/real_mode_machine.h"
 
@@ -61,7 +62,8 @@ void RealModeMachine::serveVideo() {
       // A character away from the last cell and not a line feed changes
       // only the cell under the cursor.
       const CursorPosition at = pc_.cursor();
-      if (low(ax) != '\n' && (at.row < kScreenRows - 1 || at.column < kScreenColumns - 1))
+      if (low(ax) != bytes::kLineFeed &&
+          (at.row < kScreenRows - 1 || at.column < kScreenColumns - 1))
         changedFirst_ = changedLast_ = at.row * kScreenColumns + at.column;
       pc_.teletypeOutput(low(ax));
       return;
@@ -129,7 +131,7 @@ void RealModeMachine::serveDos() {
   const uint16_t cx = e.get(UC_X86_REG_CX);
   switch (e.ah()) {
     case 0x09:
-      pc_.displayString(stringAt(ds, dx, '$', 0x10000));
+      pc_.displayString(stringAt(ds, dx, bytes::kDollar, 0x10000));
       return;
     case 0x3C:
     case 0x3D: {
