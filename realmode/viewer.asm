@@ -212,8 +212,8 @@ commandTable:
         dw downCommand, upCommand, writeDocument, findCommand
         dw continueCommand, goToLine, autoForward, autoBackward
 
-; readCommand: waits for a command key; returns AL = command 0..15 and, for
-; command 0, AH = the label character.
+; readCommand: waits for a command key; returns AL = the command number and,
+; for a label jump, AH = the label character.
 readCommand:
         xor ah, ah
         int 0x16
@@ -222,13 +222,14 @@ readCommand:
         cmp al, 'S'
         jne .lookUp
 .toggle:
-        xor byte [kDirectVideo], kSwitchOn      ; nothing redrawn; the next cell takes the other path
+        ; Nothing is redrawn: the next cell takes the other path.
+        xor byte [kDirectVideo], kSwitchOn
         jmp short readCommand
 .lookUp:
         mov al, ah
         cmp al, kScanEsc
         jne .table
-        ; Esc quits when no key reaches command 5: its entry is 0 or an
+        ; Esc quits when no key reaches the quit command: its entry is 0 or an
         ; earlier entry, searched first, takes its scan code.
         mov al, [kKeyTable_address + kCommandQuit - 1]
         test al, al
@@ -254,7 +255,7 @@ readCommand:
         jb readCommand
         cmp al, kScanF10
         ja readCommand
-        sub al, kScanF1 - '1'            ; F1..F9 give "1".."9"
+        sub al, kScanF1 - '1'           ; F1..F9 give "1".."9"
         cmp al, '9'
         jbe .label
         mov al, '0'                     ; F10

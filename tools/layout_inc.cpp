@@ -1,9 +1,10 @@
 // Prints the NASM include of the image layout: a %define for every constant
 // of image/image_layout.h with the value the compiler gives it (a Region X
 // gives X_address and X_size; header fields are prefixed header_), then the
-// scan code of every key of the PC's key table (kScanEsc, kScanPgUp, ...)
-// and the text bytes (bytes_kCarriageReturn, ...), so that the 8086 viewer
-// names keys and bytes as the C++ one does.
+// scan code of every key of the PC's key table (kScanEsc, kScanPgUp, ...),
+// the command numbers (kCommandQuit, ...) and the text bytes
+// (bytes_kCarriageReturn, ...), so that the 8086 viewer names keys, commands
+// and bytes as the C++ one does.
 
 #include <cstdint>
 #include <cstdio>
