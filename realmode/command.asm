@@ -19,18 +19,18 @@ runCommand:
         mov     di, kCommandTail + 1
         mov     ax, '/C'
         stosw
-        mov     al, ' '
+        mov     al, bytes_kSpace
         stosb
         lodsb
-        cmp     al, '{'
+        cmp     al, bytes_kOpenBrace
         jne     .done                   ; nothing to run, nothing shown
 
         ; Only "}" and CR end the text; anything else is copied as it is.
         mov     cx, 123
 .copy:  lodsb
-        cmp     al, '}'
+        cmp     al, bytes_kCloseBrace
         je      .copied
-        cmp     al, 0x0D
+        cmp     al, bytes_kCarriageReturn
         je      .copied
         stosb
         loop    .copy
@@ -38,7 +38,7 @@ runCommand:
         mov     ax, di
         sub     ax, kCommandTail + 1
         mov     [kCommandTail], al
-        mov     al, 0x0D
+        mov     al, bytes_kCarriageReturn
         stosb
 
         ; The whole screen blank in 0x1F, the cursor top left, both through

@@ -26,7 +26,7 @@ lineEditor:
         ; At the end of the text a space before the cursor is dropped.
         cmp     byte [di], 0
         jne     .back
-        cmp     byte [di - 1], ' '
+        cmp     byte [di - 1], bytes_kSpace
         jne     .back
         mov     byte [di - 1], 0
 .back:  dec     di
@@ -36,11 +36,11 @@ lineEditor:
         je      .key
         cmp     byte [di], 0
         jne     .fwd
-        mov     byte [di], ' '          ; the text grows by a space
+        mov     byte [di], bytes_kSpace        ; the text grows by a space
 .fwd:   inc     di
         jmp     short .place
 
-.ins:   xor     byte [kInsertMode], 1
+.ins:   xor     byte [kInsertMode], kSwitchOn
         jmp     short .key
 
 .home:  call    clearField
@@ -67,26 +67,26 @@ lineEditor:
         call    setCursor
 .key:   mov     ah, 0x00
         int     0x16
-        cmp     al, 0x1B
+        cmp     al, bytes_kEsc
         je      .esc
-        cmp     al, 0x0D
+        cmp     al, bytes_kCarriageReturn
         je      .ret
         xchg    al, ah                  ; AL = scan code, AH = character
         ; Scan codes before characters: the keypad edits with Num Lock on.
-        cmp     al, 0x53
+        cmp     al, kScanDel
         je      .del
-        cmp     al, 0x4B
+        cmp     al, kScanLeft
         je      .left
-        cmp     al, 0x4D
+        cmp     al, kScanRight
         je      .right
-        cmp     al, 0x52
+        cmp     al, kScanIns
         je      .ins
-        cmp     al, 0x47
+        cmp     al, kScanHome
         je      .home
-        cmp     al, 0x4F
+        cmp     al, kScanEnd
         je      .home
         mov     al, ah
-        cmp     al, 0x08
+        cmp     al, bytes_kBackspace
         je      .backspace
         call    .fieldEnd
         je      .key                    ; a full field takes no more
@@ -95,7 +95,7 @@ lineEditor:
         test    al, al
         js      .key                    ; 0x80 and up cannot be typed
 
-        cmp     byte [kInsertMode], 1
+        cmp     byte [kInsertMode], kSwitchOn
         jne     .store
         ; Insert: the last position's character falls off.
         push    ax
@@ -124,7 +124,7 @@ lineEditor:
         jmp     short .place
 
 .esc:   call    clearField
-        mov     al, 0x1B
+        mov     al, bytes_kEsc
 .ret:   ret
 
 ; BX = the position just after the field (the terminator); ZF set when the
@@ -158,7 +158,7 @@ drawField:
 .char:  lodsb
         test    al, al
         je      .end
-        cmp     al, 0x0D
+        cmp     al, bytes_kCarriageReturn
         je      .end
         call    setCursor
         mov     al, [si - 1]            ; 02h need not keep AL

@@ -20,7 +20,7 @@ findCommand:
         mov     di, kSearchField
         mov     dl, 15
         call    promptField
-        cmp     al, 0x0D
+        cmp     al, bytes_kCarriageReturn
         jne     .done
         cmp     byte [kSearchField + 1], 0
         je      .done                   ; an empty text keeps searchLength
@@ -114,7 +114,7 @@ tryLine:
         mov     cx, ax
         inc     cx
 .reach: lodsb
-        cmp     al, 0x0D
+        cmp     al, bytes_kCarriageReturn
         stc
         je      .out
         loop    .reach
@@ -141,7 +141,7 @@ matchLine:
         mov     cx, dx
         jcxz    scanNone
 .start: lodsb
-        cmp     al, 0x0D
+        cmp     al, bytes_kCarriageReturn
         je      scanNone
         call    upperCase
         cmp     al, [kSearchField + 1]
@@ -152,7 +152,7 @@ matchLine:
 .rest:  dec     cx
         jz      .found                  ; CF clear from the equal compare
         lodsb
-        cmp     al, 0x0D
+        cmp     al, bytes_kCarriageReturn
         je      .none                   ; no later start could end sooner
         call    upperCase
         scasb
@@ -171,23 +171,23 @@ matchLine:
 findLabelInLine:
         mov     dx, di
 .plain: lodsb
-        cmp     al, 0x0D
+        cmp     al, bytes_kCarriageReturn
         je      .none
-        cmp     al, '~'
+        cmp     al, bytes_kTilde
         jne     .plain
 .tilde: lodsb
-        cmp     al, 0x0D
+        cmp     al, bytes_kCarriageReturn
         je      .none
-        cmp     al, '~'
+        cmp     al, bytes_kTilde
         je      .plain
-        cmp     al, '#'
+        cmp     al, bytes_kHash
         jne     .plain
         lodsb
-        cmp     al, 0x0D
+        cmp     al, bytes_kCarriageReturn
         je      .none
         cmp     al, dl
         je      .found
-        cmp     al, '~'
+        cmp     al, bytes_kTilde
         je      .tilde
         jmp     short .plain
 .found: sub     si, 3                   ; back on the marker's tilde

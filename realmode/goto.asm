@@ -15,7 +15,7 @@ goToLine:
         mov     di, kLineNumberField
         mov     dl, 19
         call    promptField
-        cmp     al, 0x0D
+        cmp     al, bytes_kCarriageReturn
         jne     .done
         call    parseLineNumber         ; an empty text cancels too
         jc      .done
@@ -51,7 +51,7 @@ parseLineNumber:
         lea     di, [si + 5]            ; just past position 3
         inc     si
 .lead:  lodsb
-        cmp     al, ' '
+        cmp     al, bytes_kSpace
         jne     .digit
         cmp     si, di
         jne     .lead
@@ -61,7 +61,7 @@ parseLineNumber:
 .more:  cmp     si, di
         je      .accept
         lodsb
-        cmp     al, ' '
+        cmp     al, bytes_kSpace
         je      .accept
         test    al, al
         je      .accept

@@ -18,6 +18,16 @@
 ; region's size minus that. padTo (below) fills up to the next fixed place;
 ; the build's region check names the bytes over when code runs past it.
 ;
+; This file is the main loop: start-up, the continuations, the key loop with
+; its CommandTable, quitting, and the actions of a stopped drawing. The rest
+; is in modules it includes, each where its bytes go:
+;
+;   chunk 1   navigation.asm (the movement commands), screen.asm (output,
+;             lines and pages), markup.asm, then autoscroll.asm
+;   chunk 2   editor.asm (the line editor), find.asm (find, labels)
+;   chunk 3   goto.asm (go to line), write.asm (write the text)
+;   command   command.asm (run a command)
+;
 ; Conventions: tiny model (CS = DS = ES = SS), direction flag clear. The
 ; continuations restartView, fullRedraw, statusRedraw and postDrawChecks are
 ; entered with jmp and reset the stack pointer. A markup command that stops
@@ -106,7 +116,7 @@ goHome:
 
 ; restartView: the start-colour rule, then a full redraw.
 restartView:
-        cmp byte [kTextBase], '~'
+        cmp byte [kTextBase], bytes_kTilde
         jne fullRedraw
         mov si, kTextBase + 1
         call readColourCode
@@ -156,7 +166,7 @@ statusRedraw:
 ; postDrawChecks: what the markup asked for, else the key loop.
 postDrawChecks:
         mov sp, kStackTop
-        cmp byte [kQuitRequested], 0
+        cmp byte [kQuitRequested], kFlagClear
         jne quitViewer
         mov al, [kPendingLabel]
         test al, al
@@ -167,27 +177,27 @@ postDrawChecks:
         jmp labelJump
 .noLabel:
         mov al, [kScrollRequest]
-        cmp al, 1
+        cmp al, kScrollRequestForward
         je autoForward
-        cmp al, 0xFF
+        cmp al, kScrollRequestBackward
         je autoBackward
-        cmp al, 0xFE
+        cmp al, kScrollRequestToTop
         jne keyLoop
-        mov byte [kScrollRequest], 0
+        mov byte [kScrollRequest], kNoScrollRequest
         jmp goHome
 
 keyLoop:
         call readCommand                ; AL = command, AH = label character
         call forgetGuard
-        cmp al, 9
+        cmp al, kCommandUp
         je .filter                      ; Up keeps text hidden
-        mov byte [kTextHidden], 0
+        mov byte [kTextHidden], kFlagClear
 .filter:
-        cmp byte [kKeysRestricted], 0
+        cmp byte [kKeysRestricted], kFlagClear
         je .run
-        cmp al, 0
+        cmp al, kCommandLabelJump
         je .run
-        cmp al, 5
+        cmp al, kCommandQuit
         jne keyLoop
 .run:
         mov bl, al
@@ -202,8 +212,8 @@ commandTable:
         dw downCommand, upCommand, writeDocument, findCommand
         dw continueCommand, goToLine, autoForward, autoBackward
 
-; readCommand: waits for a command key; returns AL = command 0..15 and, for
-; command 0, AH = the label character.
+; readCommand: waits for a command key; returns AL = the command number and,
+; for a label jump, AH = the label character.
 readCommand:
         xor ah, ah
         int 0x16
@@ -212,24 +222,25 @@ readCommand:
         cmp al, 'S'
         jne .lookUp
 .toggle:
-        xor byte [kDirectVideo], 1      ; nothing redrawn; the next cell takes the other path
+        ; Nothing is redrawn: the next cell takes the other path.
+        xor byte [kDirectVideo], kSwitchOn
         jmp short readCommand
 .lookUp:
         mov al, ah
-        cmp al, 0x01
+        cmp al, kScanEsc
         jne .table
-        ; Esc quits when no key reaches command 5: its entry is 0 or an
+        ; Esc quits when no key reaches the quit command: its entry is 0 or an
         ; earlier entry, searched first, takes its scan code.
-        mov al, [kKeyTable_address + 4]
+        mov al, [kKeyTable_address + kCommandQuit - 1]
         test al, al
         jz .quit
         mov di, kKeyTable_address
-        mov cx, 4
+        mov cx, kCommandQuit - 1
         repne scasb
         mov al, ah
         jne .table
 .quit:
-        mov al, 5
+        mov al, kCommandQuit
         ret
 .table:
         mov di, kKeyTable_address
@@ -240,11 +251,11 @@ readCommand:
         sub ax, kKeyTable_address       ; index + 1
         ret
 .functionKey:
-        cmp al, 0x3B
+        cmp al, kScanF1
         jb readCommand
-        cmp al, 0x44
+        cmp al, kScanF10
         ja readCommand
-        sub al, 0x0A                    ; F1..F9 give "1".."9"
+        sub al, kScanF1 - '1'           ; F1..F9 give "1".."9"
         cmp al, '9'
         jbe .label
         mov al, '0'                     ; F10
@@ -282,557 +293,9 @@ cursorToRow23:
         int 0x10
         ret
 
-;------------------------------------------------------------------------------
-; Navigation handlers. Every comparison of topLine, columnOffset and
-; entryCount is signed.
-
-leftCommand:
-        mov ax, [kColumnOffset]
-        sub ax, kHorizontalStep
-        jns storeColumn
-        xor ax, ax
-        jmp short storeColumn
-
-rightCommand:
-        mov ax, [kColumnOffset]
-        add ax, kHorizontalStep
-        cmp ax, kMaxColumnOffset
-        jl storeColumn
-        mov ax, kMaxColumnOffset
-storeColumn:
-        mov [kColumnOffset], ax
-        jmp fullRedraw
-
-endCommand:
-        mov word [kColumnOffset], 0
-        mov ax, [kEntryCount]
-        sub ax, kWindowRows + 1
-        jmp clampTopLine
-
-pageUpCommand:
-        mov ax, [kTopLine]
-        test ax, ax
-        jz toChecks                     ; at the top nothing is drawn
-        sub ax, kWindowRows
-        jmp clampTopLine
-
-pageDownCommand:
-        mov ax, [kTopLine]
-        add ax, kWindowRows
-        jmp clampTopLine
-
-downCommand:
-        call lineDown
-        jmp statusRedraw
-
-upCommand:
-        cmp word [kTopLine], 0
-        je toChecks
-        call lineUp
-        jmp statusRedraw
-toChecks:
-        jmp postDrawChecks
-
-;------------------------------------------------------------------------------
-; Screen output.
-
-; Clears rows 1-23 in textAttribute, then the title bar.
-clearWindowAndTitle:
-        mov ax, 0x0700
-        call scrollText
-        ; falls into drawTitleBar
-
-drawTitleBar:
-        push si
-        push bp
-        mov si, kTitleBuffer_address
-        xor bp, bp
-        jmp short drawBar
-
-; The status line; the BIOS cursor first goes to (23, 0).
-drawStatusLine:
-        push si
-        push bp
-        call cursorToRow23
-        mov si, kStatusBuffer_address
-        mov bp, 0x1800
-drawBar:                                ; SI = 80 cells, BP = row:0
-        mov dx, bp
-        call setPosition
-        lodsb
-        mov bl, kBarAttribute
-        call writeCell
-        inc bp
-        mov ax, bp
-        cmp al, 80
-        jb drawBar
-        pop bp
-        pop si
-        ret
-
-; BIOS window scroll of rows 1-23: AH = function, AL = line count.
-scrollText:
-        mov bh, [kTextAttribute]
-        mov cx, 0x0100
-        mov dx, 0x174F
-        int 0x10
-        ret
-
-; setPosition: DH = row, DL = column. Changes AX, BX, DX.
-setPosition:
-        cmp byte [kDirectVideo], 1
-        je .direct
-        mov ah, 0x02
-        xor bh, bh
-        int 0x10
-        ret
-.direct:
-        mov al, 80
-        mul dh
-        xor dh, dh
-        add ax, dx
-        shl ax, 1
-        mov [kVideoOffset], ax
-        ret
-
-; writeCell: AL = character, BL = attribute. Changes AX, BX, CX, DX, DI.
-writeCell:
-        cmp byte [kDirectVideo], 1
-        je .direct
-        mov ah, 0x09
-        xor bh, bh
-        mov cx, 1
-        int 0x10
-        ret
-.direct:
-        mov ah, bl
-        xchg ax, bx                     ; BX = the cell
-        mov dx, [kStatusPort]
-.drawing:
-        in al, dx
-        test al, 1
-        jnz .drawing
-        cli
-.retrace:
-        in al, dx
-        test al, 1
-        jz .retrace
-        mov di, [kVideoOffset]
-        push es
-        mov es, [kVideoSegment]
-        mov [es:di], bx
-        pop es
-        sti
-        ret
-
-; Writes AX as CX decimal digits ending at DI.
-putDigits:
-        mov bx, 10
-.digit:
-        xor dx, dx
-        div bx
-        add dl, '0'
-        mov [di], dl
-        dec di
-        loop .digit
-        ret
-
-; drawPage: lines topLine.. on rows 1-23, as far as they exist.
-drawPage:
-        mov cx, 1
-.row:
-        mov ax, [kTopLine]
-        add ax, cx                      ; line + 1
-        cmp ax, [kEntryCount]
-        jge .done
-        dec ax
-        push cx
-        call drawDocumentLine
-        pop cx
-        inc cx
-        cmp cx, kWindowRows + 1
-        jb .row
-.done:
-        ret
-
-; lineDown: one more line at the bottom unless at the last full page.
-lineDown:
-        mov ax, [kEntryCount]
-        cmp ax, kWindowRows
-        jle .done
-        sub ax, kWindowRows + 1
-        cmp [kTopLine], ax
-        jge .done
-        inc word [kTopLine]
-        mov ax, 0x0601
-        call scrollText
-        mov ax, [kTopLine]
-        add ax, kWindowRows - 1
-        mov cx, kWindowRows
-        jmp short drawDocumentLine
-.done:
-        ret
-
-; lineUp: one more line at the top (topLine is above 0).
-lineUp:
-        dec word [kTopLine]
-        mov ax, 0x0701
-        call scrollText
-        mov ax, [kTopLine]
-        mov cx, 1
-        jmp short drawDocumentLine
-
-; drawDocumentLine: AX = line, CX = row. Skips columnOffset raw bytes.
-drawDocumentLine:
-        mov [kDrawRow], cx
-        shl ax, 1
-        add ax, [kLineTableAddress]
-        xchg ax, bx
-        mov si, [bx]
-        mov cx, [kColumnOffset]
-        test cx, cx
-        jle drawLine
-.skip:
-        lodsb
-        cmp al, 0x0D
-        je .short
-        cmp al, 0x0A
-        je .short
-        loop .skip
-        jmp short drawLine
-.short:
-        ret
-
-; drawLine: SI = text position; up to 80 cells on row drawRow.
-drawLine:
-        cmp byte [kQuitRequested], 0
-        jne .done
-        xor bp, bp                      ; column
-.cell:
-        mov dx, bp
-        mov dh, [kDrawRow]
-        call setPosition
-        lodsb
-        cmp al, 0x0D
-        je .done
-        cmp al, 0x0A
-        je .done
-        cmp al, '~'
-        jne .show
-        call interpretMarkup            ; CF: nothing shown; else AL = '~'
-        jc .cell
-.show:
-        cmp byte [kTextHidden], 0
-        jne .used
-        mov bl, [kTextAttribute]
-        call writeCell
-.used:
-        inc bp
-        cmp bp, 80
-        jb .cell
-.done:
-        ret
-
-;------------------------------------------------------------------------------
-; Markup. interpretMarkup: SI = just after the tilde. Returns SI after the
-; sequence and CF set when nothing is shown, or CF clear and AL = '~' when a
-; tilde is shown. A command that stops the drawing does not return.
-; Keeps BP.
-interpretMarkup:
-        lea bx, [si - 1]                ; the tilde's position, for the cycle guard
-        lodsb
-        cmp al, '~'
-        je .ret                         ; CF clear: a tilde is shown
-        cmp al, '{'
-        je .backNothing
-        cmp al, '#'
-        je .label
-        cmp al, '/'
-        je markupCommand
-        dec si
-        call readColourCode
-        jc .ret
-        mov al, [si]
-        call hexDigit                   ; a lone digit drops the tilde
-        jc .ret
-        mov al, '~'
-.ret:
-        ret
-.label:
-        inc si                          ; the label character
-        stc
-        ret
-.backNothing:
-        dec si
-        stc
-        ret
-
-markupCommand:
-        lodsb
-        cmp al, 'U'
-        je .scrollUp
-        cmp al, 'D'
-        je .scrollDown
-        cmp al, 'T'
-        je .home
-        cmp al, 'X'
-        je .run
-        cmp al, '{'
-        je .search
-        cmp al, 'W'
-        je .wait
-        cmp al, 'H'
-        je .title
-        cmp al, 'F'
-        je .status
-        cmp al, 'Z'
-        je .goTop
-        cmp al, '0'
-        jb .flags
-        cmp al, '9'
-        jbe .labelRequest
-.flags:
-        mov di, flagCommands
-        mov cx, flagCommandCount
-.flag:
-        cmp al, [di]
-        jne .nextFlag
-        mov al, [di + 1]
-        mov bx, [di + 2]
-        mov [bx], al
-        jmp short .nothing
-.nextFlag:
-        add di, 4
-        loop .flag                      ; any other letter: ignored
-.nothing:                               ; the sequence shows nothing
-        stc
-        ret
-
-.labelRequest:
-        call admit
-        jc .nothing
-        mov [kPendingLabel], al
-        jmp short .nothing
-
-.goTop:
-        call admit
-        jc .nothing
-        mov byte [kScrollRequest], 0xFE
-        jmp short .nothing
-
-.scrollUp:
-        mov dx, scrollUpAction
-        jmp short .immediate
-.scrollDown:
-        mov dx, scrollDownAction
-        jmp short .immediate
-.home:
-        mov dx, goHome
-.immediate:
-        push dx
-        call admit
-        pop dx
-        jc .nothing
-        mov sp, kStackTop
-        jmp dx
-
-.run:
-        call admit
-        jnc runAction
-        cmp byte [si], '{'              ; the command text is not drawn either
-        jne .nothing
-        inc si
-        call skipBraces
-        jmp short .nothing
-
-.search:
-        call admit
-        jnc .storeSearch
-        call skipBraces
-        jmp short .nothing
-.storeSearch:
-        mov di, kSearchField
-        mov cl, [di]                    ; the field's maximum length
-        xor ch, ch
-        inc di
-        jcxz .searchEnd
-.searchChar:
-        lodsb
-        call isBraceEnd
-        je .searchEnd
-        stosb
-        loop .searchChar
-.searchEnd:
-        ; The first NUL ends the text (one goes just after what was read);
-        ; from there to the terminator the field holds NUL.
-        xor al, al
-        stosb
-        mov di, kSearchField + 1
-        mov cl, [kSearchField]
-        inc cx
-        repne scasb
-        dec di
-        inc cx
-        rep stosb
-        jmp searchAction
-
-.wait:
-        mov ah, 0x01                    ; keys typed ahead are lost
-        int 0x16
-        jz .waitKey
-        xor ah, ah
-        int 0x16
-        jmp short .wait
-.waitKey:
-        xor ah, ah
-        int 0x16
-        call forgetGuard                ; Esc would have quit here
-        cmp al, 0x1B
-        jne .nothing
-        jmp quitViewer
-
-.title:
-        mov di, kTitleBuffer_address
-        mov cx, kTitleBuffer_size
-        mov dx, drawTitleBar
-        jmp short .bar
-.status:
-        mov di, kStatusBuffer_address
-        mov cx, kStatusTextCells
-        mov dx, drawStatusLine
-.bar:
-        push di
-        push cx
-        mov al, ' '
-        rep stosb
-        pop cx
-        pop di
-        lodsb
-        cmp al, '{'
-        jne .nothing
-.barChar:
-        lodsb
-        call isBraceEnd
-        je .barDone
-        jcxz .barChar                   ; beyond the limit: dropped
-        stosb
-        dec cx
-        jmp short .barChar
-.barDone:
-        call dx
-        stc
-        ret
-
-; Consumes up to and including the first "}" or CR.
-skipBraces:
-        lodsb
-        call isBraceEnd
-        jne skipBraces
-        ret
-
-; ZF set when AL ends a braced text.
-isBraceEnd:
-        cmp al, '}'
-        je .r
-        cmp al, 0x0D
-.r:
-        ret
-
-; The markup commands that only set a flag: letter, value, field.
-flagCommands:
-        db 'O', 0xFF
-        dw kTextHidden
-        db 'N', 0
-        dw kTextHidden
-        db 'Q', 0xFF
-        dw kQuitRequested
-        db 'S', 1
-        dw kScrollRequest
-        db 'B', 0xFF
-        dw kScrollRequest
-        db 'P', 1
-        dw kKeysRestricted
-        db 'R', 0
-        dw kKeysRestricted
-flagCommandCount equ ($ - flagCommands) / 4
-
-; readColourCode: SI = two characters. When both are hexadecimal digits,
-; textAttribute takes their value, SI steps past them and CF is set.
-readColourCode:
-        mov al, [si]
-        call hexDigit
-        jnc .r
-        mov ah, al
-        mov al, [si + 1]
-        call hexDigit
-        jnc .r
-        mov cl, 4
-        shl ah, cl
-        or al, ah
-        mov [kTextAttribute], al
-        inc si
-        inc si
-        stc
-.r:
-        ret
-
-; hexDigit: AL = character. CF set and AL = its value when it is 0-9, A-F
-; or a-f; CF clear otherwise. Keeps AH.
-hexDigit:
-        cmp al, 'a'
-        jb .upper
-        sub al, 'a' - 'A'
-.upper:
-        sub al, '0'
-        cmp al, 10
-        jb .r
-        sub al, 'A' - '0'
-        cmp al, 6
-        jnb .r
-        add al, 10
-        stc
-.r:
-        ret
-
-; The cycle guard. BX = tilde position. CF set: refused (the command then
-; acts as an unrecognised one); else remembered. Keeps AX, SI, BP.
-admit:
-        cmp word [kGuardCount], kGuardLimit
-        jae .refuse
-        push ax
-        mov ax, [kTopLine]
-        mov dx, [kColumnOffset]
-        mov di, kGuardEntries
-        mov cx, kGuardRemembered
-.compare:
-        cmp [di], bx
-        jne .next
-        cmp [di + 2], ax
-        jne .next
-        cmp [di + 4], dx
-        je .refusePop
-.next:
-        add di, 6
-        loop .compare
-        mov di, [kGuardNext]
-        mov [kGuardEntries + di], bx
-        mov [kGuardEntries + di + 2], ax
-        mov [kGuardEntries + di + 4], dx
-        add di, 6
-        cmp di, 6 * kGuardRemembered
-        jb .keep
-        xor di, di
-.keep:
-        mov [kGuardNext], di
-        inc word [kGuardCount]
-        pop ax
-        clc
-        ret
-.refusePop:
-        pop ax
-.refuse:
-        stc
-        ret
+%include "navigation.asm"
+%include "screen.asm"
+%include "markup.asm"
 
 ; Actions of a stopped drawing, entered with jmp and the stack reset.
 scrollUpAction:
@@ -860,93 +323,7 @@ searchAction:
 .redraw:
         jmp fullRedraw
 
-;------------------------------------------------------------------------------
-; Auto-scroll runs.
-autoForward:
-        xor al, al
-        jmp short autoScroll
-autoBackward:
-        mov al, 1
-autoScroll:
-        mov [kScrollDirection], al
-        mov word [kTickMask], 0xFFF8
-.check:
-        call forgetGuard                ; any key would stop the run here
-        mov ah, 0x01
-        int 0x16
-        jz .wait
-        cmp ah, 0x52
-        je .faster
-        cmp ah, 0x53
-        je .slower
-        cmp al, ' '
-        jne .stop
-        xor ah, ah
-        int 0x16
-.paused:
-        mov ah, 0x01
-        int 0x16
-        jz .paused
-        cmp al, ' '
-        jne .stop
-        xor ah, ah
-        int 0x16
-        jmp short .wait
-.faster:
-        xor ah, ah
-        int 0x16
-        mov ax, [kTickMask]
-        cmp ax, 0xFFFF
-        je .check
-        sar ax, 1                       ; half the step
-        jmp short .pace
-.slower:
-        xor ah, ah
-        int 0x16
-        mov ax, [kTickMask]
-        cmp ax, 0xFF00
-        je .check
-        shl ax, 1                       ; twice the step
-.pace:
-        mov [kTickMask], ax
-        jmp short .check
-.stop:
-        mov byte [kScrollRequest], 0    ; the key stays for the main loop
-        jmp statusRedraw
-
-.wait:
-        xor ah, ah
-        int 0x1A
-        mov bx, cx
-        mov si, dx
-        and si, [kTickMask]
-.tick:
-        xor ah, ah
-        int 0x1A
-        cmp cx, bx
-        jne .step
-        and dx, [kTickMask]
-        cmp dx, si
-        je .tick
-.step:
-        cmp byte [kScrollDirection], 0
-        jne .backward
-        call lineDown
-        mov al, [kScrollRequest]
-        cmp al, 1
-        jmp short .after
-.backward:
-        cmp word [kTopLine], 0
-        je .end
-        call lineUp
-        mov al, [kScrollRequest]
-        cmp al, 0xFF
-.after:
-        je .check
-        test al, al
-        jz .check
-.end:
-        jmp statusRedraw
+%include "autoscroll.asm"
 
 mainChunk1End:
         padTo kScrollDirection

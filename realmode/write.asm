@@ -12,7 +12,7 @@ writeDocument:
         int     0x21                    ; leaves the cursor after "ENTER: "
         mov     si, kFileNameField
         call    lineEditor
-        cmp     al, 0x0D
+        cmp     al, bytes_kCarriageReturn
         jne     .done
         ; The name goes to DOS as typed, up to its NUL.
         mov     dx, kFileNameField + 1

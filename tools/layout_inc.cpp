@@ -1,21 +1,30 @@
 // Prints the NASM include of the image layout: a %define for every constant
 // of image/image_layout.h with the value the compiler gives it (a Region X
-// gives X_address and X_size; header fields are prefixed header_).
+// gives X_address and X_size; header fields are prefixed header_), then the
+// scan code of every key of the PC's key table (kScanEsc, kScanPgUp, ...),
+// the command numbers (kCommandQuit, ...) and the text bytes
+// (bytes_kCarriageReturn, ...), so that the 8086 viewer names keys, commands
+// and bytes as the C++ one does.
 
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "image/image_layout.h"
+#include "platform/scan_codes.h"
+#include "platform/text_bytes.h"
 
 namespace {
 
 namespace L = tildeshow::layout;
+namespace bytes = tildeshow::bytes;
 
 std::string nasmName(std::string_view qualified) {
   std::string name(qualified);
@@ -78,6 +87,49 @@ int main(int argc, char** argv) {
          "; at build time. Do not edit.\n";
 #define X(constant) emit(out, nasmName(#constant), L::constant);
 #include "layout_names.inc"
+#undef X
+  for (const tildeshow::PcKeyRow& row : tildeshow::kPcKeys)
+    emit(out, "kScan" + std::string(row.name), row.plain);
+  // The command numbers, as kCommand<name>.
+  using C = L::CommandNumber;
+  const std::pair<const char*, C> commands[] = {
+      {"LabelJump", C::labelJump},
+      {"Left", C::left},
+      {"Right", C::right},
+      {"Home", C::home},
+      {"End", C::end},
+      {"Quit", C::quit},
+      {"PageUp", C::pageUp},
+      {"PageDown", C::pageDown},
+      {"Down", C::down},
+      {"Up", C::up},
+      {"Write", C::write},
+      {"Find", C::find},
+      {"ContinueFind", C::continueFind},
+      {"GoToLine", C::goToLine},
+      {"ScrollForward", C::scrollForward},
+      {"ScrollBackward", C::scrollBackward},
+  };
+  static_assert(std::size(commands) == static_cast<std::size_t>(C::count));
+  for (const auto& [name, number] : commands)
+    emit(out, std::string("kCommand") + name, static_cast<uint8_t>(number));
+#define X(constant) emit(out, nasmName(#constant), constant);
+  X(bytes::kNul)
+  X(bytes::kBell)
+  X(bytes::kBackspace)
+  X(bytes::kTab)
+  X(bytes::kLineFeed)
+  X(bytes::kCarriageReturn)
+  X(bytes::kEndOfFile)
+  X(bytes::kEsc)
+  X(bytes::kSpace)
+  X(bytes::kDollar)
+  X(bytes::kHash)
+  X(bytes::kSlash)
+  X(bytes::kOpenBrace)
+  X(bytes::kCloseBrace)
+  X(bytes::kTilde)
+  X(bytes::kDelete)
 #undef X
   // Written only when it changes, so that NASM runs again only then.
   const std::string text = out.str();

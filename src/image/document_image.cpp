@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/text_bytes.h"
+
 namespace tildeshow {
 
 namespace L = layout;
@@ -86,8 +88,9 @@ std::string check(const DocumentImage& image, const std::vector<uint8_t>& file) 
     if (entry <= previous)
       return where + " (" + hex(entry) + ") does not increase on entry " + std::to_string(i - 1) +
              " (" + hex(previous) + ")";
-    if (entry < previous + 2 || image.at(static_cast<uint16_t>(entry - 2)) != '\r' ||
-        image.at(static_cast<uint16_t>(entry - 1)) != '\n')
+    if (entry < previous + 2 ||
+        image.at(static_cast<uint16_t>(entry - 2)) != bytes::kCarriageReturn ||
+        image.at(static_cast<uint16_t>(entry - 1)) != bytes::kLineFeed)
       return where + " does not follow a CR LF";
   }
 
@@ -151,7 +154,7 @@ ImageReadResult DocumentImage::read(std::vector<uint8_t> fileBytes) {
 uint8_t DocumentImage::at(uint16_t address) const {
   if (address < L::kImageBase || fileOffset(address) >= file_.size()) {
     ++strayReads_;
-    return 0x0D;
+    return bytes::kCarriageReturn;
   }
   return file_[fileOffset(address)];
 }

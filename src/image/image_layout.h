@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/scan_codes.h"
+#include "platform/text_bytes.h"
+
 namespace tildeshow::layout {
 
 struct Region {
@@ -66,7 +69,7 @@ inline constexpr Region kCommandCode{0x1674, 244};
 inline constexpr uint16_t kTextBase = 0x1768;
 
 inline constexpr uint16_t kStackTop = 0x15DB;  // the entry code's stack pointer
-inline constexpr uint8_t kListingNoticeEnd = 0x1A;
+inline constexpr uint8_t kListingNoticeEnd = bytes::kEndOfFile;
 
 // Settings block.
 inline constexpr uint16_t kVideoSegment = 0x02DF;   // 16 bits
@@ -79,6 +82,17 @@ inline constexpr uint16_t kPendingLabel = 0x02E8;
 inline constexpr uint16_t kSettingsReserved = 0x02E9;  // must be 0
 inline constexpr uint16_t kKeysRestricted = 0x02EA;
 inline constexpr uint16_t kDirectVideo = 0x02EB;
+
+// The values the markup stores in the settings block and the main loop and
+// auto-scroll look at. pendingLabel holds the label character itself.
+inline constexpr uint8_t kNoScrollRequest = 0x00;
+inline constexpr uint8_t kScrollRequestForward = 0x01;
+inline constexpr uint8_t kScrollRequestBackward = 0xFF;
+inline constexpr uint8_t kScrollRequestToTop = 0xFE;
+inline constexpr uint8_t kFlagClear = 0x00;
+inline constexpr uint8_t kFlagSet = 0xFF;  // quitRequested, textHidden
+inline constexpr uint8_t kKeysRestrictedSet = 0x01;
+inline constexpr uint8_t kSwitchOn = 0x01;  // directVideo and insertMode, toggled by ^= 1
 
 // State bytes among the viewer code.
 inline constexpr uint16_t kScrollDirection = 0x0968;
@@ -133,8 +147,40 @@ inline constexpr int kKeyTableEntries = 15;
 inline constexpr uint16_t kInitialVideoSegment = 0xB000;
 inline constexpr uint16_t kInitialStatusPort = 0x03BA;
 inline constexpr uint8_t kInitialTextAttribute = 0x1F;
+
+// The command numbers. 0 is a label jump (F1 to F10); the KeyTable holds the
+// keys of 1 to 15, entry k the scan code of the key that gives command k + 1.
+enum class CommandNumber : uint8_t {
+  labelJump,
+  left,
+  right,
+  home,
+  end,
+  quit,
+  pageUp,
+  pageDown,
+  down,
+  up,
+  write,
+  find,
+  continueFind,
+  goToLine,
+  scrollForward,
+  scrollBackward,
+  count
+};
+static_assert(static_cast<int>(CommandNumber::count) == kKeyTableEntries + 1);
+// The KeyTable entry of a command from 1 to 15.
+constexpr int keyTableIndex(CommandNumber command) {
+  return static_cast<int>(command) - 1;
+}
 inline constexpr uint8_t kInitialKeyTable[kKeyTableEntries] = {
-    0x4B, 0x4D, 0x47, 0x4F, 0x01, 0x49, 0x51, 0x50, 0x48, 0x14, 0x21, 0x2E, 0x31, 0x1F, 0x16};
+    scanOf(PcKey::left), scanOf(PcKey::right), scanOf(PcKey::home), scanOf(PcKey::end),
+    scanOf(PcKey::esc),  scanOf(PcKey::pgUp),  scanOf(PcKey::pgDn), scanOf(PcKey::down),
+    scanOf(PcKey::up),   letterScan('T'),      letterScan('F'),     letterScan('C'),
+    letterScan('N'),     letterScan('S'),      letterScan('U')};
+static_assert(kInitialKeyTable[keyTableIndex(CommandNumber::quit)] == scanOf(PcKey::esc) &&
+              kInitialKeyTable[keyTableIndex(CommandNumber::scrollBackward)] == letterScan('U'));
 inline constexpr uint16_t kExecFirstFcbOffset = 0x005C;
 inline constexpr uint16_t kExecSecondFcbOffset = 0x006C;
 

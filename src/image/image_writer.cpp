@@ -6,6 +6,7 @@
 
 #include "image/image_layout.h"
 #include "image/viewer_code.h"
+#include "platform/text_bytes.h"
 
 namespace tildeshow {
 
@@ -60,7 +61,7 @@ constexpr const char* kOwnNotice =
 
 // The closing part: an empty line, the closing line, CR LF and the end byte.
 std::vector<uint8_t> closingPart() {
-  std::vector<uint8_t> out{'\n'};
+  std::vector<uint8_t> out{bytes::kLineFeed};
   appendText(out, L::kListingNoticeClosing);
   appendText(out, "\r\n");
   out.push_back(L::kListingNoticeEnd);
@@ -73,17 +74,18 @@ std::vector<uint8_t> normaliseNotice(const std::vector<uint8_t>& words) {
   std::vector<uint8_t> out;
   for (std::size_t i = 0; i < words.size(); ++i) {
     const uint8_t b = words[i];
-    if (b == '\r' || b == '\n') {
-      if (b == '\r' && i + 1 < words.size() && words[i + 1] == '\n') ++i;
-      out.push_back('\r');
-      out.push_back('\n');
+    if (b == bytes::kCarriageReturn || b == bytes::kLineFeed) {
+      if (b == bytes::kCarriageReturn && i + 1 < words.size() && words[i + 1] == bytes::kLineFeed)
+        ++i;
+      out.push_back(bytes::kCarriageReturn);
+      out.push_back(bytes::kLineFeed);
     } else {
       out.push_back(b);
     }
   }
-  if (out.empty() || out.back() != '\n') {
-    out.push_back('\r');
-    out.push_back('\n');
+  if (out.empty() || out.back() != bytes::kLineFeed) {
+    out.push_back(bytes::kCarriageReturn);
+    out.push_back(bytes::kLineFeed);
   }
   return out;
 }
@@ -114,8 +116,11 @@ std::optional<std::vector<uint8_t>> buildListingNotice(
   appendText(block, bannerText());
   // Spaces at the end of the notice's last line keep the block at its fixed size.
   std::size_t padAt = words.size();
-  if (padAt >= 2 && words[padAt - 1] == '\n' && words[padAt - 2] == '\r') padAt -= 2;
-  words.insert(words.begin() + static_cast<std::ptrdiff_t>(padAt), room - words.size(), ' ');
+  if (padAt >= 2 && words[padAt - 1] == bytes::kLineFeed &&
+      words[padAt - 2] == bytes::kCarriageReturn)
+    padAt -= 2;
+  words.insert(words.begin() + static_cast<std::ptrdiff_t>(padAt), room - words.size(),
+               bytes::kSpace);
   block.insert(block.end(), words.begin(), words.end());
   const auto closing = closingPart();
   block.insert(block.end(), closing.begin(), closing.end());
@@ -142,10 +147,10 @@ ImageBuild buildImage(const ImageSource& source) {
   std::vector<uint32_t> lineEnds;  // offset just after each CR LF
   for (std::size_t i = 0; i < text.size(); ++i) {
     const uint8_t b = text[i];
-    if (b == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+    if (b == bytes::kCarriageReturn && i + 1 < text.size() && text[i + 1] == bytes::kLineFeed) {
       lineEnds.push_back(static_cast<uint32_t>(i + 2));
       ++i;
-    } else if (b == '\r' || b == '\n') {
+    } else if (b == bytes::kCarriageReturn || b == bytes::kLineFeed) {
       build.error = "text byte " + std::to_string(i) + " is a CR or LF outside a CR LF line end";
       return build;
     }

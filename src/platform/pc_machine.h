@@ -115,6 +115,7 @@ class PcMachine final : public PcServices {
   void serviceCalled();
   void countCall();
   void keyRequested();
+  void clearPages();  // the power-on screen
   std::array<uint16_t, kScreenRows * kScreenColumns>& activePage();
   const std::array<uint16_t, kScreenRows * kScreenColumns>& activePage() const;
   void putCell(int row, int column, uint8_t character, uint8_t attribute);

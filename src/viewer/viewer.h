@@ -8,10 +8,14 @@
 #include <variant>
 
 #include "image/document_image.h"
+#include "image/image_layout.h"
 #include "platform/pc_services.h"
 #include "viewer/viewer_state.h"
 
 namespace tildeshow {
+
+// The command numbers of the CommandTable, as the image's KeyTable gives them.
+using CommandNumber = layout::CommandNumber;
 
 struct Viewer {
   const DocumentImage& doc;

@@ -44,16 +44,18 @@ struct ViewerState {
   uint16_t videoSegment = 0;
   uint16_t statusPort = 0;
   uint16_t videoOffset = 0;
-  uint8_t scrollRequest = 0;  // 0 none, 1 forward, 0xFF backward, 0xFE go to top
-  uint8_t quitRequested = 0;
-  uint8_t textHidden = 0;
-  uint8_t pendingLabel = 0;
-  uint8_t keysRestricted = 0;
-  uint8_t directVideo = 0;
+  // The values are the layout's: kNoScrollRequest, kScrollRequestForward,
+  // kScrollRequestBackward, kScrollRequestToTop.
+  uint8_t scrollRequest = 0;
+  uint8_t quitRequested = 0;   // kFlagClear or kFlagSet
+  uint8_t textHidden = 0;      // kFlagClear or kFlagSet
+  uint8_t pendingLabel = 0;    // 0 or the label character
+  uint8_t keysRestricted = 0;  // kFlagClear or kKeysRestrictedSet
+  uint8_t directVideo = 0;     // kSwitchOn: output goes straight to video memory
 
   // State bytes that the image keeps among its code.
   uint8_t scrollDirection = 0;  // 0 forward, 1 backward
-  uint8_t insertMode = 0;
+  uint8_t insertMode = 0;       // kSwitchOn: typing inserts
 
   // Data area.
   std::array<uint8_t, layout::kWriteMessage.size> writeMessage{};

@@ -5,15 +5,16 @@
 #include <array>
 #include <string_view>
 
+#include "platform/text_bytes.h"
 #include "viewer/actions/actions.h"
 
 namespace tildeshow {
 
 namespace {
 
-constexpr uint8_t kOpenBrace = '{';
-constexpr uint8_t kCloseBrace = '}';
-constexpr uint8_t kCarriageReturn = 0x0D;
+using bytes::kCarriageReturn;
+using bytes::kCloseBrace;
+using bytes::kOpenBrace;
 constexpr std::size_t kMaxCommandChars = 123;
 constexpr std::array<uint8_t, 3> kSwitch{'/', 'C', ' '};
 constexpr uint8_t kScreenAttribute = 0x1F;

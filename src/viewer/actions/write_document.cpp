@@ -9,7 +9,6 @@
 namespace tildeshow {
 
 namespace {
-constexpr uint8_t kEnterKey = 0x0D;
 constexpr uint8_t kReadWrite = 2;
 constexpr uint8_t kMessageRow = 2;
 }  // namespace
@@ -21,7 +20,7 @@ Next writeDocument(Viewer& v) {
   v.pc.displayString(v.state.writeMessage);
 
   auto& field = v.state.fileNameField;
-  if (lineEditor(v, field.raw()) != kEnterKey) return Next::fullRedraw;
+  if (lineEditor(v, field.raw()) != EditResult::enter) return Next::fullRedraw;
 
   // The characters and the terminator: DOS takes the name up to its NUL.
   const std::span<const uint8_t> name = field.raw().subspan(1);

@@ -5,6 +5,8 @@
 
 #include "viewer/autoscroll/autoscroll.h"
 
+#include "platform/scan_codes.h"
+#include "platform/text_bytes.h"
 #include "viewer/screen/screen.h"
 
 namespace tildeshow {
@@ -14,12 +16,7 @@ namespace {
 constexpr uint16_t kStartMask = 0xFFF8;    // step 8 ticks
 constexpr uint16_t kFastestMask = 0xFFFF;  // step 1 tick
 constexpr uint16_t kSlowestMask = 0xFF00;  // step 256 ticks
-constexpr uint8_t kInsScan = 0x52;
-constexpr uint8_t kDelScan = 0x53;
-constexpr uint8_t kSpaceChar = 0x20;
-
-constexpr uint8_t kRequestForward = 0x01;
-constexpr uint8_t kRequestBackward = 0xFF;
+namespace L = layout;
 
 // The step is the mask's two's complement; the new mask is that of the new step.
 constexpr uint16_t stepOf(uint16_t mask) {
@@ -46,7 +43,7 @@ void waitForStep(PcServices& pc, uint16_t mask) {
 // A key that is neither a pace key nor a space, or any key but a space while
 // paused: the run stops and the key stays in the buffer for the main loop.
 Next stopByKey(Viewer& v) {
-  v.state.scrollRequest = 0;
+  v.state.scrollRequest = L::kNoScrollRequest;
   return Next::statusRedraw;
 }
 
@@ -64,13 +61,13 @@ NextOrAction autoScroll(Viewer& v, ScrollDirection direction) {
     // Key check: every Ins and Del already waiting is applied before the wait.
     bool paused = false;
     while (auto waiting = pc.checkKey()) {
-      if (waiting->scanCode == kInsScan) {
+      if (waiting->scanCode == scanOf(PcKey::ins)) {
         pc.readKey();
         if (s.tickMask != kFastestMask) s.tickMask = maskOf(stepOf(s.tickMask) / 2u);
-      } else if (waiting->scanCode == kDelScan) {
+      } else if (waiting->scanCode == scanOf(PcKey::del)) {
         pc.readKey();
         if (s.tickMask != kSlowestMask) s.tickMask = maskOf(stepOf(s.tickMask) * 2u);
-      } else if (waiting->charCode == kSpaceChar) {
+      } else if (waiting->charCode == bytes::kSpace) {
         pc.readKey();
         paused = true;
         break;
@@ -84,7 +81,7 @@ NextOrAction autoScroll(Viewer& v, ScrollDirection direction) {
       std::optional<KeyEvent> next;
       while (!(next = pc.checkKey())) {
       }
-      if (next->charCode != kSpaceChar) return stopByKey(v);
+      if (next->charCode != bytes::kSpace) return stopByKey(v);
       pc.readKey();
     }
 
@@ -92,12 +89,14 @@ NextOrAction autoScroll(Viewer& v, ScrollDirection direction) {
 
     if (s.scrollDirection == static_cast<uint8_t>(ScrollDirection::forward)) {
       if (DrawResult result = lineDown(v)) return *result;
-      if (s.scrollRequest != 0 && s.scrollRequest != kRequestForward) return Next::statusRedraw;
+      if (s.scrollRequest != L::kNoScrollRequest && s.scrollRequest != L::kScrollRequestForward)
+        return Next::statusRedraw;
     } else {
       // The top is tested after the wait, so a run that begins there waits once.
       if (s.topLine == 0) return Next::statusRedraw;
       if (DrawResult result = lineUp(v)) return *result;
-      if (s.scrollRequest != 0 && s.scrollRequest != kRequestBackward) return Next::statusRedraw;
+      if (s.scrollRequest != L::kNoScrollRequest && s.scrollRequest != L::kScrollRequestBackward)
+        return Next::statusRedraw;
     }
   }
 }

@@ -12,6 +12,7 @@
 #include <array>
 #include <variant>
 
+#include "platform/scan_codes.h"
 #include "viewer/actions/actions.h"
 #include "viewer/autoscroll/autoscroll.h"
 #include "viewer/loop/navigation.h"
@@ -33,19 +34,11 @@ constexpr uint16_t kColourStatusPort = 0x03DA;
 constexpr uint8_t kQuitAttribute = 0x17;  // light grey on blue
 constexpr uint8_t kQuitCursorRow = 23;
 
-constexpr uint8_t kFirstFunctionKey = 0x3B;  // F1
-constexpr uint8_t kLastFunctionKey = 0x44;   // F10
-constexpr uint8_t kFunctionKeyToLabel = 0x0A;
-
-constexpr uint8_t kEscScan = 0x01;
-
-constexpr uint8_t kLabelCommand = 0;
-constexpr uint8_t kEscCommand = 5;
-constexpr uint8_t kUpCommand = 9;
-
-constexpr uint8_t kScrollForward = 1;
-constexpr uint8_t kScrollBackward = 0xFF;
-constexpr uint8_t kScrollHome = 0xFE;
+constexpr uint8_t kFirstFunctionKey = scanOf(functionKey(1));
+constexpr uint8_t kLastFunctionKey = scanOf(functionKey(10));
+// F1 to F9 give the label characters "1" to "9", F10 gives "0".
+constexpr uint8_t kFunctionKeyToLabel = kFirstFunctionKey - '1';
+static_assert(kLastFunctionKey - kFirstFunctionKey == 9);
 
 // A run of automatic scrolling; a step's drawing stopped by markup is carried
 // out here.
@@ -58,7 +51,7 @@ Next scroll(Viewer& v, ScrollDirection direction) {
 // The CommandTable: one handler per command number. Only the label jump
 // uses labelChar.
 using Handler = Next (*)(Viewer&, uint8_t labelChar);
-constexpr std::array<Handler, 16> kCommandTable = {
+constexpr std::array<Handler, static_cast<std::size_t>(CommandNumber::count)> kCommandTable = {
     [](Viewer& v, uint8_t labelChar) { return labelJump(v, labelChar); },
     [](Viewer& v, uint8_t) { return leftCommand(v); },
     [](Viewer& v, uint8_t) { return rightCommand(v); },
@@ -76,18 +69,17 @@ constexpr std::array<Handler, 16> kCommandTable = {
     [](Viewer& v, uint8_t) { return scroll(v, ScrollDirection::forward); },
     [](Viewer& v, uint8_t) { return scroll(v, ScrollDirection::backward); },
 };
-static_assert(kCommandTable.size() == layout::kKeyTableEntries + 1);
 
 Next keyLoop(Viewer& v) {
   for (;;) {
     const Command command = readCommand(v);
     // A key has been read: the markup may act afresh.
     v.state.cycleGuard.forget();
-    if (command.number != kUpCommand) v.state.textHidden = 0;
-    if (v.state.keysRestricted != 0 && command.number != kLabelCommand &&
-        command.number != kEscCommand)
+    if (command.number != CommandNumber::up) v.state.textHidden = layout::kFlagClear;
+    if (v.state.keysRestricted != layout::kFlagClear &&
+        command.number != CommandNumber::labelJump && command.number != CommandNumber::quit)
       continue;
-    return kCommandTable[command.number](v, command.labelChar);
+    return kCommandTable[static_cast<std::size_t>(command.number)](v, command.labelChar);
   }
 }
 
@@ -150,17 +142,19 @@ Next statusRedraw(Viewer& v) {
 
 Next postDrawChecks(Viewer& v) {
   ViewerState& s = v.state;
-  if (s.quitRequested != 0) return quitViewer(v);
+  if (s.quitRequested != layout::kFlagClear) return quitViewer(v);
   if (s.pendingLabel != 0) {
     const uint8_t labelChar = s.pendingLabel;
     s.pendingLabel = 0;
-    s.scrollRequest = 0;  // a label wins over an auto-scroll request of the same page
+    // A label wins over an auto-scroll request of the same page.
+    s.scrollRequest = layout::kNoScrollRequest;
     return labelJump(v, labelChar);
   }
-  if (s.scrollRequest == kScrollForward) return scroll(v, ScrollDirection::forward);
-  if (s.scrollRequest == kScrollBackward) return scroll(v, ScrollDirection::backward);
-  if (s.scrollRequest == kScrollHome) {
-    s.scrollRequest = 0;
+  if (s.scrollRequest == layout::kScrollRequestForward) return scroll(v, ScrollDirection::forward);
+  if (s.scrollRequest == layout::kScrollRequestBackward)
+    return scroll(v, ScrollDirection::backward);
+  if (s.scrollRequest == layout::kScrollRequestToTop) {
+    s.scrollRequest = layout::kNoScrollRequest;
     return goHome(v);
   }
   return keyLoop(v);
@@ -175,8 +169,9 @@ Next quitViewer(Viewer& v) {
 }
 
 bool quitKeyReachable(std::span<const uint8_t, layout::kKeyTableEntries> table) {
-  const uint8_t quitKey = table[kEscCommand - 1];
-  const auto earlier = table.first(kEscCommand - 1);
+  const int quit = layout::keyTableIndex(CommandNumber::quit);
+  const uint8_t quitKey = table[quit];
+  const auto earlier = table.first(quit);
   return quitKey != 0 && std::find(earlier.begin(), earlier.end(), quitKey) == earlier.end();
 }
 
@@ -185,17 +180,18 @@ Command readCommand(Viewer& v) {
     const KeyEvent key = v.pc.readKey();
     if (key.charCode == 's' || key.charCode == 'S') {
       // Nothing is redrawn: the next output takes the other path.
-      v.state.directVideo ^= 1;
+      v.state.directVideo ^= layout::kSwitchOn;
       continue;
     }
-    if (key.scanCode == kEscScan && !quitKeyReachable(v.state.keyTable)) return {kEscCommand, 0};
+    if (key.scanCode == scanOf(PcKey::esc) && !quitKeyReachable(v.state.keyTable))
+      return {CommandNumber::quit, 0};
     for (uint8_t k = 0; k < v.state.keyTable.size(); ++k)
-      if (v.state.keyTable[k] == key.scanCode) return {static_cast<uint8_t>(k + 1), 0};
+      if (v.state.keyTable[k] == key.scanCode) return {static_cast<CommandNumber>(k + 1), 0};
     if (key.scanCode >= kFirstFunctionKey && key.scanCode <= kLastFunctionKey) {
       const uint8_t labelChar = key.scanCode == kLastFunctionKey
                                     ? static_cast<uint8_t>('0')
                                     : static_cast<uint8_t>(key.scanCode - kFunctionKeyToLabel);
-      return {kLabelCommand, labelChar};
+      return {CommandNumber::labelJump, labelChar};
     }
   }
 }

@@ -22,12 +22,12 @@ Next postDrawChecks(Viewer& v);
 Next quitViewer(Viewer& v);
 
 struct Command {
-  uint8_t number = 0;     // 0 to 15
-  uint8_t labelChar = 0;  // "1" to "9", "0" for command 0
+  CommandNumber number = CommandNumber::labelJump;
+  uint8_t labelChar = 0;  // "1" to "9", "0" for a label jump
 };
 Command readCommand(Viewer& v);
 
-// Some key gives command 5 (quit): its KeyTable entry holds a scan code (0 is
+// Some key gives the quit command: its KeyTable entry holds a scan code (0 is
 // none) that no earlier entry, searched first, takes. When none does, Esc
 // quits all the same, so no image can shut the way out.
 bool quitKeyReachable(std::span<const uint8_t, layout::kKeyTableEntries> table);

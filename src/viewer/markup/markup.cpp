@@ -3,18 +3,19 @@
 
 #include <cstddef>
 
+#include "platform/text_bytes.h"
 #include "viewer/output/output.h"
 
 namespace tildeshow {
 
 namespace {
 
-constexpr uint8_t kCarriageReturn = 0x0D;
-constexpr uint8_t kTilde = 0x7E;
-constexpr uint8_t kEscape = 0x1B;
-constexpr uint8_t kSpace = 0x20;
-constexpr uint8_t kOpenBrace = '{';
-constexpr uint8_t kCloseBrace = '}';
+using bytes::kCarriageReturn;
+using bytes::kCloseBrace;
+using bytes::kOpenBrace;
+using bytes::kSpace;
+using bytes::kTilde;
+namespace L = layout;
 
 // The help text of the status line; the Row and Col part follows it.
 constexpr std::size_t kStatusTextCells = 63;
@@ -120,7 +121,7 @@ MarkupStep command(Viewer& v, uint16_t tildePosition, uint8_t letter, uint16_t p
       const KeyEvent key = v.pc.readKey();
       // Esc would have quit here: what the markup does next is no keyless cycle.
       v.state.cycleGuard.forget();
-      if (key.charCode == kEscape) return stop(position, MarkupAction::quitAction);
+      if (key.charCode == bytes::kEsc) return stop(position, MarkupAction::quitAction);
       return nothing(position);
     }
     case 'H':
@@ -130,28 +131,28 @@ MarkupStep command(Viewer& v, uint16_t tildePosition, uint8_t letter, uint16_t p
       if (replaceBarText(v, position, s.statusBuffer.data(), kStatusTextCells)) drawStatusLine(v);
       return nothing(position);
     case 'O':
-      s.textHidden = 0xFF;
+      s.textHidden = L::kFlagSet;
       return nothing(position);
     case 'N':
-      s.textHidden = 0;
+      s.textHidden = L::kFlagClear;
       return nothing(position);
     case 'Q':
-      s.quitRequested = 0xFF;
+      s.quitRequested = L::kFlagSet;
       return nothing(position);
     case 'S':
-      s.scrollRequest = 1;
+      s.scrollRequest = L::kScrollRequestForward;
       return nothing(position);
     case 'B':
-      s.scrollRequest = 0xFF;
+      s.scrollRequest = L::kScrollRequestBackward;
       return nothing(position);
     case 'Z':
-      if (admitted(v, tildePosition)) s.scrollRequest = 0xFE;
+      if (admitted(v, tildePosition)) s.scrollRequest = L::kScrollRequestToTop;
       return nothing(position);
     case 'P':
-      s.keysRestricted = 1;
+      s.keysRestricted = L::kKeysRestrictedSet;
       return nothing(position);
     case 'R':
-      s.keysRestricted = 0;
+      s.keysRestricted = L::kFlagClear;
       return nothing(position);
     default:
       if (letter >= '0' && letter <= '9' && admitted(v, tildePosition)) s.pendingLabel = letter;
@@ -170,9 +171,9 @@ MarkupStep interpretMarkup(Viewer& v, uint16_t position) {
       return {after(position), {MarkupReply::showTilde, {}}};
     case kOpenBrace:
       return nothing(position);
-    case '/':
+    case bytes::kSlash:
       return command(v, tildePosition, v.doc.at(after(position)), after(position, 2));
-    case '#':
+    case bytes::kHash:
       return nothing(after(position, 2));  // a label marker
     default:
       break;

@@ -19,7 +19,7 @@ constexpr int kColFieldDigits = 3;
 constexpr ScreenWindow kTextWindow{kFirstTextRow, 0, kLastTextRow, kRowCells - 1};
 
 bool directMode(const Viewer& v) {
-  return v.state.directVideo == 1;
+  return v.state.directVideo == layout::kSwitchOn;
 }
 
 // Fills a decimal field from its last position leftwards; the digits that do

@@ -9,13 +9,13 @@ namespace tildeshow {
 
 namespace {
 
-constexpr uint8_t kTilde = 0x7E;
-constexpr uint8_t kHash = 0x23;
-constexpr uint8_t kEnterResult = 0x0D;
+using bytes::kCarriageReturn;
+using bytes::kHash;
+using bytes::kTilde;
 constexpr uint8_t kSearchFieldColumn = 15;
 
 uint8_t foldCase(uint8_t b) {
-  return (b >= 0x61 && b <= 0x7A) ? static_cast<uint8_t>(b - 0x20) : b;
+  return (b >= 'a' && b <= 'z') ? static_cast<uint8_t>(b - ('a' - 'A')) : b;
 }
 
 // The stored search text as the last search left it: searchLength bytes.
@@ -93,15 +93,9 @@ std::optional<uint16_t> findLabelInLine(const DocumentImage& doc, uint16_t posit
 }
 
 Next findCommand(Viewer& v) {
-  v.pc.setCursorPosition(kStatusRow, 0);
-  // Teletype output keeps each cell's attribute: the prompt shows in the
-  // status line's 0x70. The CR at its start returns to column 0.
-  for (uint8_t b : v.state.stringPrompt) {
-    if (b == 0) break;
-    v.pc.teletypeOutput(b);
-  }
-  v.pc.setCursorPosition(kStatusRow, kSearchFieldColumn);
-  if (lineEditor(v, v.state.searchField.raw()) != kEnterResult) return Next::fullRedraw;
+  if (openPrompt(v, v.state.stringPrompt, kSearchFieldColumn, v.state.searchField.raw()) !=
+      EditResult::enter)
+    return Next::fullRedraw;
   if (v.state.searchField.at(0) == 0) return Next::fullRedraw;
   startSearch(v);
   return Next::fullRedraw;

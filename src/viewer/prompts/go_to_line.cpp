@@ -8,7 +8,6 @@ namespace tildeshow {
 
 namespace {
 
-constexpr uint8_t kEnterResult = 0x0D;
 constexpr uint8_t kLineNumberColumn = 19;
 
 // parseLineNumber's states, and its two ends.
@@ -43,7 +42,7 @@ std::optional<uint16_t> parseLineNumber(std::span<const uint8_t> field) {
   while (step != Step::accept && step != Step::cancel) {
     const Transition& t = kTransitions[static_cast<std::size_t>(step)];
     const uint8_t b = field[1 + t.position];
-    if (b == ' ') {
+    if (b == bytes::kSpace) {
       step = t.onSpace;
     } else if (b == 0) {
       step = t.onNul;
@@ -59,14 +58,9 @@ std::optional<uint16_t> parseLineNumber(std::span<const uint8_t> field) {
 }
 
 Next goToLine(Viewer& v) {
-  v.pc.setCursorPosition(kStatusRow, 0);
-  // Teletype output keeps the status line's attribute 0x70.
-  for (uint8_t b : v.state.lineNumberPrompt) {
-    if (b == 0) break;
-    v.pc.teletypeOutput(b);
-  }
-  v.pc.setCursorPosition(kStatusRow, kLineNumberColumn);
-  if (lineEditor(v, v.state.lineNumberField.raw()) != kEnterResult) return Next::fullRedraw;
+  if (openPrompt(v, v.state.lineNumberPrompt, kLineNumberColumn, v.state.lineNumberField.raw()) !=
+      EditResult::enter)
+    return Next::fullRedraw;
   if (v.state.lineNumberField.at(0) == 0) return Next::fullRedraw;
   const std::optional<uint16_t> n = parseLineNumber(v.state.lineNumberField.raw());
   if (!n) return Next::fullRedraw;

@@ -2,6 +2,7 @@
 // BIOS video services, never through the OutputLayer, so a field looks the
 // same whether directVideo is set or not.
 
+#include "platform/scan_codes.h"
 #include "viewer/prompts/prompts.h"
 
 namespace tildeshow {
@@ -11,17 +12,13 @@ namespace {
 constexpr uint8_t kEmptyCellAttribute = 0x71;  // empty cells and a just-typed character
 constexpr uint8_t kTextAttribute = 0x70;       // characters drawn from the buffer
 
-constexpr uint8_t kEscChar = 0x1B;
-constexpr uint8_t kEnterChar = 0x0D;
-constexpr uint8_t kBackspaceChar = 0x08;
-constexpr uint8_t kDelScan = 0x53;
-constexpr uint8_t kLeftScan = 0x4B;
-constexpr uint8_t kRightScan = 0x4D;
-constexpr uint8_t kInsScan = 0x52;
-constexpr uint8_t kHomeScan = 0x47;
-constexpr uint8_t kEndScan = 0x4F;
+// The characters a field takes: 0x1C to 0x7F (0x80 and up cannot be typed).
 constexpr uint8_t kFirstTextChar = 0x1C;
-constexpr uint8_t kLastTextChar = 0x7F;
+constexpr uint8_t kLastTextChar = bytes::kDelete;
+
+constexpr bool is(const KeyEvent& key, PcKey k) {
+  return key.scanCode == scanOf(k);
+}
 
 // One call of the editor: the field, where it starts on the screen and the
 // position under the cursor. The cursor always stands at fieldStart +
@@ -31,29 +28,29 @@ class Edit {
   Edit(Viewer& v, std::span<uint8_t> field)
       : v_(v), field_(field), maxLength_(field[0]), fieldStart_(v.pc.readCursorPosition()) {}
 
-  uint8_t run() {
+  EditResult run() {
     drawField(v_, field_);
     cursorIndex_ = 0;
     for (;;) {
       const KeyEvent key = v_.pc.readKey();
       // Scan codes come before characters, so the keypad's editing keys act
       // as such also when Num Lock makes them give digits.
-      if (key.charCode == kEscChar) {
+      if (key.charCode == bytes::kEsc) {
         clearField(field_);
-        return kEscChar;
+        return EditResult::esc;
       }
-      if (key.charCode == kEnterChar) return kEnterChar;
-      if (key.scanCode == kDelScan) {
+      if (key.charCode == bytes::kCarriageReturn) return EditResult::enter;
+      if (is(key, PcKey::del)) {
         deleteUnderCursor();
-      } else if (key.scanCode == kLeftScan) {
+      } else if (is(key, PcKey::left)) {
         moveLeft();
-      } else if (key.scanCode == kRightScan) {
+      } else if (is(key, PcKey::right)) {
         moveRight();
-      } else if (key.scanCode == kInsScan) {
-        v_.state.insertMode ^= 1;
-      } else if (key.scanCode == kHomeScan || key.scanCode == kEndScan) {
+      } else if (is(key, PcKey::ins)) {
+        v_.state.insertMode ^= layout::kSwitchOn;
+      } else if (is(key, PcKey::home) || is(key, PcKey::end)) {
         startAgain();
-      } else if (key.charCode == kBackspaceChar) {
+      } else if (key.charCode == bytes::kBackspace) {
         backspace();
       } else if (cursorIndex_ == maxLength_) {
         // A full field takes no more characters.
@@ -81,7 +78,7 @@ class Edit {
   }
 
   void type(uint8_t character) {
-    if (v_.state.insertMode == 1) {
+    if (v_.state.insertMode == layout::kSwitchOn) {
       // The character at the last position falls off.
       for (int i = maxLength_ - 1; i > cursorIndex_; --i) at(i) = at(i - 1);
       redraw();
@@ -110,7 +107,7 @@ class Edit {
   // left over trailing spaces removes them one by one.
   void moveLeft() {
     if (cursorIndex_ == 0) return;
-    if (at(cursorIndex_) == 0 && at(cursorIndex_ - 1) == ' ') at(cursorIndex_ - 1) = 0;
+    if (at(cursorIndex_) == 0 && at(cursorIndex_ - 1) == bytes::kSpace) at(cursorIndex_ - 1) = 0;
     --cursorIndex_;
     placeCursor();
   }
@@ -119,7 +116,7 @@ class Edit {
   // separated from the text by NUL positions.
   void moveRight() {
     if (cursorIndex_ >= maxLength_) return;
-    if (at(cursorIndex_) == 0) at(cursorIndex_) = ' ';
+    if (at(cursorIndex_) == 0) at(cursorIndex_) = bytes::kSpace;
     ++cursorIndex_;
     placeCursor();
   }
@@ -140,17 +137,28 @@ class Edit {
 
 }  // namespace
 
-uint8_t lineEditor(Viewer& v, std::span<uint8_t> field) {
+EditResult lineEditor(Viewer& v, std::span<uint8_t> field) {
   return Edit(v, field).run();
+}
+
+EditResult openPrompt(Viewer& v, std::span<const uint8_t> prompt, uint8_t fieldColumn,
+                      std::span<uint8_t> field) {
+  v.pc.setCursorPosition(kStatusRow, 0);
+  for (uint8_t b : prompt) {
+    if (b == bytes::kNul) break;
+    v.pc.teletypeOutput(b);
+  }
+  v.pc.setCursorPosition(kStatusRow, fieldColumn);
+  return lineEditor(v, field);
 }
 
 void drawField(Viewer& v, std::span<const uint8_t> field) {
   const uint8_t maxLength = field[0];
   const CursorPosition first = v.pc.readCursorPosition();
-  v.pc.writeCharAndAttribute(' ', kEmptyCellAttribute, maxLength);
+  v.pc.writeCharAndAttribute(bytes::kSpace, kEmptyCellAttribute, maxLength);
   for (int i = 0; i < maxLength; ++i) {
     const uint8_t c = field[1 + i];
-    if (c == 0 || c == 0x0D) break;
+    if (c == bytes::kNul || c == bytes::kCarriageReturn) break;
     v.pc.setCursorPosition(first.row, static_cast<uint8_t>(first.column + i));
     v.pc.writeCharAndAttribute(c, kTextAttribute, 1);
   }

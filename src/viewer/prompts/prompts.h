@@ -5,13 +5,25 @@
 #include <optional>
 #include <span>
 
+#include "platform/text_bytes.h"
 #include "viewer/viewer.h"
 
 namespace tildeshow {
 
+// How the line editor was left: the character of the key (the 8086 viewer
+// hands it back in AL).
+enum class EditResult : uint8_t { enter = bytes::kCarriageReturn, esc = bytes::kEsc };
+
 // field: a FieldBuffer's bytes (maximum-length byte, characters, terminator).
-// Returns 0x0D after Enter, 0x1B after Esc.
-uint8_t lineEditor(Viewer& v, std::span<uint8_t> field);
+// Esc empties the field.
+EditResult lineEditor(Viewer& v, std::span<uint8_t> field);
+
+// A prompt on the status line: its text teletyped from column 0 up to its
+// NUL, then the field edited from fieldColumn. Teletype output keeps each
+// cell's attribute, so the prompt shows in the status line's colour; the CR
+// the text starts with returns to column 0.
+EditResult openPrompt(Viewer& v, std::span<const uint8_t> prompt, uint8_t fieldColumn,
+                      std::span<uint8_t> field);
 void drawField(Viewer& v, std::span<const uint8_t> field);
 void clearField(std::span<uint8_t> field);
 

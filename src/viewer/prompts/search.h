@@ -10,8 +10,6 @@
 
 namespace tildeshow {
 
-inline constexpr uint8_t kCarriageReturn = 0x0D;
-
 // Where a scan stopped: the line and the column (a byte offset in the line).
 struct ScanHit {
   int16_t line = 0;

@@ -2,6 +2,7 @@
 // operations that move the page by one line.
 #include "viewer/screen/screen.h"
 
+#include "platform/text_bytes.h"
 #include "viewer/markup/markup.h"
 #include "viewer/output/output.h"
 
@@ -9,9 +10,9 @@ namespace tildeshow {
 
 namespace {
 
-constexpr uint8_t kCarriageReturn = 0x0D;
-constexpr uint8_t kLineFeed = 0x0A;
-constexpr uint8_t kTilde = 0x7E;
+using bytes::kCarriageReturn;
+using bytes::kLineFeed;
+using bytes::kTilde;
 
 // A top line of entryCount - 24 puts the last line, entryCount - 2, on row 23.
 constexpr int16_t kLastPageOffset = kWindowRows + 1;
@@ -25,7 +26,7 @@ int16_t add16(int16_t a, int b) {
 }  // namespace
 
 DrawResult drawLine(Viewer& v, uint16_t textPosition) {
-  if (v.state.quitRequested != 0) return std::nullopt;
+  if (v.state.quitRequested != layout::kFlagClear) return std::nullopt;
   int column = 0;
   for (;;) {
     // The position is set again before every character: a sequence may have
@@ -41,7 +42,7 @@ DrawResult drawLine(Viewer& v, uint16_t textPosition) {
       if (step.reply.kind == MarkupReply::stopDrawing) return step.reply.action;
     }
     // A hidden character still uses its cell; the cell keeps what it showed.
-    if (v.state.textHidden == 0) writeCell(v, character, v.state.textAttribute);
+    if (v.state.textHidden == layout::kFlagClear) writeCell(v, character, v.state.textAttribute);
     if (++column == kRowCells) return std::nullopt;
   }
 }

@@ -1,0 +1,200 @@
+; Screen output (the window, the title and status bars, setPosition and
+; writeCell on either path) and the lines and pages drawn with it. Part of
+; the main region, chunk 1; included by viewer.asm.
+
+; Clears rows 1-23 in textAttribute, then the title bar.
+clearWindowAndTitle:
+        mov ax, 0x0700
+        call scrollText
+        ; falls into drawTitleBar
+
+drawTitleBar:
+        push si
+        push bp
+        mov si, kTitleBuffer_address
+        xor bp, bp
+        jmp short drawBar
+
+; The status line; the BIOS cursor first goes to (23, 0).
+drawStatusLine:
+        push si
+        push bp
+        call cursorToRow23
+        mov si, kStatusBuffer_address
+        mov bp, 0x1800
+drawBar:                                ; SI = 80 cells, BP = row:0
+        mov dx, bp
+        call setPosition
+        lodsb
+        mov bl, kBarAttribute
+        call writeCell
+        inc bp
+        mov ax, bp
+        cmp al, 80
+        jb drawBar
+        pop bp
+        pop si
+        ret
+
+; BIOS window scroll of rows 1-23: AH = function, AL = line count.
+scrollText:
+        mov bh, [kTextAttribute]
+        mov cx, 0x0100
+        mov dx, 0x174F
+        int 0x10
+        ret
+
+; setPosition: DH = row, DL = column. Changes AX, BX, DX.
+setPosition:
+        cmp byte [kDirectVideo], kSwitchOn
+        je .direct
+        mov ah, 0x02
+        xor bh, bh
+        int 0x10
+        ret
+.direct:
+        mov al, 80
+        mul dh
+        xor dh, dh
+        add ax, dx
+        shl ax, 1
+        mov [kVideoOffset], ax
+        ret
+
+; writeCell: AL = character, BL = attribute. Changes AX, BX, CX, DX, DI.
+writeCell:
+        cmp byte [kDirectVideo], kSwitchOn
+        je .direct
+        mov ah, 0x09
+        xor bh, bh
+        mov cx, 1
+        int 0x10
+        ret
+.direct:
+        mov ah, bl
+        xchg ax, bx                     ; BX = the cell
+        mov dx, [kStatusPort]
+.drawing:
+        in al, dx
+        test al, 1
+        jnz .drawing
+        cli
+.retrace:
+        in al, dx
+        test al, 1
+        jz .retrace
+        mov di, [kVideoOffset]
+        push es
+        mov es, [kVideoSegment]
+        mov [es:di], bx
+        pop es
+        sti
+        ret
+
+; Writes AX as CX decimal digits ending at DI.
+putDigits:
+        mov bx, 10
+.digit:
+        xor dx, dx
+        div bx
+        add dl, '0'
+        mov [di], dl
+        dec di
+        loop .digit
+        ret
+
+; drawPage: lines topLine.. on rows 1-23, as far as they exist.
+drawPage:
+        mov cx, 1
+.row:
+        mov ax, [kTopLine]
+        add ax, cx                      ; line + 1
+        cmp ax, [kEntryCount]
+        jge .done
+        dec ax
+        push cx
+        call drawDocumentLine
+        pop cx
+        inc cx
+        cmp cx, kWindowRows + 1
+        jb .row
+.done:
+        ret
+
+; lineDown: one more line at the bottom unless at the last full page.
+lineDown:
+        mov ax, [kEntryCount]
+        cmp ax, kWindowRows
+        jle .done
+        sub ax, kWindowRows + 1
+        cmp [kTopLine], ax
+        jge .done
+        inc word [kTopLine]
+        mov ax, 0x0601
+        call scrollText
+        mov ax, [kTopLine]
+        add ax, kWindowRows - 1
+        mov cx, kWindowRows
+        jmp short drawDocumentLine
+.done:
+        ret
+
+; lineUp: one more line at the top (topLine is above 0).
+lineUp:
+        dec word [kTopLine]
+        mov ax, 0x0701
+        call scrollText
+        mov ax, [kTopLine]
+        mov cx, 1
+        jmp short drawDocumentLine
+
+; drawDocumentLine: AX = line, CX = row. Skips columnOffset raw bytes.
+drawDocumentLine:
+        mov [kDrawRow], cx
+        shl ax, 1
+        add ax, [kLineTableAddress]
+        xchg ax, bx
+        mov si, [bx]
+        mov cx, [kColumnOffset]
+        test cx, cx
+        jle drawLine
+.skip:
+        lodsb
+        cmp al, bytes_kCarriageReturn
+        je .short
+        cmp al, bytes_kLineFeed
+        je .short
+        loop .skip
+        jmp short drawLine
+.short:
+        ret
+
+; drawLine: SI = text position; up to 80 cells on row drawRow.
+drawLine:
+        cmp byte [kQuitRequested], kFlagClear
+        jne .done
+        xor bp, bp                      ; column
+.cell:
+        mov dx, bp
+        mov dh, [kDrawRow]
+        call setPosition
+        lodsb
+        cmp al, bytes_kCarriageReturn
+        je .done
+        cmp al, bytes_kLineFeed
+        je .done
+        cmp al, bytes_kTilde
+        jne .show
+        call interpretMarkup            ; CF: nothing shown; else AL = '~'
+        jc .cell
+.show:
+        cmp byte [kTextHidden], kFlagClear
+        jne .used
+        mov bl, [kTextAttribute]
+        call writeCell
+.used:
+        inc bp
+        cmp bp, 80
+        jb .cell
+.done:
+        ret
