@@ -324,9 +324,9 @@ void ScreenModel::csi(char final) {
   }
 }
 
-void ScreenModel::feed(const char* bytes, std::size_t count) {
+void ScreenModel::feed(const char* data, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
-    const auto b = static_cast<uint8_t>(bytes[i]);
+    const auto b = static_cast<uint8_t>(data[i]);
     switch (state_) {
       case State::ground:
         if (utf8Left_ > 0 && (b & 0xC0) == 0x80) {

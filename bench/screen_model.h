@@ -34,7 +34,7 @@ Cell lookOf(const Cell& c);
 class ScreenModel {
  public:
   ScreenModel(int rows, int columns);
-  void feed(const char* bytes, std::size_t n);
+  void feed(const char* data, std::size_t count);
 
   int rows() const { return rows_; }
   int columns() const { return columns_; }
