@@ -2,10 +2,13 @@
 // The texts the benchmarks show: made by a fixed pseudo-random walk over a
 // word list, so every run and both programs see the same bytes.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/utf8.h"
 
 namespace tildeshow::bench {
 
@@ -47,7 +50,8 @@ inline std::vector<std::string> plainLines(std::size_t storedLimit) {
     for (;;) {
       const std::string w = walk.word();
       std::size_t wc = 0;
-      for (unsigned char c : w) wc += (c & 0xC0) != 0x80;
+      for (std::size_t at = 0; at < w.size(); ++wc)
+        at += static_cast<std::size_t>(std::max(1, utf8::decode(w, at).length));
       if (characters + wc + 1 > target) break;
       if (!line.empty()) {
         line += ' ';

@@ -1,8 +1,9 @@
 #pragma once
-// A small model of an xterm-like terminal for the pseudo-terminal benchmark:
-// it takes the bytes a program writes and keeps the cells, cursor, scroll
-// region and current attributes, so that two frames can be compared and the
-// least output that turns one into the other can be counted.
+// A small model of an xterm-like terminal: it takes the bytes a program
+// writes and keeps the cells, cursor, scroll region and current attributes,
+// so that two frames can be compared (least_bytes.h counts the least output
+// that turns one into the other). It depends on nothing but the platform's
+// byte names and UTF-8 codec.
 
 #include <cstdint>
 #include <map>
@@ -33,7 +34,7 @@ Cell lookOf(const Cell& c);
 class ScreenModel {
  public:
   ScreenModel(int rows, int columns);
-  void feed(const char* bytes, std::size_t n);
+  void feed(const char* data, std::size_t count);
 
   int rows() const { return rows_; }
   int columns() const { return columns_; }
@@ -49,13 +50,19 @@ class ScreenModel {
   const std::map<std::string, int>& unknown() const { return unknown_; }
 
  private:
+  // The controls a terminal knows that no document byte stands for.
+  static constexpr uint8_t kShiftOut = 0x0E;
+  static constexpr uint8_t kShiftIn = 0x0F;
+  static constexpr uint8_t kVerticalTab = 0x0B;
+  static constexpr uint8_t kFormFeed = 0x0C;
+
   Cell& cell(int r, int c) { return cells_[static_cast<std::size_t>(r * columns_ + c)]; }
   Cell blank() const;
   void put(char32_t ch);
   void lineFeed();
   void scrollUp(int top, int bottom, int n);
   void scrollDown(int top, int bottom, int n);
-  void control(char c);
+  void control(uint8_t c);
   void escape(char final);
   void csi(char final);
   void sgr();
@@ -70,20 +77,9 @@ class ScreenModel {
   int savedRow_ = 0, savedColumn_ = 0;
   enum class State { ground, escape, csi, osc, oscEscape, charset } state_ = State::ground;
   std::string params_;
-  char32_t utf8_ = 0;
-  int utf8Left_ = 0;
+  std::string utf8_;  // the bytes of a character so far
+  int utf8Left_ = 0;  // its bytes still to come
   std::map<std::string, int> unknown_;
 };
-
-// The fewest bytes an xterm-256color terminal needs to go from `before` to
-// `after` (cells and cursor): for each run of changed cells a cursor move,
-// the glyphs and colour changes only where the attribute changes, rows may
-// end with an erase to the end of the line, and a scroll of a region may
-// come first. Moves are counted at their cheapest of cup, cuf, and CR with
-// line feeds.
-std::size_t leastBytes(const ScreenModel& before, const ScreenModel& after);
-
-// Cells that look different.
-int changedCells(const ScreenModel& before, const ScreenModel& after);
 
 }  // namespace tildeshow::bench

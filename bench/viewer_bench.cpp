@@ -14,6 +14,7 @@
 #include "image/document_image.h"
 #include "image/image_writer.h"
 #include "platform/pc_machine.h"
+#include "platform/scan_codes.h"
 #include "term/presenter.h"
 #include "viewer/loop/view_loop.h"
 #include "viewer/prompts/search.h"
@@ -340,13 +341,13 @@ struct NamedKey {
 
 // The keys, in order, from the first page; each one's cells are reported.
 const NamedKey kScript[] = {
-    {"Tab_ignored", {0x09, 0x0F}}, {"Up_at_top", {0x00, 0x48}},
-    {"PgUp_at_top", {0x00, 0x49}}, {"Down", {0x00, 0x50}},
-    {"Down_again", {0x00, 0x50}},  {"Up", {0x00, 0x48}},
-    {"PgDn", {0x00, 0x51}},        {"PgUp", {0x00, 0x49}},
-    {"s_toggle", {'s', 0x1F}},     {"Down_direct_video", {0x00, 0x50}},
-    {"End", {0x00, 0x4F}},         {"Down_at_end", {0x00, 0x50}},
-    {"Right", {0x00, 0x4D}},
+    {"Tab_ignored", eventOf(PcKey::tab)},  {"Up_at_top", eventOf(PcKey::up)},
+    {"PgUp_at_top", eventOf(PcKey::pgUp)}, {"Down", eventOf(PcKey::down)},
+    {"Down_again", eventOf(PcKey::down)},  {"Up", eventOf(PcKey::up)},
+    {"PgDn", eventOf(PcKey::pgDn)},        {"PgUp", eventOf(PcKey::pgUp)},
+    {"s_toggle", eventOfCharacter('s')},   {"Down_direct_video", eventOf(PcKey::down)},
+    {"End", eventOf(PcKey::end)},          {"Down_at_end", eventOf(PcKey::down)},
+    {"Right", eventOf(PcKey::right)},
 };
 
 void BM_KeyDiscipline(benchmark::State& s) {

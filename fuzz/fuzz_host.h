@@ -13,6 +13,7 @@
 #include "image/document_image.h"
 #include "platform/host.h"
 #include "platform/pc_machine.h"
+#include "platform/scan_codes.h"
 #include "viewer/loop/view_loop.h"
 #include "viewer/viewer_state.h"
 
@@ -118,15 +119,36 @@ class FuzzHost final : public Host {
 // The keys worth pressing, so that most fuzzer bytes mean something to the viewer.
 inline KeyEvent keyFromByte(uint8_t b) {
   static constexpr KeyEvent kKeys[] = {
-      {0x00, 0x4B}, {0x00, 0x4D}, {0x00, 0x47}, {0x00, 0x4F}, {0x00, 0x49}, {0x00, 0x51},
-      {0x00, 0x50}, {0x00, 0x48}, {'t', 0x14},  {'f', 0x21},  {'c', 0x2E},  {'n', 0x31},
-      {0x13, 0x1F}, {'u', 0x16},  {'s', 0x1F},  {0x00, 0x52}, {0x00, 0x53}, {' ', 0x39},
-      {0x0D, 0x1C}, {0x08, 0x0E}, {'a', 0x1E},  {'1', 0x02},  {'5', 0x06},  {'~', 0x29},
-      {0x00, 0x54}, {'x', 0x2D},
+      eventOf(PcKey::left),
+      eventOf(PcKey::right),
+      eventOf(PcKey::home),
+      eventOf(PcKey::end),
+      eventOf(PcKey::pgUp),
+      eventOf(PcKey::pgDn),
+      eventOf(PcKey::down),
+      eventOf(PcKey::up),
+      eventOfCharacter('t'),
+      eventOfCharacter('f'),
+      eventOfCharacter('c'),
+      eventOfCharacter('n'),
+      eventOfCtrlLetter('s'),
+      eventOfCharacter('u'),
+      eventOfCharacter('s'),
+      eventOf(PcKey::ins),
+      eventOf(PcKey::del),
+      eventOf(PcKey::space),
+      eventOf(PcKey::enter),
+      eventOf(PcKey::backspace),
+      eventOfCharacter('a'),
+      eventOfCharacter('1'),
+      eventOfCharacter('5'),
+      eventOfCharacter('~'),
+      {0x00, rowOf(PcKey::f1).shift},
+      eventOfCharacter('x'),
   };
   constexpr std::size_t kCount = sizeof(kKeys) / sizeof(kKeys[0]);
-  if (b == 0xFF) return {0x1B, 0x01};                                          // Esc, now and then
-  if (b >= 0xF0) return {0x00, static_cast<uint8_t>(0x3B + (b & 0x0F) % 10)};  // F1-F10
+  if (b == 0xFF) return eventOf(PcKey::esc);                        // Esc, now and then
+  if (b >= 0xF0) return eventOf(functionKey(1 + (b & 0x0F) % 10));  // F1-F10
   return kKeys[b % kCount];
 }
 

@@ -19,7 +19,8 @@ int checkImageReader(const uint8_t* data, std::size_t size) {
   }
   const DocumentImage& doc = *result.image;
   ViewerState state = ViewerState::fromImage(doc);
-  FuzzHost host({{{0x00, 0x51}, 0}, {{0x00, 0x4F}, 0}, {{0x1B, 0x01}, 0}}, doc, state);
+  FuzzHost host({{eventOf(PcKey::pgDn), 0}, {eventOf(PcKey::end), 0}, {eventOf(PcKey::esc), 0}},
+                doc, state);
   PcMachine machine(host, PcMachine::Settings{3, kWatchdogCalls});
   Viewer v{doc, state, machine};
   runToTheEnd(v);

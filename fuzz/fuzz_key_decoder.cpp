@@ -12,57 +12,50 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "platform/scan_codes.h"
+#include "platform/text_bytes.h"
 #include "term/key_decoder.h"
 
 namespace tildeshow::fuzz {
 
 namespace {
 
-uint16_t ax(uint8_t scanCode, uint8_t character) {
-  return static_cast<uint16_t>(scanCode << 8 | character);
+uint16_t ax(KeyEvent key) {
+  return static_cast<uint16_t>(key.scanCode << 8 | key.charCode);
 }
 
-// What function 00h returns on a US keyboard, from the PC's key tables; kept
-// apart from the decoder's own tables so that each checks the other.
+// What function 00h returns on a US keyboard, from the PC's key table: the
+// decoder reads terminal sequences, and each key it makes of them must be
+// one the PC has.
 std::set<uint16_t> biosKeys() {
   std::set<uint16_t> keys;
-  // Each keyboard row from its first scan code: unshifted and shifted.
-  struct Row {
-    uint8_t firstScanCode;
-    std::string_view plain, shifted;
-  };
-  const Row rows[] = {
-      {0x02, "1234567890-=", "!@#$%^&*()_+"},
-      {0x10, "qwertyuiop[]", "QWERTYUIOP{}"},
-      {0x1E, "asdfghjkl;'`", "ASDFGHJKL:\"~"},
-      {0x2B, "\\zxcvbnm,./", "|ZXCVBNM<>?"},
-  };
-  for (const Row& row : rows)
-    for (std::size_t i = 0; i < row.plain.size(); ++i) {
-      const auto sc = static_cast<uint8_t>(row.firstScanCode + i);
-      keys.insert(ax(sc, static_cast<uint8_t>(row.plain[i])));
-      keys.insert(ax(sc, static_cast<uint8_t>(row.shifted[i])));
-      const char c = row.plain[i];
-      if (c >= 'a' && c <= 'z') {
-        keys.insert(ax(sc, static_cast<uint8_t>(c - 'a' + 1)));  // Ctrl
-        keys.insert(ax(sc, 0x00));                               // Alt
-      }
-    }
-  for (int i = 0; i < 10; ++i) keys.insert(ax(static_cast<uint8_t>(0x78 + i), 0));  // Alt+1..0
-  for (uint16_t k : {0x8200, 0x8300}) keys.insert(k);                               // Alt+- Alt+=
+  // The printable characters, plain and shifted, each with its key's scan code.
+  for (int c = bytes::kSpace; c < bytes::kDelete; ++c)
+    keys.insert(ax(eventOfCharacter(static_cast<char>(c))));
+  for (char c = 'a'; c <= 'z'; ++c) {
+    keys.insert(ax(eventOfCtrlLetter(c)));
+    keys.insert(ax(eventOfAltLetter(c)));
+  }
+  for (char c : kAltTopRow) keys.insert(ax(eventOfAltTopRow(c)));
   // Ctrl with the other keys that have a control character.
-  for (uint16_t k : {0x0300, 0x071E, 0x0C1F, 0x1A1B, 0x1B1D, 0x2B1C, 0x1C0A, 0x0E7F})
-    keys.insert(k);
-  for (uint16_t k : {0x1C0D, 0x011B, 0x0E08, 0x0F09, 0x0F00, 0x3920}) keys.insert(k);
-  for (int i = 0; i < 10; ++i)
-    for (uint8_t base : {0x3B, 0x54, 0x5E, 0x68})
-      keys.insert(ax(static_cast<uint8_t>(base + i), 0));
-  // The cursor block, Num Lock off and with Ctrl.
-  for (uint8_t sc : {0x47, 0x48, 0x49, 0x4B, 0x4D, 0x4F, 0x50, 0x51, 0x52, 0x53, 0x77, 0x84, 0x73,
-                     0x74, 0x75, 0x76})
-    keys.insert(ax(sc, 0));
+  for (char c : {'@', '^', '_', '[', ']', '\\'}) keys.insert(ax(eventOfCtrlCharacter(c)));
+  // The keys with a character of their own, and what Shift and Ctrl make of
+  // the ones where that differs: Shift+Tab has none, Ctrl+Enter is LF,
+  // Ctrl+Backspace is DEL.
+  for (PcKey k : {PcKey::esc, PcKey::backspace, PcKey::tab, PcKey::enter, PcKey::space})
+    keys.insert(ax(eventOf(k)));
+  keys.insert(ax({0x00, rowOf(PcKey::tab).shift}));
+  keys.insert(ax({bytes::kLineFeed, rowOf(PcKey::enter).ctrl}));
+  keys.insert(ax({bytes::kDelete, rowOf(PcKey::backspace).ctrl}));
+  // The cursor block (Num Lock off) and F1 to F10, plain and with Shift,
+  // Ctrl or Alt where the BIOS has that key; function 00h gives no F11, F12.
+  for (auto k = static_cast<int>(PcKey::up); k <= static_cast<int>(PcKey::f10); ++k) {
+    const PcKeyRow& row = rowOf(static_cast<PcKey>(k));
+    for (uint8_t scanCode : {row.plain, row.shift, row.ctrl, row.alt})
+      if (scanCode != 0) keys.insert(ax({0x00, scanCode}));
+  }
   // A character typed as Alt and its code on the keypad: scan code 0.
-  for (int c = 1; c <= 0xFF; ++c) keys.insert(ax(0, static_cast<uint8_t>(c)));
+  for (int c = 1; c <= 0xFF; ++c) keys.insert(ax({static_cast<uint8_t>(c), 0x00}));
   return keys;
 }
 
@@ -78,7 +71,7 @@ constexpr uint64_t kDelays[8] = {0,   0, 1, 10, kEscTimeoutMs - 1, kEscTimeoutMs
 std::vector<uint16_t> drain(KeyDecoder& d, std::size_t& produced) {
   std::vector<uint16_t> out;
   while (const auto k = d.next()) {
-    out.push_back(ax(k->scanCode, k->charCode));
+    out.push_back(ax(*k));
     ++produced;
   }
   return out;

@@ -16,10 +16,14 @@
 #include "fuzz_check.h"
 #include "image/document_image.h"
 #include "image/image_writer.h"
+#include "platform/text_bytes.h"
 
 namespace tildeshow::fuzz {
 
 namespace {
+
+using bytes::kCarriageReturn;
+using bytes::kLineFeed;
 
 bool oneLine(const std::string& s) {
   return !s.empty() && s.find('\n') == std::string::npos;
@@ -29,24 +33,24 @@ bool oneLine(const std::string& s) {
 uint32_t sourceLines(std::span<const uint8_t> s) {
   uint32_t lines = 1;
   for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
-    if (s[i] == '\r' || s[i] == '\n') ++lines;
+    if (s[i] == kCarriageReturn && i + 1 < s.size() && s[i + 1] == kLineFeed) ++i;
+    if (s[i] == kCarriageReturn || s[i] == kLineFeed) ++lines;
   }
   return lines;
 }
 
 void checkLines(const SourceText& t) {
   if (t.sourceColumns.size() != t.text.size()) fail("a column for every byte");
-  if (!t.text.empty() &&
-      (t.text.size() < 2 || t.text[t.text.size() - 2] != '\r' || t.text.back() != '\n'))
+  if (!t.text.empty() && (t.text.size() < 2 || t.text[t.text.size() - 2] != kCarriageReturn ||
+                          t.text.back() != kLineFeed))
     fail("the text ends in CR LF");
   uint32_t lines = 0;
   for (std::size_t i = 0; i < t.text.size(); ++i) {
-    if (t.text[i] == '\r') {
-      if (i + 1 >= t.text.size() || t.text[i + 1] != '\n') fail("a lone CR");
+    if (t.text[i] == kCarriageReturn) {
+      if (i + 1 >= t.text.size() || t.text[i + 1] != kLineFeed) fail("a lone CR");
       ++lines;
       ++i;
-    } else if (t.text[i] == '\n') {
+    } else if (t.text[i] == kLineFeed) {
       fail("a lone LF");
     }
   }
@@ -111,8 +115,8 @@ int checkMake(const uint8_t* data, std::size_t size) {
   if (!l.error.empty()) {
     if (!oneLine(l.error) || l.error.rfind("column ", 0) != 0)
       fail("a title refusal names a column");
-  } else if (std::ranges::find(l.bytes, '\r') != l.bytes.end() ||
-             std::ranges::find(l.bytes, '\n') != l.bytes.end()) {
+  } else if (std::ranges::find(l.bytes, kCarriageReturn) != l.bytes.end() ||
+             std::ranges::find(l.bytes, kLineFeed) != l.bytes.end()) {
     fail("a title holds a line end");
   }
   return 0;

@@ -7,6 +7,7 @@
 
 #include "fuzz_host.h"
 #include "image/image_writer.h"
+#include "platform/text_bytes.h"
 #include "viewer/loop/view_loop.h"
 
 namespace tildeshow::fuzz {
@@ -21,19 +22,18 @@ int checkViewer(const uint8_t* data, std::size_t size) {
   const uint8_t* text = data + 2;
   ImageSource source;
   source.title = {'F', 'u', 'z', 'z'};
+  auto endLine = [&] {
+    source.text.push_back(bytes::kCarriageReturn);
+    source.text.push_back(bytes::kLineFeed);
+  };
   for (std::size_t i = 0; i < textBytes; ++i) {
-    if (text[i] == '\r') continue;
-    if (text[i] == '\n') {
-      source.text.push_back('\r');
-      source.text.push_back('\n');
-    } else {
+    if (text[i] == bytes::kCarriageReturn) continue;
+    if (text[i] == bytes::kLineFeed)
+      endLine();
+    else
       source.text.push_back(text[i]);
-    }
   }
-  if (!source.text.empty() && source.text.back() != '\n') {
-    source.text.push_back('\r');
-    source.text.push_back('\n');
-  }
+  if (!source.text.empty() && source.text.back() != bytes::kLineFeed) endLine();
   const ImageBuild built = buildImage(source);
   if (built.bytes.empty()) {
     // Too large for the program segment: refused with one line.

@@ -6,12 +6,18 @@
 #include <string_view>
 
 #include "authoring/source_text.h"
+#include "platform/text_bytes.h"
 
 namespace tildeshow {
 namespace {
 
-constexpr uint8_t kCr = 0x0D;
-constexpr uint8_t kTilde = '~';
+using bytes::kCarriageReturn;
+using bytes::kCloseBrace;
+using bytes::kHash;
+using bytes::kLineFeed;
+using bytes::kOpenBrace;
+using bytes::kSlash;
+using bytes::kTilde;
 constexpr int kRowCells = 80;
 constexpr int kTitleChars = 80;
 constexpr int kStatusChars = 63;
@@ -32,7 +38,7 @@ bool isCommand(uint8_t c) {
 std::string quoted(std::span<const uint8_t> bytes) {
   std::string shown = "\"";
   for (uint8_t b : bytes) {
-    if (b == kCr) break;
+    if (b == kCarriageReturn) break;
     shown += cp437ToUtf8(std::span<const uint8_t>(&b, 1));
   }
   return shown + "\"";
@@ -48,10 +54,10 @@ std::vector<Line> splitLines(std::span<const uint8_t> text) {
   std::vector<Line> lines;
   size_t start = 0;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == kCr) {
+    if (text[i] == kCarriageReturn) {
       lines.push_back(
           {text.subspan(start, i - start), start, static_cast<uint32_t>(lines.size() + 1)});
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      if (i + 1 < text.size() && text[i + 1] == kLineFeed) ++i;
       start = i + 1;
     }
   }
@@ -72,7 +78,7 @@ std::array<bool, 256> markedLabels(const std::vector<Line>& lines) {
           state = b == kTilde ? afterTilde : plain;
           break;
         case afterTilde:
-          state = b == '#' ? afterHash : plain;
+          state = b == kHash ? afterHash : plain;
           break;
         case afterHash:
           marked[b] = true;
@@ -108,14 +114,16 @@ class Checker {
   // closing brace, if it has one on the line.
   static std::optional<size_t> closingBrace(std::span<const uint8_t> bytes, size_t open) {
     for (size_t i = open + 1; i < bytes.size(); ++i)
-      if (bytes[i] == '}') return i;
+      if (bytes[i] == kCloseBrace) return i;
     return std::nullopt;
   }
 
   void checkLine(const Line& line, const std::array<bool, 256>& marked) {
     const auto bytes = line.bytes;
     // Past the last byte of the line stands its CR, which a sequence may consume.
-    auto byteAt = [&](size_t i) -> uint8_t { return i < bytes.size() ? bytes[i] : kCr; };
+    auto byteAt = [&](size_t i) -> uint8_t {
+      return i < bytes.size() ? bytes[i] : kCarriageReturn;
+    };
     int cells = 0;
     size_t p = 0;
     while (p < bytes.size()) {
@@ -131,17 +139,17 @@ class Checker {
       if (c == kTilde) {
         length = 2;
         ++cells;
-      } else if (c == '{') {
+      } else if (c == kOpenBrace) {
         length = 1;
-      } else if (c == '/') {
+      } else if (c == kSlash) {
         const uint8_t command = byteAt(p + 2);
         length = 3;
         acts = true;
         checkCommand(line, p, command, marked, length);
-      } else if (c == '#') {
+      } else if (c == kHash) {
         length = 3;
         const uint8_t label = byteAt(p + 2);
-        if (label == kCr)
+        if (label == kCarriageReturn)
           warn(line, p, "\"~#\" at the end of the line makes a label that no key can reach");
         else if (label < '0' || label > '9')
           warn(line, p,
@@ -167,7 +175,7 @@ class Checker {
       // Only the head of a braced text can be kept clear of the 20-column
       // steps; a long text crosses one wherever it stands.
       size_t head = length;
-      if (c == '/') head = std::min<size_t>(length, byteAt(p + 2) == '{' ? 3 : 4);
+      if (c == kSlash) head = std::min<size_t>(length, byteAt(p + 2) == kOpenBrace ? 3 : 4);
       checkScrollCut(line, p, head);
       p += length;
     }
@@ -177,7 +185,7 @@ class Checker {
                     const std::array<bool, 256>& marked, size_t& length) {
     const auto bytes = line.bytes;
     const std::string name = quoted(bytes.subspan(p, std::min<size_t>(3, bytes.size() - p)));
-    if (command == kCr) {
+    if (command == kCarriageReturn) {
       warn(line, p, "\"~/\" at the end of the line is no command; it shows nothing");
       return;
     }
@@ -188,10 +196,11 @@ class Checker {
       warn(line, p, message);
       return;
     }
-    const bool braced = command == '{' || ((command == 'H' || command == 'F' || command == 'X') &&
-                                           p + 3 < bytes.size() && bytes[p + 3] == '{');
+    const bool braced =
+        command == kOpenBrace || ((command == 'H' || command == 'F' || command == 'X') &&
+                                  p + 3 < bytes.size() && bytes[p + 3] == kOpenBrace);
     if (braced) {
-      const size_t open = command == '{' ? p + 2 : p + 3;
+      const size_t open = command == kOpenBrace ? p + 2 : p + 3;
       const auto close = closingBrace(bytes, open);
       const std::string opener = quoted(bytes.subspan(p, open + 1 - p));
       if (!close) {
@@ -220,7 +229,7 @@ class Checker {
              name +
                  " on the first page: going to the top shows this page again, so it acts once "
                  "and then the viewer waits for a key");
-      if (command == '{')
+      if (command == kOpenBrace)
         warn(line, p,
              name +
                  " on the first page searches as soon as the document opens, and again "

@@ -6,13 +6,15 @@
 #include <unordered_map>
 
 #include "platform/cp437.h"
+#include "platform/text_bytes.h"
+#include "platform/utf8.h"
 
 namespace tildeshow {
 namespace {
 
-constexpr uint8_t kCr = 0x0D;
-constexpr uint8_t kLf = 0x0A;
-constexpr uint8_t kTab = 0x09;
+using bytes::kCarriageReturn;
+using bytes::kLineFeed;
+using bytes::kTab;
 
 // Characters authors type for a glyph the code page shows under another name.
 constexpr std::array<std::pair<char32_t, uint8_t>, 5> kAliases = {{
@@ -27,7 +29,7 @@ const std::unordered_map<char32_t, uint8_t>& reverseTable() {
   static const auto table = [] {
     std::unordered_map<char32_t, uint8_t> map;
     for (int byte = 0x01; byte < 0x100; ++byte) {
-      if (byte == kCr || byte == kLf) continue;
+      if (byte == kCarriageReturn || byte == kLineFeed) continue;
       map.emplace(kCp437Glyphs[byte], static_cast<uint8_t>(byte));
     }
     for (const auto& [codePoint, byte] : kAliases) map.emplace(codePoint, byte);
@@ -36,42 +38,18 @@ const std::unordered_map<char32_t, uint8_t>& reverseTable() {
   return table;
 }
 
-// One decoded character of the source: its code point (or byte, for text taken
-// as it is) and how many bytes it took. length 0: not valid UTF-8.
-struct Decoded {
-  char32_t codePoint;
-  int length;
-};
+// One decoded character of the source: its code point (or byte, for text
+// taken as it is) and how many bytes it took; length 0: not valid UTF-8.
+using utf8::Decoded;
 
-Decoded decodeUtf8(std::span<const uint8_t> bytes, size_t at) {
-  const uint8_t lead = bytes[at];
-  if (lead < 0x80) return {lead, 1};
-  int length;
-  char32_t value;
-  char32_t minimum;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2, value = lead & 0x1F, minimum = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, value = lead & 0x0F, minimum = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, value = lead & 0x07, minimum = 0x10000;
-  } else {
-    return {0, 0};
-  }
-  if (at + length > bytes.size()) return {0, 0};
-  for (int i = 1; i < length; ++i) {
-    const uint8_t next = bytes[at + i];
-    if ((next & 0xC0) != 0x80) return {0, 0};
-    value = value << 6 | (next & 0x3F);
-  }
-  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return {0, 0};
-  return {value, length};
+Decoded decodeAt(std::span<const uint8_t> source, size_t at) {
+  return utf8::decode(source.data(), source.size(), at);
 }
 
 bool isValidUtf8(std::span<const uint8_t> bytes, bool& hasNonAscii) {
   hasNonAscii = false;
   for (size_t at = 0; at < bytes.size();) {
-    const Decoded d = decodeUtf8(bytes, at);
+    const Decoded d = decodeAt(bytes, at);
     if (d.length == 0) return false;
     if (d.length > 1) hasNonAscii = true;
     at += d.length;
@@ -79,31 +57,13 @@ bool isValidUtf8(std::span<const uint8_t> bytes, bool& hasNonAscii) {
   return true;
 }
 
-void appendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | cp >> 6);
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | cp >> 12);
-    out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | cp >> 18);
-    out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
-    out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 std::string describe(char32_t cp) {
   char name[16];
   std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(cp));
   std::string text = name;
-  if (cp >= 0x20 && cp != 0x7F && !(cp >= 0x80 && cp < 0xA0)) {
+  if (cp >= bytes::kSpace && cp != bytes::kDelete && !(cp >= 0x80 && cp < 0xA0)) {
     text += " \"";
-    appendUtf8(text, cp);
+    utf8::append(text, cp);
     text += '"';
   }
   return text;
@@ -123,7 +83,7 @@ bool decideUtf8(std::span<const uint8_t> source, SourceEncoding encoding) {
 }  // namespace
 
 std::optional<uint8_t> cp437FromCodePoint(char32_t codePoint) {
-  if (codePoint == kCr || codePoint == kLf) return std::nullopt;
+  if (codePoint == kCarriageReturn || codePoint == kLineFeed) return std::nullopt;
   if (codePoint < 0x80) return static_cast<uint8_t>(codePoint);
   const auto& table = reverseTable();
   const auto found = table.find(codePoint);
@@ -148,8 +108,8 @@ SourceText convertSource(std::span<const uint8_t> source, const SourceOptions& o
     ++lineBytes;
   };
   auto endLine = [&] {
-    result.text.push_back(kCr);
-    result.text.push_back(kLf);
+    result.text.push_back(kCarriageReturn);
+    result.text.push_back(kLineFeed);
     result.sourceColumns.push_back(column);
     result.sourceColumns.push_back(column);
     ++result.lineCount;
@@ -169,7 +129,7 @@ SourceText convertSource(std::span<const uint8_t> source, const SourceOptions& o
   while (at < source.size()) {
     Decoded d{source[at], 1};
     if (utf8) {
-      d = decodeUtf8(source, at);
+      d = decodeAt(source, at);
       if (d.length == 0) {
         char byte[8];
         std::snprintf(byte, sizeof byte, "0x%02X", source[at]);
@@ -177,13 +137,13 @@ SourceText convertSource(std::span<const uint8_t> source, const SourceOptions& o
       }
     }
     at += d.length;
-    if (d.codePoint == kCr) {
-      if (at < source.size() && source[at] == kLf) ++at;
+    if (d.codePoint == kCarriageReturn) {
+      if (at < source.size() && source[at] == kLineFeed) ++at;
       endLine();
       lineOpen = false;
       continue;
     }
-    if (d.codePoint == kLf) {
+    if (d.codePoint == kLineFeed) {
       endLine();
       lineOpen = false;
       continue;
@@ -202,7 +162,7 @@ SourceText convertSource(std::span<const uint8_t> source, const SourceOptions& o
       const auto byte = cp437FromCodePoint(d.codePoint);
       if (!byte) {
         const bool lineEndGlyph =
-            d.codePoint == kCp437Glyphs[kCr] || d.codePoint == kCp437Glyphs[kLf];
+            d.codePoint == kCp437Glyphs[kCarriageReturn] || d.codePoint == kCp437Glyphs[kLineFeed];
         return fail(describe(d.codePoint) +
                     (lineEndGlyph ? " is the glyph of a line-end byte, which a line cannot hold"
                                   : " has no code page 437 form"));
@@ -224,7 +184,7 @@ ConvertedLine convertLine(std::string_view source, SourceEncoding encoding) {
   for (size_t at = 0; at < bytes.size(); ++column) {
     Decoded d{bytes[at], 1};
     if (utf8) {
-      d = decodeUtf8(bytes, at);
+      d = decodeAt(bytes, at);
       if (d.length == 0) {
         result.error = "column " + std::to_string(column) + ": not valid UTF-8";
         result.bytes.clear();
@@ -232,7 +192,7 @@ ConvertedLine convertLine(std::string_view source, SourceEncoding encoding) {
       }
     }
     at += d.length;
-    if (d.codePoint == kCr || d.codePoint == kLf) {
+    if (d.codePoint == kCarriageReturn || d.codePoint == kLineFeed) {
       result.error = "column " + std::to_string(column) + ": a line end cannot be part of it";
       result.bytes.clear();
       return result;
@@ -258,13 +218,13 @@ std::string cp437ToUtf8(std::span<const uint8_t> text) {
   out.reserve(text.size() * 2);
   for (size_t i = 0; i < text.size(); ++i) {
     const uint8_t byte = text[i];
-    if (byte == kCr && i + 1 < text.size() && text[i + 1] == kLf) {
+    if (byte == kCarriageReturn && i + 1 < text.size() && text[i + 1] == kLineFeed) {
       out += '\n';
       ++i;
     } else if (byte == 0) {
       out += '\0';
     } else {
-      appendUtf8(out, kCp437Glyphs[byte]);
+      utf8::append(out, kCp437Glyphs[byte]);
     }
   }
   return out;

@@ -182,4 +182,25 @@ constexpr KeyEvent eventOfAltLetter(char letter) {
 }
 static_assert(eventOfCtrlLetter('s').charCode == 0x13 && eventOfCtrlLetter('S').scanCode == 0x1F);
 
+// Ctrl with a key whose character has a control form: the letters and
+// @ [ \ ] ^ _ (Ctrl+2 gives NUL, Ctrl+6 gives 1Eh). The control character is
+// the character's low five bits; the scan code is its key's.
+constexpr KeyEvent eventOfCtrlCharacter(char c) {
+  return {static_cast<uint8_t>(static_cast<uint8_t>(c) & 0x1F), eventOfCharacter(c).scanCode};
+}
+static_assert(eventOfCtrlCharacter('@').charCode == 0x00 &&
+              eventOfCtrlCharacter('@').scanCode == 0x03 &&
+              eventOfCtrlCharacter('^').scanCode == 0x07 &&
+              eventOfCtrlCharacter('[').charCode == 0x1B &&
+              eventOfCtrlCharacter('s').charCode == eventOfCtrlLetter('s').charCode);
+
+// Alt with a key of the top row, 1 to 0, - and =: no character, and scan
+// codes of their own, from 78h on in the row's order.
+inline constexpr std::string_view kAltTopRow = "1234567890-=";
+constexpr KeyEvent eventOfAltTopRow(char c) {
+  return {0x00, static_cast<uint8_t>(0x78 + kAltTopRow.find(c))};
+}
+static_assert(eventOfAltTopRow('1').scanCode == 0x78 && eventOfAltTopRow('0').scanCode == 0x81 &&
+              eventOfAltTopRow('-').scanCode == 0x82 && eventOfAltTopRow('=').scanCode == 0x83);
+
 }  // namespace tildeshow

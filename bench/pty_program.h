@@ -1,0 +1,85 @@
+#pragma once
+// One program in a pseudo-terminal of 80x25 with TERM=xterm-256color: started,
+// typed at, timed and quit, its output fed to a terminal model as it comes.
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "screen_model.h"
+
+namespace tildeshow::bench {
+
+inline constexpr int kRows = 25;
+inline constexpr int kColumns = 80;
+// A frame is over when the program has written nothing for this long.
+inline constexpr int kQuietMs = 150;
+
+// Milliseconds on the monotonic clock.
+double nowMs();
+
+// Output that came in reads no more than 15 ms apart: one step of an
+// auto-scroll, with the local time of its first byte.
+struct Burst {
+  double firstMs, lastMs;
+  uint64_t firstLocalUs;
+  std::size_t bytes;
+};
+
+// Bytes as C escapes, for a dump of what a key made the program write.
+std::string printable(const std::string& bytes);
+
+class Program {
+ public:
+  Program(std::string name, std::vector<std::string> argv)
+      : name_(std::move(name)), argv_(std::move(argv)) {}
+
+  const std::string& name() const { return name_; }
+  const ScreenModel& screen() const { return screen_; }
+
+  // Starts it; gives the time from the fork to the last byte of the first
+  // frame that satisfies `complete`.
+  double start(const std::function<bool(const ScreenModel&)>& complete, std::size_t& bytes);
+
+  struct Settled {
+    std::size_t bytes = 0;
+    double lastMs = 0;
+  };
+  // Reads until the program has been quiet for quietMs.
+  Settled settle(int quietMs, int limitMs, std::vector<Burst>* bursts = nullptr);
+
+  void resize(int rows, int columns);
+  void send(const std::string& bytes);
+
+  struct Press {
+    double ms;  // key to the last byte of its frame
+    std::size_t bytes;
+    std::size_t least;
+    int changed;
+  };
+  // Types the key and measures its frame. With PTY_BENCH_DUMP set, the
+  // bytes the key made the program write go to stderr.
+  Press press(const std::string& key);
+  // Types keys without measuring them.
+  void type(const std::string& key);
+
+  // CPU seconds the program has used so far (user and system).
+  double cpuSeconds() const;
+
+  // Quits with the key and gives the peak resident memory in KiB.
+  long quit(const std::string& key);
+
+ private:
+  std::string name_;
+  std::vector<std::string> argv_;
+  pid_t pid_ = -1;
+  int fd_ = -1;
+  ScreenModel screen_{kRows, kColumns};
+  std::string* dump_ = nullptr;  // where the bytes read also go, when set
+};
+
+}  // namespace tildeshow::bench
