@@ -15,13 +15,23 @@
 namespace tildeshow::cli {
 
 // A document image, or a self-displaying executable: the image it carries,
-// by the one rule that decides which (see core/native_trailer.h).
+// by the one rule that decides which (see image/native_trailer.h).
 struct DocumentFile {
   std::vector<uint8_t> image;
   bool appended = false;  // from a self-displaying executable
   uint64_t fileBytes = 0;
 };
 DocumentFile readDocumentFile(const std::string& path);
+
+// What view takes: the document a file carries, or, from a file with neither
+// an image at its start nor a trailer at its end, the file as a source text
+// (within a source text's bound). "-" reads standard input.
+struct ViewInput {
+  std::string name;  // the path, or "standard input"
+  std::optional<DocumentFile> document;
+  std::optional<std::vector<uint8_t>> text;
+};
+ViewInput readViewInput(const std::string& path);
 
 // A source text for make and check; "-" reads standard input.
 std::vector<uint8_t> readSourceText(const std::string& path);
