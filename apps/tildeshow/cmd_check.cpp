@@ -93,7 +93,7 @@ void addCheckCommand(CLI::App& app, int& exitStatus) {
                    "The source text, or a document image or self-displaying executable to "
                    "check as stored; - reads standard input")
       ->required()
-      ->type_name("FILE");
+      ->type_name("");
   check->add_option("--encoding", options->encoding, "How to read the text, as for make")
       ->check(CLI::IsMember({"auto", "utf-8", "cp437"}))
       ->capture_default_str();

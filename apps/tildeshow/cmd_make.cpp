@@ -71,7 +71,9 @@ void addMakeCommand(CLI::App& app, int& exitStatus) {
       "The text may be UTF-8 (converted to code page 437) or code page 437 bytes; line ends "
       "become CR LF. Its markup is checked as by `tildeshow check`, and warnings are printed "
       "on standard error without stopping the image. Errors leave no output file behind.");
-  make->add_option("INPUT", options->input, "The source text; - reads standard input")->required();
+  make->add_option("INPUT", options->input, "The source text; - reads standard input")
+      ->required()
+      ->type_name("");
   make->add_option("-o,--output", options->output,
                    "The file to write (default: INPUT with the extension .exe); - writes "
                    "standard output")
