@@ -43,7 +43,7 @@ printf 'From the installed binary\n' > "$scratch/notes.txt"
 [ "$("$root/usr/bin/tildeshow" "$scratch/notes.txt" | cat)" = "From the installed binary" ] \
   || fail "the installed binary does not give a text back"
 
-page=$(MANWIDTH=80 MAN_KEEP_FORMATTING= man -l "$root/usr/share/man/man1/tildeshow.1.gz" 2> "$scratch/man.err" | col -b)
+page=$(MANWIDTH=80 man -l "$root/usr/share/man/man1/tildeshow.1.gz" 2> "$scratch/man.err")
 [ ! -s "$scratch/man.err" ] || fail "man -l warns: $(cat "$scratch/man.err")"
 for section in NAME SYNOPSIS DESCRIPTION ENVIRONMENT "EXIT STATUS" FILES EXAMPLES; do
   grep -q "^$section\$" <<< "$page" || fail "the man page has no $section section"
