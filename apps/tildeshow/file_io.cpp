@@ -123,12 +123,8 @@ uint64_t ownProgramBytes() {
   return own.size - (own.imageBytes ? *own.imageBytes + kNativeTrailerBytes : 0);
 }
 
-}  // namespace
-
-namespace {
-
-// What a file carries by the one rule, and with `keepText` the whole file as
-// well while it is short enough to be a source text.
+// What a file carries by the one rule, and with `keepText` the whole of a
+// file with neither signature while it is short enough to be a source text.
 struct CarriedFile {
   CarriedImage carried;
   uint64_t total = 0;
@@ -182,7 +178,7 @@ CarriedFile readCarried(int fd, const std::string& name, bool keepText) {
   CarriedFile file{carriedImage(start, end, total), total, false, std::nullopt};
   file.signature = (start.size() == 2 && start[0] == 'M' && start[1] == 'Z') ||
                    trailerImageBytes(end).has_value();
-  if (keepText && total <= kLargestSourceBytes) {
+  if (keepText && !file.signature && total <= kLargestSourceBytes) {
     if (end.size() == total) {
       file.text = std::move(end);
     } else if (whole.size() == total) {
@@ -216,8 +212,8 @@ ViewInput readViewInput(const std::string& path) {
     input.document = DocumentFile{std::move(file.carried.image), file.carried.appended, file.total};
     return input;
   }
-  // Neither an image at its start nor a trailer at its end: a text (an
-  // empty file too, an empty text).
+  // A file the rule refuses stays refused if it has either signature; one
+  // with neither is a text (an empty file too: an empty text).
   if (file.signature) throw UsageError(name + ": " + file.carried.error);
   if (!file.text)
     throw UsageError(tooLarge(name, kLargestSourceBytes, "a source text that fits a document"));
