@@ -47,6 +47,7 @@ ts_start notes.txt
 ts_wait_for "Notes status"
 ts_wait_stable
 ts_expect_eq "$(ts_screen_colours)" "$from_image" "the text shown as its image"
+ts_expect_eq "$(ts_row 1)" "Plain red and green, hidden:          ." "the markup acted on"
 ts_expect_eq "$(ts_row 0)" "$(printf '%35s%s' '' 'notes.txt')" "the title, the file's name"
 ts_screen | grep -qF "notes.txt:3:" && fail "a warning while the viewer runs"
 ts_keys Escape
