@@ -3,7 +3,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build run test test-sanitize format clean fuzz
+.PHONY: all setup build run test test-sanitize format clean fuzz package install
 
 all: build
 
@@ -35,6 +35,14 @@ web:
 
 run: build
 	$(BUILD)/tildeshow
+
+# The .deb (build/tildeshow_VERSION_ARCH.deb), and installing into /usr
+# (DESTDIR=... for a staging folder).
+package: build
+	cmake --build $(BUILD) --target package
+
+install: build
+	cmake --install $(BUILD)
 
 $(ASAN_BUILD)/build.ninja:
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTILDESHOW_SANITIZE=ON

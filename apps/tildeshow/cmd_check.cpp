@@ -31,14 +31,14 @@ int runCheck(const CheckOptions& options) {
   const std::string inputName = fromStdin ? "standard input" : options.input;
   // A document is checked as it carries its text; a file that reads as none
   // is a source text.
-  DocumentOrText input = readDocumentOrText(options.input);
+  ViewInput input = readViewInput(options.input);
   std::optional<DocumentImage> image;
   if (input.document) {
     image = std::move(DocumentImage::read(input.document->image).image);
     // Bytes that read as no image are a source text, even ones that begin with MZ.
     if (!image) input.text = std::move(input.document->image);
   }
-  const std::vector<uint8_t>& source = input.text;
+  const std::vector<uint8_t> source = input.text ? std::move(*input.text) : std::vector<uint8_t>{};
   if (image) {
     const auto warnings = checkMarkup(image->text());
     for (const MarkupWarning& warning : warnings)
@@ -77,7 +77,7 @@ void addCheckCommand(CLI::App& app, int& exitStatus) {
                    "The source text, or a document image or self-displaying executable to "
                    "check as stored; - reads standard input")
       ->required()
-      ->type_name("FILE");
+      ->type_name("");
   check->add_option("--encoding", options->encoding, "How to read the text, as for make")
       ->check(CLI::IsMember({"auto", "utf-8", "cp437"}))
       ->capture_default_str();

@@ -21,6 +21,7 @@
 #include "image/document_image.h"
 #include "image/image_writer.h"
 #include "image/native_trailer.h"
+#include "source_image.h"
 #include "web/web_text.h"
 
 namespace tildeshow::cli {
@@ -113,24 +114,16 @@ std::string filled(std::string_view page,
 // An image, a self-displaying executable, or a text made into an image as
 // `tildeshow make` would make it.
 std::vector<uint8_t> imageOfInput(const std::string& path) {
-  DocumentOrText input = readDocumentOrText(path);
+  ViewInput input = readViewInput(path);
   if (input.document) {
     const ImageReadResult read = DocumentImage::read(input.document->image);
     if (!read.image) throw UsageError(path + ": " + read.error);
     return std::move(input.document->image);
   }
-  const std::vector<uint8_t>& bytes = input.text;
-  const SourceText text = convertSource(bytes, {SourceEncoding::automatic, 8});
-  if (!text.error.empty()) throw UsageError(path + ": " + text.error);
-  ImageSource source;
-  source.text = text.text;
-  const std::string name = std::filesystem::path(path).filename().string();
-  const ConvertedLine title = convertLine(name, SourceEncoding::automatic);
-  if (title.error.empty() && title.bytes.size() <= layout::kTitleBuffer.size)
-    source.title = title.bytes;
-  const ImageBuild built = buildImage(source);
-  if (built.bytes.empty()) throw UsageError(path + ": " + built.error);
-  return built.bytes;
+  const std::string title = std::filesystem::path(path).filename().string();
+  SourceImage made = makeSourceImage(*input.text, input.name, title, SourceImageOptions{});
+  printWarnings(made.warnings);
+  return std::move(made.bytes);
 }
 
 struct HtmlOptions {

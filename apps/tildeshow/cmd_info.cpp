@@ -111,7 +111,7 @@ void addInfoCommand(CLI::App& app, int& exitStatus) {
       "info", "Describe a document image or self-displaying executable and check it");
   info->add_option("FILE", *file, "A document image or a self-displaying executable")
       ->required()
-      ->type_name("FILE");
+      ->type_name("");
   info->callback([file, &exitStatus] { exitStatus = runInfo(*file); });
 }
 

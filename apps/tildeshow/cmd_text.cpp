@@ -45,7 +45,7 @@ void addTextCommand(CLI::App& app, int& exitStatus) {
       "the screen shows, LF line ends; made into an image again it gives the same text.");
   text->add_option("FILE", options->file, "A document image or a self-displaying executable")
       ->required()
-      ->type_name("FILE");
+      ->type_name("");
   text->add_flag("--utf8", options->utf8,
                  "Convert to UTF-8, every byte as the glyph the screen shows, CR LF to LF");
   text->callback([options, &exitStatus] { exitStatus = runText(*options); });

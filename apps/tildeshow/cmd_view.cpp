@@ -1,13 +1,18 @@
-// tildeshow view: shows a document image in the terminal.
+// tildeshow view: shows a document image, a self-displaying executable's
+// document or a text in the terminal.
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
+#include "authoring/source_text.h"
 #include "commands.h"
 #include "file_io.h"
 #include "front_end.h"
 #include "image/document_image.h"
-#include "image/native_trailer.h"
 #include "view.h"
 
 namespace tildeshow::cli {
@@ -18,31 +23,56 @@ CommandPolicy commandPolicyOf(const std::string& name) {
   return CommandPolicy::ask;
 }
 
+void addViewOptions(CLI::App& command, ViewOptions& options) {
+  command
+      .add_option("--commands", options.commands,
+                  "What a document's commands may do: ask before each, allow, or deny")
+      ->type_name("WHAT")
+      ->check(CLI::IsMember({"ask", "allow", "deny"}));
+  addSourceImageOptions(command, options.document);
+}
+
 int showImage(std::vector<uint8_t> image, const std::string& name, CommandPolicy commands) {
   ImageReadResult read = DocumentImage::read(std::move(image));
   if (!read.image) throw UsageError(name + ": " + read.error);
+  // Into a pipe or a file, as a pager does: the text, not a screen.
+  if (!::isatty(STDOUT_FILENO)) {
+    const std::string out = cp437ToUtf8(read.image->text());
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    if (std::fflush(stdout) != 0) throw UsageError("cannot write the text to standard output");
+    return 0;
+  }
   return showDocument(*read.image, commands);
 }
 
-int viewFile(const std::string& path, CommandPolicy commands) {
-  return showImage(readDocumentFile(path).image, path, commands);
+int viewFile(const std::string& path, const ViewOptions& options) {
+  ViewInput input = readViewInput(path);
+  const CommandPolicy policy = commandPolicyOf(options.commands);
+  if (input.document) return showImage(std::move(input.document->image), input.name, policy);
+  const std::string title =
+      path == "-" ? input.name : std::filesystem::path(path).filename().string();
+  const SourceImage made = makeSourceImage(*input.text, input.name, title, options.document);
+  const int status = showImage(made.bytes, input.name, policy);
+  // After the viewer, so that they stand below its last screen.
+  printWarnings(made.warnings);
+  return status;
 }
 
-void addViewCommand(CLI::App& app, int& exitStatus) {
-  auto* view = app.add_subcommand("view", "Show a document image in the terminal");
-  struct Options {
-    std::string file;
-    std::string commands = "ask";
-  };
-  auto options = std::make_shared<Options>();
-  view->add_option("--commands", options->commands,
-                   "What a document's commands may do: ask before each, allow, or deny")
-      ->check(CLI::IsMember({"ask", "allow", "deny"}));
-  view->add_option("FILE", options->file, "The document image (or self-displaying executable)")
+void addViewCommand(CLI::App& app, int& exitStatus, ViewOptions& shared) {
+  auto* view = app.add_subcommand(
+      "view", "Show a document image, a self-displaying executable or a text in the terminal");
+  view->footer(
+      "A text is made into an image in memory as make makes it (-t, --encoding, --tabs as for "
+      "make); its markup warnings are printed on standard error after the viewer ends. Where "
+      "standard output is not a terminal, the document's text is written as by text --utf8.");
+  auto file = std::make_shared<std::string>();
+  view->add_option("FILE", *file,
+                   "A document image, a self-displaying executable, or a text to show; - reads "
+                   "standard input")
+      ->type_name("")
       ->required();
-  view->callback([options, &exitStatus] {
-    exitStatus = viewFile(options->file, commandPolicyOf(options->commands));
-  });
+  addViewOptions(*view, shared);
+  view->callback([file, &shared, &exitStatus] { exitStatus = viewFile(*file, shared); });
 }
 
 }  // namespace tildeshow::cli

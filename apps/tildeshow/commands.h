@@ -13,8 +13,11 @@ struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+struct ViewOptions;
+
 // Each registers its subcommand; the callback leaves its exit status here.
-void addViewCommand(CLI::App& app, int& exitStatus);
+// view shares its options with the command line's own (view.h).
+void addViewCommand(CLI::App& app, int& exitStatus, ViewOptions& shared);
 void addMakeCommand(CLI::App& app, int& exitStatus);
 void addInfoCommand(CLI::App& app, int& exitStatus);
 void addTextCommand(CLI::App& app, int& exitStatus);

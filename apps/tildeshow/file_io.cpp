@@ -123,14 +123,20 @@ uint64_t ownProgramBytes() {
   return own.size - (own.imageBytes ? *own.imageBytes + kNativeTrailerBytes : 0);
 }
 
-}  // namespace
+// What a file carries by the one rule, and with `keepText` the whole of a
+// file with neither signature while it is short enough to be a source text.
+struct CarriedFile {
+  CarriedImage carried;
+  uint64_t total = 0;
+  bool signature = false;  // an MZ at its start or a trailer at its end
+  std::optional<std::vector<uint8_t>> text;
+};
 
-DocumentFile readDocumentFile(const std::string& path) {
-  const Descriptor in(openInput(path, path));
+CarriedFile readCarried(int fd, const std::string& name, bool keepText) {
   // Only the first two bytes and the last kLargestCarriedBytes decide; the
   // program part of a self-displaying executable is counted, not kept. The
   // first two bytes also say which limit applies.
-  std::vector<uint8_t> start, end;
+  std::vector<uint8_t> start, end, whole;
   uint64_t limit = 0;
   const char* kind = nullptr;
   const auto limitFor = [&] {
@@ -142,24 +148,25 @@ DocumentFile readDocumentFile(const std::string& path) {
       kind = "this program with one document image";
     }
   };
-  uint64_t total = regularSize(in.fd);
+  uint64_t total = regularSize(fd);
   if (total != UINT64_MAX) {
     start.resize(std::min<uint64_t>(total, 2));
-    readAt(in.fd, start.data(), start.size(), 0, path);
+    readAt(fd, start.data(), start.size(), 0, name);
     limitFor();
-    if (total > limit) throw UsageError(tooLarge(path, limit, kind));
+    if (total > limit) throw UsageError(tooLarge(name, limit, kind));
     end.resize(std::min<uint64_t>(total, kLargestCarriedBytes));
-    readAt(in.fd, end.data(), end.size(), static_cast<off_t>(total - end.size()), path);
+    readAt(fd, end.data(), end.size(), static_cast<off_t>(total - end.size()), name);
   } else {
     total = 0;
     uint8_t buffer[65536];
-    for (std::size_t got; (got = readSome(in.fd, buffer, sizeof buffer, path)) > 0;) {
+    for (std::size_t got; (got = readSome(fd, buffer, sizeof buffer, name)) > 0;) {
       if (start.size() < 2) {
         for (std::size_t i = 0; i < got && start.size() < 2; ++i) start.push_back(buffer[i]);
         if (start.size() == 2) limitFor();
       }
       total += got;
-      if (kind != nullptr && total > limit) throw UsageError(tooLarge(path, limit, kind));
+      if (kind != nullptr && total > limit) throw UsageError(tooLarge(name, limit, kind));
+      if (keepText && total <= kLargestSourceBytes) whole.insert(whole.end(), buffer, buffer + got);
       end.insert(end.end(), buffer, buffer + got);
       if (end.size() > 2 * kLargestCarriedBytes)
         end.erase(end.begin(), end.end() - static_cast<std::ptrdiff_t>(kLargestCarriedBytes));
@@ -168,9 +175,50 @@ DocumentFile readDocumentFile(const std::string& path) {
       end.erase(end.begin(), end.end() - static_cast<std::ptrdiff_t>(kLargestCarriedBytes));
   }
 
-  CarriedImage carried = carriedImage(start, end, total);
-  if (!carried.error.empty()) throw UsageError(path + ": " + carried.error);
-  return {std::move(carried.image), carried.appended, total};
+  CarriedFile file{carriedImage(start, end, total), total, false, std::nullopt};
+  file.signature = (start.size() == 2 && start[0] == 'M' && start[1] == 'Z') ||
+                   trailerImageBytes(end).has_value();
+  if (keepText && !file.signature && total <= kLargestSourceBytes) {
+    if (end.size() == total) {
+      file.text = std::move(end);
+    } else if (whole.size() == total) {
+      file.text = std::move(whole);
+    } else {
+      file.text.emplace(static_cast<std::size_t>(total));
+      readAt(fd, file.text->data(), file.text->size(), 0, name);
+    }
+  }
+  return file;
+}
+
+}  // namespace
+
+DocumentFile readDocumentFile(const std::string& path) {
+  const Descriptor in(openInput(path, path));
+  CarriedFile file = readCarried(in.fd, path, false);
+  if (!file.carried.error.empty()) throw UsageError(path + ": " + file.carried.error);
+  return {std::move(file.carried.image), file.carried.appended, file.total};
+}
+
+ViewInput readViewInput(const std::string& path) {
+  const bool fromStdin = path == "-";
+  const std::string name = fromStdin ? "standard input" : path;
+  std::optional<Descriptor> opened;
+  if (!fromStdin) opened.emplace(openInput(path, path));
+  CarriedFile file = readCarried(fromStdin ? STDIN_FILENO : opened->fd, name, true);
+  ViewInput input;
+  input.name = name;
+  if (file.carried.error.empty()) {
+    input.document = DocumentFile{std::move(file.carried.image), file.carried.appended, file.total};
+    return input;
+  }
+  // A file the rule refuses stays refused if it has either signature; one
+  // with neither is a text (an empty file too: an empty text).
+  if (file.signature) throw UsageError(name + ": " + file.carried.error);
+  if (!file.text)
+    throw UsageError(tooLarge(name, kLargestSourceBytes, "a source text that fits a document"));
+  input.text = std::move(file.text);
+  return input;
 }
 
 std::vector<uint8_t> readSourceText(const std::string& path) {
@@ -178,28 +226,6 @@ std::vector<uint8_t> readSourceText(const std::string& path) {
   if (path == "-") return readBounded(STDIN_FILENO, "standard input", kLargestSourceBytes, kKind);
   const Descriptor in(openInput(path, path));
   return readBounded(in.fd, path, kLargestSourceBytes, kKind);
-}
-
-DocumentOrText readDocumentOrText(const std::string& path) {
-  DocumentOrText read;
-  if (path == "-") {
-    std::vector<uint8_t> bytes = readSourceText(path);
-    const std::span<const uint8_t> all(bytes);
-    CarriedImage carried =
-        carriedImage(all.first(std::min<std::size_t>(all.size(), 2)),
-                     all.last(std::min(all.size(), kLargestCarriedBytes)), all.size());
-    if (carried.error.empty())
-      read.document = DocumentFile{std::move(carried.image), carried.appended, bytes.size()};
-    else
-      read.text = std::move(bytes);
-    return read;
-  }
-  try {
-    read.document = readDocumentFile(path);
-  } catch (const UsageError&) {
-    read.text = readSourceText(path);
-  }
-  return read;
 }
 
 std::vector<uint8_t> ownProgram() {

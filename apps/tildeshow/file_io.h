@@ -15,7 +15,7 @@
 namespace tildeshow::cli {
 
 // A document image, or a self-displaying executable: the image it carries,
-// by the one rule that decides which (see core/native_trailer.h).
+// by the one rule that decides which (see image/native_trailer.h).
 struct DocumentFile {
   std::vector<uint8_t> image;
   bool appended = false;  // from a self-displaying executable
@@ -23,17 +23,18 @@ struct DocumentFile {
 };
 DocumentFile readDocumentFile(const std::string& path);
 
+// What view, check and html take: the document a file carries, or, from a file with neither
+// an image at its start nor a trailer at its end, the file as a source text
+// (within a source text's bound). "-" reads standard input.
+struct ViewInput {
+  std::string name;  // the path, or "standard input"
+  std::optional<DocumentFile> document;
+  std::optional<std::vector<uint8_t>> text;
+};
+ViewInput readViewInput(const std::string& path);
+
 // A source text for make and check; "-" reads standard input.
 std::vector<uint8_t> readSourceText(const std::string& path);
-
-// What an argument that may name either holds: the document a file carries,
-// by the one rule, when it carries one; else the file as a source text, read
-// within a source text's bound. "-" reads standard input.
-struct DocumentOrText {
-  std::optional<DocumentFile> document;
-  std::vector<uint8_t> text;
-};
-DocumentOrText readDocumentOrText(const std::string& path);
 
 // The running tildeshow without any document it carries.
 std::vector<uint8_t> ownProgram();

@@ -1,18 +1,26 @@
 // tildeshow: makes and shows self-displaying documents.
-//   tildeshow               shows the built-in document
+//   tildeshow               shows the built-in document, or standard input
+//                           when that is not a terminal
 //   tildeshow FILE          shows FILE, as `tildeshow view FILE`
 //   tildeshow SUBCOMMAND    view, make, info, text, check, html
 // An executable that carries a document of its own shows it and reads no
 // arguments, as the document would on DOS.
 
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "builtin_document.h"
 #include "commands.h"
 #include "file_io.h"
+#include "image/native_trailer.h"
 #include "view.h"
 
 namespace {
@@ -23,6 +31,54 @@ namespace {
 // the failure takes its ordinary path. A handler, unlike ignoring the
 // signal, is not passed on to the programs a document runs.
 void onFileSizeLimit(int) {}
+
+// Edits (insertions, deletions, changes, swaps of neighbours) from a to b.
+std::size_t editDistance(const std::string& a, const std::string& b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i)
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min(
+          {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  return d[a.size()][b.size()];
+}
+
+// The subcommand a word that names no file was most likely meant to be.
+std::string subcommandMeant(const CLI::App& app, const std::string& word) {
+  if (word.empty() || word == "-" || word.find('/') != std::string::npos) return {};
+  std::error_code ec;
+  if (std::filesystem::exists(word, ec)) return {};
+  std::string best;
+  std::size_t bestDistance = 3;  // at most two edits away
+  for (const CLI::App* sub : app.get_subcommands({})) {
+    const std::size_t distance = editDistance(word, sub->get_name());
+    if (distance < bestDistance && distance < sub->get_name().size()) {
+      best = sub->get_name();
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+// A usage error ends with where the usage is told.
+int usageError(const CLI::App& app, const std::string& what) {
+  std::string help = "tildeshow";
+  for (const CLI::App* sub : app.get_subcommands()) help += " " + sub->get_name();
+  std::fprintf(stderr, "tildeshow: %s (see %s --help)\n", what.c_str(), help.c_str());
+  return 2;
+}
+
+std::string versionText() {
+  return std::string("tildeshow ") + TILDESHOW_VERSION +
+         "\ndocument images: DOS executables (MZ) for an 80x25 text screen, at most " +
+         std::to_string(tildeshow::kLargestImageBytes) +
+         " bytes, with this version's 8086 viewer; self-displaying executables for this "
+         "machine: tildeshow with an image and a trailer appended";
+}
 
 }  // namespace
 
@@ -43,30 +99,36 @@ int main(int argc, char** argv) {
   }
 
   CLI::App app{"tildeshow: self-displaying documents for an 80x25 text screen", "tildeshow"};
-  app.set_version_flag("--version", std::string("tildeshow ") + TILDESHOW_VERSION);
+  app.set_version_flag("--version", versionText());
   app.require_subcommand(0, 1);
   int exitStatus = 0;
-  cli::addViewCommand(app, exitStatus);
+  cli::ViewOptions viewOptions;
+  cli::addViewCommand(app, exitStatus, viewOptions);
   cli::addMakeCommand(app, exitStatus);
   cli::addInfoCommand(app, exitStatus);
   cli::addTextCommand(app, exitStatus);
   cli::addCheckCommand(app, exitStatus);
   cli::addHtmlCommand(app, exitStatus);
   std::string file;
-  std::string commands = "ask";
-  app.add_option("FILE", file, "A document image to show (default: the built-in document)");
-  app.add_option("--commands", commands,
-                 "What a document's commands may do: ask before each, allow, or deny")
-      ->check(CLI::IsMember({"ask", "allow", "deny"}));
+  app.add_option("FILE", file,
+                 "A document image, a self-displaying executable, or a text to show; - reads "
+                 "standard input (default: standard input when it is not a terminal, else the "
+                 "built-in document)")
+      ->type_name("");
+  cli::addViewOptions(app, viewOptions);
   try {
     app.parse(argc, argv);
     if (app.get_subcommands().empty()) {
-      const CommandPolicy policy = cli::commandPolicyOf(commands);
+      if (const std::string meant = subcommandMeant(app, file); !meant.empty())
+        return usageError(app,
+                          "no file or command named " + file + "; did you mean " + meant + "?");
+      if (file.empty() && !::isatty(STDIN_FILENO)) file = "-";
       if (file.empty()) {
         const auto builtin = tildeshow::builtinDocumentImage();
-        return cli::showImage({builtin.begin(), builtin.end()}, "the built-in document", policy);
+        return cli::showImage({builtin.begin(), builtin.end()}, "the built-in document",
+                              cli::commandPolicyOf(viewOptions.commands));
       }
-      return cli::viewFile(file, policy);
+      return cli::viewFile(file, viewOptions);
     }
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
@@ -75,8 +137,11 @@ int main(int argc, char** argv) {
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    std::fprintf(stderr, "tildeshow: %s\n", e.what());
-    return 2;
+    // "tildeshow veiw x": the word CLI11 took for a file was a command mistyped.
+    if (const std::string meant = app.get_subcommands().empty() ? subcommandMeant(app, file) : "";
+        !meant.empty())
+      return usageError(app, "no file or command named " + file + "; did you mean " + meant + "?");
+    return usageError(app, e.what());
   } catch (const cli::UsageError& e) {
     std::fprintf(stderr, "tildeshow: %s\n", e.what());
     return 2;

@@ -2,21 +2,34 @@
 // Showing a document in the terminal, for `tildeshow view`, `tildeshow FILE`,
 // `tildeshow` alone and a self-displaying executable.
 
+#include <CLI/CLI.hpp>
 #include <cstdint>
-#include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "host/command_consent.h"
+#include "source_image.h"
 
 namespace tildeshow::cli {
 
+// What the command line says about showing a document. One of these is
+// shared by the command line and its view subcommand, so an option takes
+// effect wherever it is written.
+struct ViewOptions {
+  std::string commands = "ask";
+  SourceImageOptions document;  // for a text, made into an image in memory
+};
+
+// --commands, and the options that make an image of a text.
+void addViewOptions(CLI::App& command, ViewOptions& options);
+
 // Checks a document image and shows it; a refused image is a UsageError
-// naming it. Returns the exit status.
+// naming it. Where standard output is not a terminal, writes the document's
+// text instead, as `tildeshow text --utf8` does. Returns the exit status.
 int showImage(std::vector<uint8_t> image, const std::string& name, CommandPolicy commands);
-// The document a file carries (an image, or a self-displaying executable's).
-int viewFile(const std::string& path, CommandPolicy commands);
+// The document a file carries (an image, or a self-displaying executable's),
+// or a text made into an image as make would; "-" reads standard input.
+int viewFile(const std::string& path, const ViewOptions& options);
 
 CommandPolicy commandPolicyOf(const std::string& name);
 

@@ -67,6 +67,10 @@ void runAndWait(const std::vector<std::string>& argv, int terminal, void (*runni
   if (child == 0) {
     setpgid(0, 0);
     if (foreground) tcsetpgrp(terminal, getpid());
+    // A document read from a pipe leaves standard input at its end: the
+    // command reads the keyboard, as on DOS, from the terminal.
+    if (terminal >= 0 && terminal != STDIN_FILENO && !isatty(STDIN_FILENO))
+      dup2(terminal, STDIN_FILENO);
     for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP}) signal(s, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);

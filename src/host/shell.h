@@ -27,7 +27,8 @@ std::vector<std::string> programArguments(const std::string& shell, std::string_
 // the terminal's interrupt and stop keys reach it and not us, and a viewer
 // that has to end meanwhile can hang up the whole command. `running` hears
 // the child's process id while it runs, and 0 after. The child gets the
-// default signal actions and an open signal mask. One that cannot be started
+// default signal actions and an open signal mask, and the terminal as its
+// standard input when ours is not one (a document read from a pipe). One that cannot be started
 // counts as run.
 void runAndWait(const std::vector<std::string>& argv, int terminal, void (*running)(pid_t));
 

@@ -117,12 +117,14 @@ TEST_F(BoundedInput, EndlessInputsAreRefusedAtTheirLimitAtOnceAndInLittleMemory)
   const std::vector<Case> cases = {
       {{"view", "/dev/zero"}, "/dev/null", program},
       {{"/dev/zero"}, "/dev/null", program},
+      {{"view", "-"}, "/dev/zero", program},
+      {{}, "/dev/zero", program},  // standard input that is not a terminal
       {{"info", "/dev/urandom"}, "/dev/null", program},
       {{"text", "/dev/zero"}, "/dev/null", program},
       {{"make", "/dev/zero", "-o", "z.exe"}, "/dev/null", source},
       {{"make", "-", "-o", "z.exe"}, "/dev/zero", source},
       {{"make", "--notice", "/dev/zero", "/dev/null", "-o", "z.exe"}, "/dev/null", source},
-      {{"check", "-"}, "/dev/zero", source},
+      {{"check", "-"}, "/dev/zero", program},  // check takes what view takes
   };
   for (const Case& c : cases) {
     std::string command;
@@ -147,13 +149,18 @@ TEST_F(BoundedInput, ASparseFileIsRefusedByItsSizeAndAFifoWithNoWriterReadsAsEmp
     expectRefused(sparse, "more than " + std::to_string(kLargestImageBytes) +
                               " bytes, the most a document image can be");
     EXPECT_LT(sparse.maxResidentKb, 100 * 1024);
-    expectRefused(run({command, "fifo"}), "fifo: it is empty");
   }
-  // An empty text makes a document of no lines, at once.
+  for (const std::string command : {"info", "text"})
+    expectRefused(run({command, "fifo"}), "fifo: it is empty");
+  // An empty text makes a document of no lines, at once; view shows it (here
+  // into a file, so as its text: nothing).
   const Ran made = run({"make", "fifo", "-o", "f.exe"});
   EXPECT_EQ(made.status, 0) << made.err;
   EXPECT_LT(made.seconds, 1.0);
   EXPECT_TRUE(fs::exists(dir_ / "f.exe"));
+  const Ran viewed = run({"view", "fifo"});
+  EXPECT_EQ(viewed.status, 0) << viewed.err;
+  EXPECT_LT(viewed.seconds, 1.0);
 }
 
 TEST_F(BoundedInput, EachLimitTakesItsLargestInputAndRefusesOneByteMore) {

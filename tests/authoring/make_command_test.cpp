@@ -1,5 +1,6 @@
-// tildeshow make, text and check, run as the built binary: round trips
-// through the image reader, the size limit, refusals that leave no file.
+// tildeshow make, text, check and view, run as the built binary: round
+// trips through the image reader, the size limit, refusals that leave no
+// file, view of any input into a file, the command line's usage errors.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -288,6 +289,109 @@ TEST_F(MakeCommand, NativeExecutableCarriesTheImage) {
   EXPECT_EQ(file.size(), program.size() + carried->size() + kNativeTrailerBytes);
   EXPECT_NE(fs::status(dir_ / "self").permissions() & fs::perms::owner_exec, fs::perms::none);
   EXPECT_EQ(run("text self").out, "shown by itself\r\n");
+}
+
+// Standard output here is a file: view gives the text of whatever it is
+// given, as text --utf8 gives an image's, with make's options for a text
+// wherever they are written and its warnings on standard error.
+TEST_F(MakeCommand, ViewIntoAFileGivesTheTextOfAnImageAnExecutableOrASource) {
+  writeText(dir_ / "notes.txt", "Tab\there, ~4Ecolour~1F, a ~/q slip\n\xE2\x95\x94\xE2\x95\x97\n");
+  ASSERT_EQ(run("make notes.txt -o notes.img").status, 0);
+  ASSERT_EQ(run("make --native notes.txt -o notes").status, 0);
+  const std::string text = run("text --utf8 notes.img").out;
+  ASSERT_EQ(text, "Tab     here, ~4Ecolour~1F, a ~/q slip\n╔╗\n");
+  const std::string warning = "notes.txt:1:27: warning: \"~/q\" is no command";
+  const std::string piped = "standard input:1:27: warning: \"~/q\" is no command";
+  const std::string source = readText(dir_ / "notes.txt");
+  const std::string image = readText(dir_ / "notes.img");
+  struct Case {
+    std::string arguments;
+    std::string input;    // standard input
+    std::string warning;  // on standard error; empty: nothing there
+  };
+  const std::vector<Case> cases = {
+      {"notes.img", "", ""},      {"view notes", "", ""},
+      {"notes.txt", "", warning}, {"view notes.txt", "", warning},
+      {"-", source, piped},       {"", source, piped},  // standard input that is not a terminal
+      {"view -", image, ""},      {"", image, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const RunResult viewed = run(c.arguments, c.input);
+    EXPECT_EQ(viewed.status, 0) << viewed.err;
+    EXPECT_EQ(viewed.out, text);
+    if (c.warning.empty())
+      EXPECT_EQ(viewed.err, "");
+    else
+      EXPECT_EQ(viewed.err.rfind(c.warning, 0), 0u) << viewed.err;
+  }
+
+  // make's options reach the text before or after view.
+  for (const std::string arguments :
+       {"--tabs 0 view notes.txt", "view --tabs 0 notes.txt", "--tabs 0 notes.txt", "--tabs=0 -"}) {
+    SCOPED_TRACE(arguments);
+    EXPECT_EQ(run(arguments, source).out, "Tab○here, ~4Ecolour~1F, a ~/q slip\n╔╗\n");
+  }
+  writeText(dir_ / "latin1.txt", "caf\xE9\n");
+  for (const std::string arguments :
+       {"--encoding=utf-8 view latin1.txt", "view --encoding utf-8 latin1.txt"}) {
+    SCOPED_TRACE(arguments);
+    const RunResult refused = run(arguments);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err,
+              "tildeshow: latin1.txt: line 1, column 4: not valid UTF-8 (byte 0xE9)\n");
+    EXPECT_EQ(refused.out, "");
+  }
+  // A text too long for a document gets make's own refusal.
+  std::string lines;
+  for (int i = 0; i < 1500; ++i) lines += std::string(79, 'x') + "\n";
+  writeText(dir_ / "long.txt", lines);
+  const RunResult made = run("make long.txt -o long.img");
+  const RunResult viewed = run("long.txt");
+  EXPECT_EQ(viewed.status, 2);
+  EXPECT_NE(viewed.err.find("does not fit the program segment"), std::string::npos) << viewed.err;
+  EXPECT_EQ(viewed.err, made.err);
+  EXPECT_EQ(viewed.out, "");
+}
+
+TEST_F(MakeCommand, UsageErrorsSayWhatIsWrongAndWhereTheHelpIs) {
+  writeText(dir_ / "vew", "a file, not a command\n");
+  struct Case {
+    std::string arguments;
+    std::string line;  // the whole of standard error
+  };
+  const std::vector<Case> cases = {
+      {"veiw doc.exe", "no file or command named veiw; did you mean view? (see tildeshow --help)"},
+      {"veiw", "no file or command named veiw; did you mean view? (see tildeshow --help)"},
+      {"mkae notes.txt",
+       "no file or command named mkae; did you mean make? (see tildeshow --help)"},
+      {"chek", "no file or command named chek; did you mean check? (see tildeshow --help)"},
+      {"view --bogus x",
+       "The following argument was not expected: --bogus (see tildeshow view --help)"},
+      {"make", "INPUT is required (see tildeshow make --help)"},
+      {"--commands=maybe x", "--commands: maybe not in {ask,allow,deny} (see tildeshow --help)"},
+      // A word far from every command is a file that is not there.
+      {"notes", "cannot read notes: No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const RunResult refused = run(c.arguments);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err, "tildeshow: " + c.line + "\n");
+    EXPECT_EQ(refused.out, "");
+  }
+  // A file that is there is shown, however close its name is to a command's.
+  const RunResult shown = run("vew");
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(shown.out, "a file, not a command\n");
+
+  const RunResult version = run("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind(std::string("tildeshow ") + TILDESHOW_VERSION + "\n", 0), 0u)
+      << version.out;
+  EXPECT_NE(version.out.find("document images: DOS executables (MZ) for an 80x25 text screen"),
+            std::string::npos)
+      << version.out;
 }
 
 }  // namespace

@@ -13,14 +13,8 @@ for size in "79 25" "80 24"; do
   ts_expect_terminal_restored
 done
 
-# Standard output not a terminal: the bell and the message, nothing else.
-status=0
-"$TS_BIN" view "$doc" > "$TS_DIR/out" < /dev/null || status=$?
-ts_expect_eq "$status" "0" "exit status with output to a file"
-cmp -s "$TS_DIR/out" <(printf '\a%s\n' "$message") || fail "output: $(cat -v "$TS_DIR/out")"
-
 # A file that is not a document: one line on standard error, status 2, nothing on the terminal.
-printf 'not an image' > "$TS_DIR/bad.img"
+printf 'MZ but not an image' > "$TS_DIR/bad.img"
 status=0
 "$TS_BIN" view "$TS_DIR/bad.img" > "$TS_DIR/out" 2> "$TS_DIR/err" || status=$?
 ts_expect_eq "$status" "2" "exit status for a bad file"
