@@ -20,9 +20,9 @@ int checkImageReader(const uint8_t* data, std::size_t size) {
   const DocumentImage& doc = *result.image;
   ViewerState state = ViewerState::fromImage(doc);
   FuzzHost host({{{0x00, 0x51}, 0}, {{0x00, 0x4F}, 0}, {{0x1B, 0x01}, 0}}, doc, state);
-  PcMachine machine(host, PcMachine::Settings{3, kWatchdogCalls});
+  PcMachine machine(host.host(), PcMachine::Settings{3, kWatchdogCalls});
   Viewer v{doc, state, machine};
-  runToTheEnd(v);
+  runToTheEnd(v, machine);
   // Shown: the viewer reached its key loop, or the document quit it on its own.
   if (machine.keyReads() == 0 && !machine.exitCode()) fail("an accepted image is not shown");
   return 0;

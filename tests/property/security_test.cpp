@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "harness/scenario.h"
 #include "image/image_layout.h"
+#include "support/scenario.h"
 #include "term/presenter.h"
 
 namespace tildeshow::test {
@@ -129,14 +129,6 @@ struct TinyTerminal {
     return j + 1;
   }
 };
-
-ScreenCells cellsOf(const PcMachine& m) {
-  ScreenCells cells{};
-  for (int r = 0; r < kScreenRows; ++r)
-    for (int c = 0; c < kScreenColumns; ++c)
-      cells[static_cast<std::size_t>(r * kScreenColumns + c)] = m.cell(r, c);
-  return cells;
-}
 
 bool rowHolds(const PcMachine& m, int r, const std::string& bytes) {
   std::string row;

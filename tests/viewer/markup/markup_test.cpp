@@ -272,7 +272,7 @@ TEST(StatusCommand, WithoutBraceShowsAtTheNextStatusDraw) {
 
 TEST(WaitCommand, DropsTypedAheadKeysAndGoesOnAfterAKey) {
   Drawing d({"ab~/Wcd"});
-  d.host().typedAhead = {key::ch('q'), key::esc, key::ch('s')};
+  d.host().keys = {{key::ch('q')}, {key::esc}, {key::ch('s')}};
   d.host().later = {key::ch('s'), key::ch('z')};
   const DrawResult r = drawFirstLine(d);
   EXPECT_FALSE(r) << describe(r);
@@ -281,15 +281,15 @@ TEST(WaitCommand, DropsTypedAheadKeysAndGoesOnAfterAKey) {
   EXPECT_EQ(d.state().directVideo, 0);
   ASSERT_EQ(d.host().later.size(), 1u);
   EXPECT_EQ(d.host().later.front(), key::ch('z'));
-  EXPECT_TRUE(d.host().typedAhead.empty());
+  EXPECT_TRUE(d.host().keys.empty());
   // The cursor stood in the cell where drawing waited.
-  ASSERT_FALSE(d.host().cursorWhileWaiting.empty());
-  EXPECT_EQ(d.host().cursorWhileWaiting.back(), (CursorPosition{1, 2}));
+  ASSERT_FALSE(d.host().cursorAtWait.empty());
+  EXPECT_EQ(d.host().cursorAtWait.back(), (CursorPosition{1, 2}));
 }
 
 TEST(WaitCommand, EscQuitsWithTheRestUndrawn) {
   Drawing d({"ab~/Wcd", "never"});
-  d.host().typedAhead = {key::ch('x')};
+  d.host().keys = {{key::ch('x')}};
   d.host().later = {key::esc};
   clearWindowAndTitle(d.v());
   const DrawResult r = drawPage(d.v());
