@@ -334,7 +334,10 @@ TEST_P(ViewerProperties, RandomDocumentsAndKeysKeepTheInvariantsAndEscQuits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FixedSeeds, ViewerProperties,
-                         ::testing::Values(1u, 2u, 3u, 5u, 8u, 13u, 21u, 34u));
+                         ::testing::Values(1u, 2u, 3u, 5u, 8u, 13u, 21u, 34u),
+                         [](const ::testing::TestParamInfo<uint32_t>& param) {
+                           return "seed" + std::to_string(param.param);
+                         });
 
 }  // namespace
 }  // namespace tildeshow::test

@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "image/image_writer.h"
 #include "support/differential.h"
@@ -88,6 +90,11 @@ Scenario& Scenario::watchdog(uint64_t serviceCalls) {
   return *this;
 }
 
+Scenario& Scenario::imageFile(std::string name) {
+  imageFile_ = std::move(name);
+  return *this;
+}
+
 Scenario& Scenario::shell(std::string path) {
   host_->setShell(std::move(path));
   return *this;
@@ -97,6 +104,11 @@ Scenario& Scenario::run() {
   // The real-mode run's world is a copy of this one as it is before the run.
   std::optional<RealModeRun> realMode;
   if (realModeRequested()) realMode.emplace(*host_);
+  if (imageFile_) {
+    std::ifstream in(folder() / *imageFile_, std::ios::binary);
+    if (!in) ADD_FAILURE() << "no image file " << *imageFile_ << " in the scenario's folder";
+    imageBytes_.assign(std::istreambuf_iterator<char>(in), {});
+  }
   ImageReadResult read = DocumentImage::read(std::move(imageBytes_));
   if (!read.image) {
     ADD_FAILURE() << "the reader refused the test image: " << read.error;

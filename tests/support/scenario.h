@@ -57,6 +57,9 @@ class Scenario {
   // The script lasts at least until this tick: polling goes on until then.
   Scenario& until(uint32_t tick);
   Scenario& watchdog(uint64_t serviceCalls);  // default 5,000,000
+  // run() reads the image from this file of the scenario's folder, as the
+  // front end reads the file it shows, instead of the bytes given.
+  Scenario& imageFile(std::string name);
   // Commands the reader agrees to run for real, with this shell, in the
   // scenario's folder (by default they are only recorded).
   Scenario& shell(std::string path);
@@ -93,6 +96,7 @@ class Scenario {
  private:
   std::unique_ptr<ScriptedHost> host_;
   std::vector<uint8_t> imageBytes_;  // read by run()
+  std::optional<std::string> imageFile_;
   std::optional<DocumentImage> image_;
   std::unique_ptr<ViewerState> state_;
   std::unique_ptr<PcMachine> machine_;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../drawing_fixture.h"
+#include "support/test_names.h"
 #include "viewer/output/output.h"
 #include "viewer/screen/screen.h"
 
@@ -72,7 +73,10 @@ INSTANTIATE_TEST_SUITE_P(
                     SequenceCase{"~/~1F", "1F", 0x1F}, SequenceCase{"ab~", "ab~", 0x1F},
                     SequenceCase{"~ x", "~ x", 0x1F}, SequenceCase{"~\xB0x", "~\xB0x", 0x1F},
                     SequenceCase{"~/qx", "x", 0x1F}, SequenceCase{"~//x", "x", 0x1F},
-                    SequenceCase{"~/ x", "x", 0x1F}));
+                    SequenceCase{"~/ x", "x", 0x1F}),
+    [](const testing::TestParamInfo<SequenceCase>& param) {
+      return readableName(param.param.text);
+    });
 
 // What a command leaves in the state.
 struct Flags {
@@ -148,7 +152,10 @@ INSTANTIATE_TEST_SUITE_P(
                         "~/S~/5", "", std::nullopt, {.scrollRequest = 1, .pendingLabel = '5'}},
                     CommandCase{"a~/Pb", "ab", std::nullopt, {.keysRestricted = 1}},
                     CommandCase{"a~/Rb", "ab", std::nullopt, {}, -1, true},
-                    CommandCase{"a~/pb", "ab", std::nullopt, {.keysRestricted = 1}, -1, true}));
+                    CommandCase{"a~/pb", "ab", std::nullopt, {.keysRestricted = 1}, -1, true}),
+    [](const testing::TestParamInfo<CommandCase>& param) {
+      return readableName(param.param.text);
+    });
 
 TEST(SearchCommand, StoresTheTextAsAFieldBuffer) {
   struct Case {
