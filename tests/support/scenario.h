@@ -19,6 +19,7 @@
 #include "platform/pc_machine.h"
 #include "support/frames.h"
 #include "support/keys.h"
+#include "support/screen_compare.h"
 #include "support/scripted_host.h"
 #include "support/test_host.h"
 #include "viewer/viewer_state.h"

@@ -94,6 +94,33 @@ TEST(RunCommand, TheScreenIsClearedAndTheKeyAtTheMessageIsUsedUp) {
           static_cast<char>(message.cells[static_cast<std::size_t>(kScreenColumns + c)]));
     EXPECT_EQ(row1.substr(0, 32), "Press any key to continue.......");
     EXPECT_EQ(message.cursor, (CursorPosition{1, 32}));
+    EXPECT_TRUE(screenIs(message.cells, R"(
+
+Press any key to continue.......
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+)"));
     EXPECT_EQ(s.state().topLine, 0);
     EXPECT_EQ(s.state().columnOffset, 0);
     EXPECT_EQ(s.rowText(1), "line 0");

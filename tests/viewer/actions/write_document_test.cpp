@@ -71,6 +71,33 @@ TEST(WriteDocument, ThePromptAndTheStatusLineWhileTheFieldIsEdited) {
   EXPECT_EQ(frameRowText(prompt, 4), "");
   EXPECT_EQ(frameRowText(prompt, 5).substr(0, 14), "  ENTER: a.txt");
   EXPECT_EQ(frameRowText(prompt, 24), frameRowText(before, 24));
+  EXPECT_TRUE(screenIs(prompt.cells, R"(
+                                 Test document
+
+  If you want to write to a file enter the file name.
+  If you want to print the file enter LPT1 or LPT2
+
+  ENTER: a.txt
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+Esc=Quit,T=Write,F=Find,C=Cont,Keys=↑,↓,→,←,PgUp,PgDn,Home,End,Row=0001,Col=001
+)"));
   EXPECT_EQ(contents(s.folder() / "a.txt"), textOf(s));
   // Esc wrote nothing and emptied the field.
   EXPECT_EQ(s.state().fileNameField.text(), "");
