@@ -247,10 +247,10 @@ std::span<const uint8_t> bytesOf(std::string_view text) {
 TEST(CommandQuestion, TheBiosKeyBufferIsEmptiedToo) {
   TwoStageHost host;
   PcMachine machine(host);
-  host.keys = {{{'y', 0x15}}, {{'y', 0x15}}};
+  host.keys = {{key::ch('y')}, {key::ch('y')}};
   ASSERT_TRUE(machine.checkKey());  // both now in the BIOS buffer
-  host.keys = {{{'y', 0x15}}};      // and one more pending in the host
-  host.later = {{'n', 0x31}};
+  host.keys = {{key::ch('y')}};     // and one more pending in the host
+  host.later = {key::ch('n')};
   CommandConsent consent(CommandPolicy::ask);
   int discards = 0;
   const auto decided = consent.decide(machine, bytesOf("/C touch X"), [&] {
@@ -275,20 +275,14 @@ TEST(CommandQuestion, AQuestionNeverAnsweredEndsWithTheInput) {
 // write over its own rows: all of the command stays in view.
 TEST(CommandQuestion, AQuestionAtTheBottomScrollsTheScreen) {
   TwoStageHost host;
-  host.later = {{'y', 0x15}};
+  host.later = {key::ch('y')};
   PcMachine machine(host);
   machine.scrollWindowUp(0, 0x1F, {0, 0, 24, 79});
   machine.setCursorPosition(23, 0);
   const std::string text = std::string(80, 'a') + std::string(43, 'b');
   CommandConsent consent(CommandPolicy::ask);
   EXPECT_EQ(consent.decide(machine, bytesOf("/C " + text), [] {}), "/C " + text);
-  auto rowText = [&](int r) {
-    std::string out;
-    for (int c = 0; c < kScreenColumns; ++c)
-      out.push_back(static_cast<char>(machine.character(r, c)));
-    out.erase(out.find_last_not_of(' ') + 1);
-    return out;
-  };
+  auto rowText = [&](int r) { return rowBytes(cellsOf(machine), r); };
   // Two rows of text and the question, then the row the output starts on.
   EXPECT_EQ(rowText(21), std::string(80, 'a'));
   EXPECT_EQ(rowText(22), std::string(43, 'b'));

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "platform/scan_codes.h"
 #include "support/test_host.h"
 
 namespace tildeshow {
@@ -32,8 +33,8 @@ void labelRows(PcMachine& m) {
   }
 }
 
-constexpr KeyEvent kKeyA{'a', 0x1E};
-constexpr KeyEvent kKeyB{'b', 0x30};
+constexpr KeyEvent kKeyA = eventOfCharacter('a');
+constexpr KeyEvent kKeyB = eventOfCharacter('b');
 
 TEST(PcMachineVideo, CursorAndModeServices) {
   TestHost host;
@@ -401,7 +402,7 @@ TEST(PcMachineDos, FilesThroughTheHost) {
 TEST(PcMachineDos, LoadAndExecuteHandsTheProgramToTheHost) {
   TestHost host;
   PcMachine m(host);
-  host.keys = {{{'y', 0x15}}};
+  host.keys = {{eventOfCharacter('y')}};
   const uint64_t changes = m.changeCount();
   // Count 9, the text, the CR, then bytes past the tail that must not count.
   m.loadAndExecute(bytes(std::string_view("C:\\COMMAND.COM\0", 15)), {},

@@ -118,15 +118,14 @@ TEST(RealModeMachine, RunsTheStandInCodeOfAnImage) {
   m.run();
   EXPECT_TRUE(m.ended());
   EXPECT_EQ(pc.exitCode(), 0);
-  std::string row;
-  for (int c = 0; c < kScreenColumns; ++c) row += static_cast<char>(pc.character(0, c));
-  EXPECT_EQ(row.substr(0, std::strlen(standin::kStartupLine)), standin::kStartupLine);
+  EXPECT_EQ(rowBytes(cellsOf(pc), 0).substr(0, std::strlen(standin::kStartupLine)),
+            standin::kStartupLine);
   EXPECT_EQ(pc.cursor(), (CursorPosition{1, 0}));
 }
 
 TEST(RealModeMachine, ServesEachCallWithTheRegistersOfTheBiosAndDos) {
   FolderHost host;
-  host.later = {{'q', 0x10}};
+  host.later = {key::ch('q')};
   PcMachine pc(host);
   RealModeMachine m(pc);
   m.load(mzOf(program("services")));
@@ -182,7 +181,7 @@ TEST(RealModeMachine, FaultsStopTheRunAndAServicesExceptionComesThrough) {
   EXPECT_THROW(m3.run(), RealModeFault);
 
   FolderHost oneKey;
-  oneKey.later = {{'a', 0x1E}};
+  oneKey.later = {key::ch('a')};
   PcMachine pc2(oneKey);
   RealModeMachine m2(pc2);
   m2.load(mzOf(program("two_keys")));

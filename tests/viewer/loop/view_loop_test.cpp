@@ -232,7 +232,7 @@ std::vector<uint8_t> withKeyTable(std::vector<uint8_t> image,
 }
 
 TEST(ReadCommand, EscQuitsWhenNoKeyReachesCommandFive) {
-  const KeyEvent ctrlC{0x03, 0x2E};
+  const KeyEvent ctrlC = eventOfCtrlLetter('c');
   std::array<uint8_t, layout::kKeyTableEntries> standard;
   std::copy(std::begin(layout::kInitialKeyTable), std::end(layout::kInitialKeyTable),
             standard.begin());
