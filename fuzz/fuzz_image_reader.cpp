@@ -21,9 +21,9 @@ int checkImageReader(const uint8_t* data, std::size_t size) {
   ViewerState state = ViewerState::fromImage(doc);
   FuzzHost host({{eventOf(PcKey::pgDn), 0}, {eventOf(PcKey::end), 0}, {eventOf(PcKey::esc), 0}},
                 doc, state);
-  PcMachine machine(host, PcMachine::Settings{3, kWatchdogCalls});
+  PcMachine machine(host.host(), PcMachine::Settings{3, kWatchdogCalls});
   Viewer v{doc, state, machine};
-  runToTheEnd(v);
+  runToTheEnd(v, machine);
   // Shown: the viewer reached its key loop, or the document quit it on its own.
   if (machine.keyReads() == 0 && !machine.exitCode()) fail("an accepted image is not shown");
   return 0;

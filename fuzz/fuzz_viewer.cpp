@@ -54,9 +54,9 @@ int checkViewer(const uint8_t* data, std::size_t size) {
   ViewerState state = ViewerState::fromImage(doc);
   FuzzHost host(std::move(keys), doc, state);
   if (!host.fieldsWellFormed()) fail("the writer's fields are well formed");
-  PcMachine machine(host, PcMachine::Settings{videoMode, kWatchdogCalls});
+  PcMachine machine(host.host(), PcMachine::Settings{videoMode, kWatchdogCalls});
   Viewer v{doc, state, machine};
-  runToTheEnd(v);
+  runToTheEnd(v, machine);
   return 0;
 }
 

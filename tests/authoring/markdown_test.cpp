@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "authoring/source_text.h"
-#include "harness/scenario.h"
+#include "support/scenario.h"
 #include "image/image_writer.h"
 
 namespace tildeshow {

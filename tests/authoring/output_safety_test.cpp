@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "harness/file_state.h"
+#include "support/file_state.h"
 
 namespace tildeshow {
 namespace {

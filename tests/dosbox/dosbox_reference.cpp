@@ -36,9 +36,9 @@
 #include <string_view>
 #include <vector>
 
-#include "harness/scenario.h"
 #include "image/image_layout.h"
 #include "image/viewer_code.h"
+#include "support/scenario.h"
 
 namespace tildeshow::test {
 namespace {

@@ -176,3 +176,22 @@ ts_fixture() {  # NAME TITLE [MAKE OPTIONS...]
     || fail "could not make the fixture $name"
   echo "$TS_DIR/$name.img"
 }
+
+# The whole pane against a checked-in screen, tests/e2e/screens/NAME.txt
+# (25 rows as capture-pane gives them, trailing blanks dropped), once the
+# pane has settled: a failure shows the rows that differ. With
+# TS_SAVE_SCREENS=1 the pane is written as the screen file instead (to make
+# or update one; read it before checking it in).
+TS_SCREENS=$(dirname "${BASH_SOURCE[0]}")/screens
+ts_expect_screen() {  # NAME
+  local expected="$TS_SCREENS/$1.txt" got="$TS_DIR/screen.$1.txt"
+  ts_wait_stable
+  ts_screen | sed 's/ *$//' > "$got"
+  if [ -n "${TS_SAVE_SCREENS:-}" ]; then
+    cp "$got" "$expected"
+    return
+  fi
+  [ -f "$expected" ] || fail "no screen file $expected (the pane is in $got)"
+  diff -u --label "expected $1" --label "the pane" "$expected" "$got" >&2 \
+    || fail "the screen differs from screens/$1.txt"
+}

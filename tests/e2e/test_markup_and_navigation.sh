@@ -34,17 +34,24 @@ ts_row_colours 1 | grep -qF $'\e[93m\e[41mRed opening' || fail "colour after Hom
 ts_keys Escape
 ts_wait_exit > /dev/null
 
-# Title and status replaced by the text, at once; the keys restricted.
-bars=$(printf 'First ~/H{A new title}~/F{Only F1 and Esc work here}~/P\nSecond\n~#1Label one\n' |
-  ts_fixture bars "Old title")
+# Title and status replaced by the text, at once; the keys restricted. The
+# text is longer than a page, so that PgDn and Down would move it.
+bars=$({
+  printf 'First ~/H{A new title}~/F{Only F1 and Esc work here}~/P\nSecond\n~#1Label one\n'
+  for i in $(seq 4 40); do printf 'Line %d\n' "$i"; done
+} | ts_fixture bars "Old title")
 ts_start "$bars"
 ts_wait_for "Row=0001,Col=001"
 ts_expect_eq "$(ts_row 0)" "A new title" "title replaced, left-aligned"
 ts_expect_eq "$(ts_row 24)" "$(printf '%-63s%s' 'Only F1 and Esc work here' 'Row=0001,Col=001')" "status text replaced"
-ts_keys PageDown Down N
-sleep 0.3
+# Esc after them quits where the view stands, which shows once it has
+# quit: an N that opened its prompt would have taken the Esc instead.
+ts_keys PageDown Down N Escape
+ts_expect_eq "$(ts_wait_exit)" "0" "Esc after the restricted keys"
 ts_expect_eq "$(ts_row 1)" "First" "the restricted keys do nothing"
-ts_expect_eq "$(ts_row 24)" "$(printf '%-63s%s' 'Only F1 and Esc work here' 'Row=0001,Col=001')" "status after the restricted keys"
+ts_expect_eq "$(ts_row 0)" "A new title" "title after the restricted keys"
+ts_start "$bars"
+ts_wait_for "Row=0001,Col=001"
 ts_keys F1
 ts_wait_for "Row=0003,Col=001"
 ts_expect_eq "$(ts_row 1)" "Label one" "F1 jumps to label 1"

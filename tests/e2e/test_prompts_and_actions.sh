@@ -61,6 +61,8 @@ ts_wait_for "Row=0001,Col=001"
 ts_keys t
 ts_wait_for "ENTER:"
 ts_type written.txt
+ts_wait_for "ENTER: written.txt"
+ts_expect_screen write_prompt
 ts_keys Enter
 ts_wait_for "Row=0001,Col=001"
 cmp "$TS_DIR/prompts.src" "$TS_DIR/written.txt" || fail "the written file differs from the text"

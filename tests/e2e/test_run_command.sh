@@ -9,6 +9,7 @@ doc=$(printf 'Top line\nSecond line ~/X{echo hello; touch ran}\nThird line\n' | 
 
 ts_start "$doc" --commands=allow
 ts_wait_for "$continue_message"
+ts_expect_screen command
 ts_expect_eq "$(ts_row 0)" "hello" "the command's output at the top left"
 ts_expect_eq "$(ts_row 1)" "" "the line after the output"
 ts_expect_eq "$(ts_row 2)" "$continue_message" "the continue message"

@@ -10,6 +10,7 @@ doc=$(
 )
 ts_start "$doc"
 ts_wait_for "Row=0001,Col=001"
+ts_expect_screen first_page
 
 # Title centred in the bar, the text from row 1, the status line on row 24.
 ts_expect_eq "$(ts_row 0)" "$(printf '%33s%s' '' 'Paging fixture')" "title bar"
@@ -31,13 +32,18 @@ ts_keys PageUp
 ts_wait_for "Row=0001,Col=001"
 ts_expect_eq "$(ts_row 1)" "Shades: ░▒▓█ end" "first row after PgUp"
 
-# An ignored key changes nothing.
-ts_keys Tab
-sleep 0.3
-ts_expect_eq "$(ts_row 24)" "Esc=Quit,T=Write,F=Find,C=Cont,Keys=↑,↓,→,←,PgUp,PgDn,Home,End,Row=0001,Col=001" "status after Tab"
+# An ignored key changes nothing: PgDn typed after it lands where PgDn from
+# the first page lands, and once its page shows, Tab has been read.
+ts_keys Tab PageDown
+ts_wait_for "Row=0024,Col=001"
+ts_expect_eq "$(ts_row 1)" "Line 24 of the fixture" "first row after Tab and PgDn"
+ts_expect_eq "$(ts_row 24)" "Esc=Quit,T=Write,F=Find,C=Cont,Keys=↑,↓,→,←,PgUp,PgDn,Home,End,Row=0024,Col=001" "status after Tab and PgDn"
+ts_keys PageUp
+ts_wait_for "Row=0001,Col=001"
 
 ts_keys Escape
 ts_expect_eq "$(ts_wait_exit)" "0" "exit status after Esc"
+ts_expect_screen quit
 # The title and the text stay, row 24 is blank, the cursor at (23,0).
 ts_expect_eq "$(ts_row 0)" "$(printf '%33s%s' '' 'Paging fixture')" "title kept"
 ts_expect_eq "$(ts_row 1)" "Shades: ░▒▓█ end" "text kept"

@@ -1,7 +1,5 @@
-// The inputs the fuzzers once failed on, run through the same checks: a
-// broken invariant throws here instead of aborting.
-
-#define TILDESHOW_FUZZ_REGRESSION
+// The inputs the fuzzers once failed on, run through the same checks (the
+// fuzzers' library of checks): a broken invariant throws, and is named here.
 
 #include <gtest/gtest.h>
 
@@ -10,8 +8,7 @@
 #include <iterator>
 #include <vector>
 
-#include "../../fuzz/fuzz_image_reader.cpp"
-#include "../../fuzz/fuzz_viewer.cpp"
+#include "fuzz_check.h"
 
 namespace tildeshow::fuzz {
 namespace {

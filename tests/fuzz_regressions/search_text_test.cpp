@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "harness/scenario.h"
+#include "support/scenario.h"
 
 namespace tildeshow::test {
 namespace {

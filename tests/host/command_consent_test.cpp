@@ -11,34 +11,29 @@
 #include <string>
 #include <vector>
 
-#include "harness/scenario.h"
+#include "support/scenario.h"
 
 namespace tildeshow::test {
 namespace {
 
 constexpr std::string_view kContinueMessage = "Press any key to continue.......";
 
+// Rows as glyphs: the question shows every byte of the command as its glyph.
 std::string frameRow(const Frame& f, int r) {
-  std::string out;
-  for (int c = 0; c < kScreenColumns; ++c)
-    out += glyph(static_cast<uint8_t>(f.cells[static_cast<std::size_t>(r * kScreenColumns + c)]));
-  return out;
+  return rowGlyphs(f.cells, r);
 }
-
-std::string frameRowText(const Frame& f, int r) {
-  std::string out = frameRow(f, r);
-  out.erase(out.find_last_not_of(' ') + 1);
-  return out;
+std::string glyphRowText(const Frame& f, int r) {
+  return rowText(f.cells, r);
 }
 
 // The read that answers a question: the cursor just after the question.
 bool isQuestion(const Frame& f) {
   return f.cursor.column == kRunQuestion.size() &&
-         frameRowText(f, f.cursor.row) == std::string(kRunQuestion);
+         glyphRowText(f, f.cursor.row) == std::string(kRunQuestion);
 }
 
 bool isContinueMessage(const Frame& f) {
-  return frameRowText(f, f.cursor.row) == std::string(kContinueMessage);
+  return glyphRowText(f, f.cursor.row) == std::string(kContinueMessage);
 }
 
 std::size_t countQuestions(const Scenario& s) {
@@ -186,11 +181,11 @@ TEST(CommandQuestion, ACommandNotRunSaysWhy) {
     ASSERT_NE(message, s.frames().end());
     EXPECT_EQ(s.programsRun().size(), c.reasonRow < 0 ? 1u : 0u);
     if (c.reasonRow >= 0) {
-      EXPECT_EQ(frameRowText(*message, c.reasonRow), c.reason);
+      EXPECT_EQ(glyphRowText(*message, c.reasonRow), c.reason);
       EXPECT_EQ(message->cursor.row, c.reasonRow + 1);
     }
     for (int r = 0; r < kScreenRows; ++r) {
-      const bool reasonShown = frameRowText(*message, r).starts_with("Not run");
+      const bool reasonShown = glyphRowText(*message, r).starts_with("Not run");
       EXPECT_EQ(reasonShown, r == c.reasonRow) << "row " << r;
     }
   }
@@ -231,29 +226,16 @@ TEST(CommandQuestion, EscRefusesTheRestOfAChainOfQuestions) {
   for (std::size_t i = 1; i <= passes; ++i) {
     ASSERT_TRUE(isContinueMessage(frames[i])) << "key read " << i + 1;
     EXPECT_EQ(frames[i].cursor.row, i == 1 ? 3 : 1) << "key read " << i + 1;
-    EXPECT_EQ(frameRowText(frames[i], frames[i].cursor.row - 1), kNotRunRefused)
+    EXPECT_EQ(glyphRowText(frames[i], frames[i].cursor.row - 1), kNotRunRefused)
         << "key read " << i + 1;
   }
   EXPECT_FALSE(isContinueMessage(frames[passes + 1]));
 }
 
-// A host with keys that have arrived and one key still to come.
-class TwoStageHost final : public Host {
- public:
-  std::optional<KeyEvent> pollKey() override {
-    if (ahead.empty()) return std::nullopt;
-    const KeyEvent k = ahead.front();
-    ahead.pop_front();
-    return k;
-  }
-  std::optional<KeyEvent> waitKey() override { return later; }
-  uint32_t ticksSinceMidnight() override { return 0; }
-  void idle() override {}
-  HostFiles& files() override { throw std::logic_error("no files here"); }
-  void runProgram(std::string_view, std::span<const uint8_t>) override {}
-  std::vector<std::string> environment() override { return {}; }
-  std::deque<KeyEvent> ahead;
-  std::optional<KeyEvent> later;
+// The test host with keys that have arrived and keys still to come; its
+// clock stands still.
+struct TwoStageHost : TestHost {
+  TwoStageHost() { idleAdvancesClock = false; }
 };
 
 std::span<const uint8_t> bytesOf(std::string_view text) {
@@ -265,15 +247,15 @@ std::span<const uint8_t> bytesOf(std::string_view text) {
 TEST(CommandQuestion, TheBiosKeyBufferIsEmptiedToo) {
   TwoStageHost host;
   PcMachine machine(host);
-  host.ahead = {{'y', 0x15}, {'y', 0x15}};
+  host.keys = {{key::ch('y')}, {key::ch('y')}};
   ASSERT_TRUE(machine.checkKey());  // both now in the BIOS buffer
-  host.ahead = {{'y', 0x15}};       // and one more pending in the host
-  host.later = KeyEvent{'n', 0x31};
+  host.keys = {{key::ch('y')}};     // and one more pending in the host
+  host.later = {key::ch('n')};
   CommandConsent consent(CommandPolicy::ask);
   int discards = 0;
   const auto decided = consent.decide(machine, bytesOf("/C touch X"), [&] {
     ++discards;
-    host.ahead.clear();
+    host.keys.clear();
   });
   EXPECT_EQ(decided, std::nullopt);
   EXPECT_EQ(discards, 1);
@@ -293,20 +275,14 @@ TEST(CommandQuestion, AQuestionNeverAnsweredEndsWithTheInput) {
 // write over its own rows: all of the command stays in view.
 TEST(CommandQuestion, AQuestionAtTheBottomScrollsTheScreen) {
   TwoStageHost host;
-  host.later = KeyEvent{'y', 0x15};
+  host.later = {key::ch('y')};
   PcMachine machine(host);
   machine.scrollWindowUp(0, 0x1F, {0, 0, 24, 79});
   machine.setCursorPosition(23, 0);
   const std::string text = std::string(80, 'a') + std::string(43, 'b');
   CommandConsent consent(CommandPolicy::ask);
   EXPECT_EQ(consent.decide(machine, bytesOf("/C " + text), [] {}), "/C " + text);
-  auto rowText = [&](int r) {
-    std::string out;
-    for (int c = 0; c < kScreenColumns; ++c)
-      out.push_back(static_cast<char>(machine.character(r, c)));
-    out.erase(out.find_last_not_of(' ') + 1);
-    return out;
-  };
+  auto rowText = [&](int r) { return rowBytes(cellsOf(machine), r); };
   // Two rows of text and the question, then the row the output starts on.
   EXPECT_EQ(rowText(21), std::string(80, 'a'));
   EXPECT_EQ(rowText(22), std::string(43, 'b'));

@@ -16,8 +16,8 @@
 #include <iterator>
 #include <string>
 
-#include "harness/file_state.h"
 #include "host/files.h"
+#include "support/file_state.h"
 
 namespace tildeshow {
 namespace {

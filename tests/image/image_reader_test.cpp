@@ -51,74 +51,66 @@ TEST(ImageReader, AcceptsAWrittenImageWithoutNotesOrStrayReads) {
   EXPECT_EQ(doc.strayReads(), 2u);
 }
 
+// Each refusal is one line naming the check, the field's address and what
+// stands there.
 TEST(ImageReader, RefusesWithOneLineNamingTheCheckAndAddress) {
   struct Case {
     const char* what;
     std::function<void(Bytes&)> breakIt;
-    std::vector<std::string> says;
+    std::string reason;  // the whole line the reader refuses it with
   };
   const std::vector<Case> cases = {
-      {"empty file", [](Bytes& f) { f.clear(); }, {"MZ signature"}},
-      {"shorter than the header", [](Bytes& f) { f.resize(40); }, {"too short", "header"}},
-      {"ends in the data area",
-       [](Bytes& f) { f.resize(file(0x1200)); },
-       {"too short", "0x1200", "0x1768"}},
-      {"ends in the LineTable",
-       [](Bytes& f) { f.pop_back(); },
-       {"too short", "0x179B", "end of the LineTable at 0x179C"}},
-      {"wrong signature", [](Bytes& f) { f[0] = 'Z', f[1] = 'M'; }, {"MZ signature", "0x00"}},
-      {"header size", [](Bytes& f) { f[0x08] = 2; }, {"header size", "0x08", "2 paragraphs"}},
-      {"entry 0 is not textBase",
-       [](Bytes& f) { put16(f, kTable, 0x1769); },
-       {"LineTable entry 0 at 0x1790", "0x1769", "textBase"}},
-      {"last entry is not the end of the text",
-       [](Bytes& f) { put16(f, kTable + 10, 0x178B); },
-       {"last entry 5 at 0x179A", "0x178B", "textBase + textLength"}},
-      {"entry not after a CR LF",
-       [](Bytes& f) { put16(f, kTable + 6, 0x1768 + 25); },
-       {"LineTable entry 3 at 0x1796 does not follow a CR LF"}},
-      {"entries not increasing",
-       [](Bytes& f) { put16(f, kTable + 4, 0x1768 + 8); },
-       {"LineTable entry 2 at 0x1794", "does not increase"}},
-      {"table does not follow the text",
-       [](Bytes& f) { put16(f, 0x11DB, kTable + 2); },
-       {"lineTableAddress at 0x11DB", "0x1792", "0x1790"}},
-      {"no entries", [](Bytes& f) { put16(f, 0x11D9, 0); }, {"entryCount at 0x11D9", "at least 1"}},
-      {"negative entryCount",
-       [](Bytes& f) { put16(f, 0x11D9, 0xFFFF); },
-       {"entryCount at 0x11D9", "-1"}},
-      {"image past the segment",
-       [](Bytes& f) { put16(f, 0x11D7, 0xF000); },
-       {"program segment", "0x11D7", "0x11D9"}},
-      {"title past its 80 cells",
-       [](Bytes& f) { f[file(0x10E5)] = 'X'; },
-       {"titleBuffer", "0x10E5"}},
-      {"searchField longer than its room",
-       [](Bytes& f) { f[file(0x10E8)] = 64; },
-       {"searchField maximum length at 0x10E8", "64", "63"}},
-      {"fileNameField longer than its room",
-       [](Bytes& f) { f[file(0x0FCA)] = 200; },
-       {"fileNameField maximum length at 0x0FCA"}},
-      {"lineNumberField longer than its room",
-       [](Bytes& f) { f[file(0x117A)] = 5; },
-       {"lineNumberField maximum length at 0x117A"}},
+      {"empty file", [](Bytes& f) { f.clear(); },
+       "no MZ signature at file offset 0x00: not a document image"},
+      {"shorter than the header", [](Bytes& f) { f.resize(40); },
+       "file too short: 40 bytes end inside the 64-byte header"},
+      {"ends in the data area", [](Bytes& f) { f.resize(file(0x1200)); },
+       "file too short: it ends at address 0x1200, before the text at 0x1768"},
+      {"ends in the LineTable", [](Bytes& f) { f.pop_back(); },
+       "file too short: it ends at address 0x179B, before the end of the LineTable at 0x179C"},
+      {"wrong signature", [](Bytes& f) { f[0] = 'Z', f[1] = 'M'; },
+       "no MZ signature at file offset 0x00: not a document image"},
+      {"header size", [](Bytes& f) { f[0x08] = 2; },
+       "header size at file offset 0x08 is 2 paragraphs, not 4"},
+      {"entry 0 is not textBase", [](Bytes& f) { put16(f, kTable, 0x1769); },
+       "LineTable entry 0 at 0x1790 is 0x1769, not textBase (0x1768)"},
+      {"last entry is not the end of the text", [](Bytes& f) { put16(f, kTable + 10, 0x178B); },
+       "LineTable last entry 5 at 0x179A is 0x178B, not textBase + textLength (0x1790)"},
+      {"entry not after a CR LF", [](Bytes& f) { put16(f, kTable + 6, 0x1768 + 25); },
+       "LineTable entry 3 at 0x1796 does not follow a CR LF"},
+      {"entries not increasing", [](Bytes& f) { put16(f, kTable + 4, 0x1768 + 8); },
+       "LineTable entry 2 at 0x1794 (0x1770) does not increase on entry 1 (0x1770)"},
+      {"table does not follow the text", [](Bytes& f) { put16(f, 0x11DB, kTable + 2); },
+       "lineTableAddress at 0x11DB is 0x1792, not textBase + textLength (0x1790)"},
+      {"no entries", [](Bytes& f) { put16(f, 0x11D9, 0); },
+       "entryCount at 0x11D9 is 0; it must be at least 1"},
+      {"negative entryCount", [](Bytes& f) { put16(f, 0x11D9, 0xFFFF); },
+       "entryCount at 0x11D9 is -1; it must be at least 1"},
+      {"image past the segment", [](Bytes& f) { put16(f, 0x11D7, 0xF000); },
+       "the image does not fit the program segment: textBase + textLength (at 0x11D7) + 2 x "
+       "entryCount (at 0x11D9) is 0x10774"},
+      {"title past its 80 cells", [](Bytes& f) { f[file(0x10E5)] = 'X'; },
+       "the title runs past the 80 cells of titleBuffer: the byte at 0x10E5 is 0x58, not 0"},
+      {"searchField longer than its room", [](Bytes& f) { f[file(0x10E8)] = 64; },
+       "searchField maximum length at 0x10E8 is 64; its room holds 63"},
+      {"fileNameField longer than its room", [](Bytes& f) { f[file(0x0FCA)] = 200; },
+       "fileNameField maximum length at 0x0FCA is 200; its room holds 64"},
+      {"lineNumberField longer than its room", [](Bytes& f) { f[file(0x117A)] = 5; },
+       "lineNumberField maximum length at 0x117A is 5; its room holds 4"},
       // A consistent description whose text and table lie past the file's end.
       {"fields point outside the file",
        [](Bytes& f) {
          put16(f, 0x11D7, 4000);
          put16(f, 0x11DB, 0x1768 + 4000);
        },
-       {"too short", "end of the LineTable"}},
+       "file too short: it ends at address 0x179C, before the end of the LineTable at 0x2714"},
   };
   for (const Case& c : cases) {
     Bytes f = smallImage();
     c.breakIt(f);
-    auto read = DocumentImage::read(f);
+    const ImageReadResult read = DocumentImage::read(f);
     EXPECT_FALSE(read.image) << c.what;
-    EXPECT_EQ(read.error.find('\n'), std::string::npos) << c.what << ": " << read.error;
-    for (const std::string& words : c.says)
-      EXPECT_NE(read.error.find(words), std::string::npos)
-          << c.what << ": \"" << read.error << "\" lacks \"" << words << "\"";
+    EXPECT_EQ(read.error, c.reason) << c.what;
   }
 }
 

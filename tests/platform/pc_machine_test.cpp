@@ -9,78 +9,15 @@
 #include <map>
 #include <string>
 
+#include "platform/scan_codes.h"
+#include "support/test_host.h"
+
 namespace tildeshow {
 namespace {
 
-// Files kept in memory; names starting with "bad" are refused.
-class MemoryFiles final : public HostFiles {
- public:
-  std::optional<int> create(std::string_view name) override {
-    if (name.starts_with("bad")) return std::nullopt;
-    contents[std::string(name)].clear();
-    return openHandle(name);
-  }
-  std::optional<int> open(std::string_view name) override {
-    if (!contents.contains(std::string(name))) return std::nullopt;
-    return openHandle(name);
-  }
-  std::size_t write(int handle, std::span<const uint8_t> data) override {
-    std::string& file = contents[names.at(handle)];
-    const std::size_t stored = std::min(data.size(), storeLimit);
-    file.append(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(stored));
-    return stored;
-  }
-  void close(int handle) override { names.erase(handle); }
-
-  std::map<std::string, std::string> contents;
-  std::map<int, std::string> names;  // open host handles
-  std::size_t storeLimit = 1'000'000;
-
- private:
-  int openHandle(std::string_view name) {
-    names[nextHandle] = std::string(name);
-    return nextHandle++;
-  }
-  int nextHandle = 100;
-};
-
-class TestHost final : public Host {
- public:
-  std::optional<KeyEvent> pollKey() override {
-    if (arrived.empty()) return std::nullopt;
-    const KeyEvent k = arrived.front();
-    arrived.pop_front();
-    return k;
-  }
-  std::optional<KeyEvent> waitKey() override {
-    ++waits;
-    if (arrived.empty()) return std::nullopt;
-    return pollKey();
-  }
-  uint32_t ticksSinceMidnight() override { return ticks; }
-  void idle() override {
-    ++idles;
-    ++ticks;
-  }
-  void beforeWait(const PcMachine&) override { ++presents; }
-  void beforeKeyRead(const PcMachine&) override { ++keyReadsSeen; }
-  void dropUnfinishedKey() override { ++drops; }
-  HostFiles& files() override { return memoryFiles; }
-  void runProgram(std::string_view path, std::span<const uint8_t> tail) override {
-    runs.push_back(std::string(path) + "|" + std::string(tail.begin(), tail.end()));
-  }
-  std::vector<std::string> environment() override { return env; }
-
-  std::deque<KeyEvent> arrived;
-  uint32_t ticks = 1000;
-  int idles = 0;
-  int waits = 0;
-  int presents = 0;
-  int keyReadsSeen = 0;
-  int drops = 0;
-  MemoryFiles memoryFiles;
-  std::vector<std::string> runs;
-  std::vector<std::string> env = {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\"};
+// The test host with its clock at tick 1000.
+struct TestHost : test::TestHost {
+  TestHost() { clock = 1000; }
 };
 
 std::span<const uint8_t> bytes(std::string_view s) {
@@ -96,8 +33,8 @@ void labelRows(PcMachine& m) {
   }
 }
 
-constexpr KeyEvent kKeyA{'a', 0x1E};
-constexpr KeyEvent kKeyB{'b', 0x30};
+constexpr KeyEvent kKeyA = eventOfCharacter('a');
+constexpr KeyEvent kKeyB = eventOfCharacter('b');
 
 TEST(PcMachineVideo, CursorAndModeServices) {
   TestHost host;
@@ -328,15 +265,15 @@ TEST(PcMachineVideo, ChangeCountGrowsWithCellsAndCursorOnly) {
 TEST(PcMachineKeyboard, CheckPeeksAndReadTakesInOrder) {
   TestHost host;
   PcMachine m(host);
-  host.arrived = {kKeyA, kKeyB};
+  host.keys = {{kKeyA}, {kKeyB}};
   EXPECT_EQ(m.checkKey(), kKeyA);
   EXPECT_EQ(m.checkKey(), kKeyA);
   EXPECT_EQ(m.readKey(), kKeyA);
   EXPECT_EQ(m.checkKey(), kKeyB);
   EXPECT_EQ(m.readKey(), kKeyB);
   EXPECT_EQ(m.checkKey(), std::nullopt);
-  EXPECT_EQ(host.waits, 0);
-  EXPECT_EQ(host.keyReadsSeen, 2);
+  EXPECT_EQ(host.calls.waits, 0);
+  EXPECT_EQ(host.calls.keyReads, 2);
   EXPECT_EQ(m.keyReads(), 2u);
 }
 
@@ -344,32 +281,32 @@ TEST(PcMachineKeyboard, ReadWaitsOnTheHostAndEndsWithTheInput) {
   TestHost host;
   PcMachine m(host);
   // The buffer is empty, so the read waits: the host presents, then gives the key.
-  host.arrived = {kKeyB};
+  host.keys = {{kKeyB}};
   EXPECT_EQ(m.readKey(), kKeyB);
-  EXPECT_EQ(host.waits, 1);
-  EXPECT_EQ(host.presents, 1);
+  EXPECT_EQ(host.calls.waits, 1);
+  EXPECT_EQ(host.calls.presents, 1);
   EXPECT_THROW(m.readKey(), InputEnded);
-  EXPECT_EQ(host.keyReadsSeen, 2);
+  EXPECT_EQ(host.calls.keyReads, 2);
 }
 
 TEST(PcMachineKeyboard, RepeatedEmptyChecksIdle) {
   TestHost host;
   PcMachine m(host);
   EXPECT_EQ(m.checkKey(), std::nullopt);
-  EXPECT_EQ(host.idles, 0);  // one look is not a poll
+  EXPECT_EQ(host.calls.idles, 0);  // one look is not a poll
   EXPECT_EQ(m.checkKey(), std::nullopt);
   EXPECT_EQ(m.checkKey(), std::nullopt);
-  EXPECT_EQ(host.idles, 2);
-  EXPECT_EQ(host.presents, 2);
+  EXPECT_EQ(host.calls.idles, 2);
+  EXPECT_EQ(host.calls.presents, 2);
   // A check after some other service is a first look again.
   m.getVideoMode();
   EXPECT_EQ(m.checkKey(), std::nullopt);
-  EXPECT_EQ(host.idles, 2);
+  EXPECT_EQ(host.calls.idles, 2);
   // A key that arrives while polling is found.
   EXPECT_EQ(m.checkKey(), std::nullopt);
-  host.arrived = {kKeyA};
+  host.keys = {{kKeyA}};
   EXPECT_EQ(m.checkKey(), kKeyA);
-  EXPECT_EQ(host.idles, 4);
+  EXPECT_EQ(host.calls.idles, 4);
 }
 
 // A read right after a check that found nothing is the markup's key wait,
@@ -377,39 +314,39 @@ TEST(PcMachineKeyboard, RepeatedEmptyChecksIdle) {
 TEST(PcMachineKeyboard, AReadRightAfterAnEmptyCheckDropsTheHostsUnfinishedKey) {
   TestHost host;
   PcMachine m(host);
-  host.arrived = {kKeyA, kKeyB};
+  host.keys = {{kKeyA}, {kKeyB}};
   m.readKey();
   EXPECT_EQ(m.checkKey(), kKeyB);
   m.readKey();
-  EXPECT_EQ(host.drops, 0) << "reads with no check, or after a check that found a key";
+  EXPECT_EQ(host.calls.drops, 0) << "reads with no check, or after a check that found a key";
   EXPECT_EQ(m.checkKey(), std::nullopt);
-  host.arrived = {kKeyA};
+  host.keys = {{kKeyA}};
   EXPECT_EQ(m.readKey(), kKeyA);
-  EXPECT_EQ(host.drops, 1);
+  EXPECT_EQ(host.calls.drops, 1);
   EXPECT_EQ(m.checkKey(), std::nullopt);
   m.getVideoMode();
-  host.arrived = {kKeyB};
+  host.keys = {{kKeyB}};
   m.readKey();
-  EXPECT_EQ(host.drops, 1) << "another service came between";
+  EXPECT_EQ(host.calls.drops, 1) << "another service came between";
 }
 
 TEST(PcMachineClock, RepeatedTickReadsIdleUntilTheCountMoves) {
   TestHost host;
   PcMachine m(host);
   EXPECT_EQ(m.readTickCount(), 1000u);
-  EXPECT_EQ(host.idles, 0);
+  EXPECT_EQ(host.calls.idles, 0);
   // The same count twice in a row: the host sleeps to the next tick.
   EXPECT_EQ(m.readTickCount(), 1001u);
-  EXPECT_EQ(host.idles, 1);
-  EXPECT_EQ(host.presents, 1);
+  EXPECT_EQ(host.calls.idles, 1);
+  EXPECT_EQ(host.calls.presents, 1);
   // Drawing between two reads is no spinning: a wait that begins right after
   // a step sees the tick the last wait ended on, and does not lose it.
   m.setCursorPosition(1, 1);
   EXPECT_EQ(m.readTickCount(), 1001u);
-  EXPECT_EQ(host.idles, 1);
-  host.ticks = 1005;
+  EXPECT_EQ(host.calls.idles, 1);
+  host.clock = 1005;
   EXPECT_EQ(m.readTickCount(), 1005u);
-  EXPECT_EQ(host.idles, 1);
+  EXPECT_EQ(host.calls.idles, 1);
 }
 
 TEST(PcMachineDos, DisplayStringStopsAtDollarAndExpandsTabs) {
@@ -465,24 +402,24 @@ TEST(PcMachineDos, FilesThroughTheHost) {
 TEST(PcMachineDos, LoadAndExecuteHandsTheProgramToTheHost) {
   TestHost host;
   PcMachine m(host);
-  host.arrived = {{'y', 0x15}};
+  host.keys = {{eventOfCharacter('y')}};
   const uint64_t changes = m.changeCount();
   // Count 9, the text, the CR, then bytes past the tail that must not count.
   m.loadAndExecute(bytes(std::string_view("C:\\COMMAND.COM\0", 15)), {},
                    bytes(std::string_view("\x09/C dir /w\rXYZ", 14)));
-  EXPECT_EQ(host.runs, std::vector<std::string>{"C:\\COMMAND.COM|/C dir /w"});
+  EXPECT_EQ(host.runs, (std::vector<test::ProgramRun>{{"C:\\COMMAND.COM", "/C dir /w", {}}}));
   EXPECT_EQ(m.changeCount(), changes);
-  EXPECT_EQ(host.keyReadsSeen, 0);
-  EXPECT_EQ(host.arrived.size(), 1u);
+  EXPECT_EQ(host.calls.keyReads, 0);
+  EXPECT_EQ(host.keys.size(), 1u);
 
   // A count beyond the span stops at its end.
   m.loadAndExecute(bytes(std::string_view("SH\0", 3)), {}, bytes("\x7F/C x"));
-  EXPECT_EQ(host.runs.back(), "SH|/C x");
+  EXPECT_EQ(host.runs.back(), (test::ProgramRun{"SH", "/C x", {}}));
 }
 
 TEST(PcMachineDos, ProgramSegmentPrefixAndProcessState) {
   TestHost host;
-  host.env = {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\"};
+  host.environmentStrings = {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\"};
   PcMachine m(host);
   const std::span<const uint8_t> env = m.environmentBlock();
   EXPECT_EQ(std::string(env.begin(), env.end()),

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "harness/scenario.h"
 #include "image/image_layout.h"
+#include "support/scenario.h"
 #include "term/presenter.h"
 
 namespace tildeshow::test {
@@ -130,14 +130,6 @@ struct TinyTerminal {
   }
 };
 
-ScreenCells cellsOf(const PcMachine& m) {
-  ScreenCells cells{};
-  for (int r = 0; r < kScreenRows; ++r)
-    for (int c = 0; c < kScreenColumns; ++c)
-      cells[static_cast<std::size_t>(r * kScreenColumns + c)] = m.cell(r, c);
-  return cells;
-}
-
 bool rowHolds(const PcMachine& m, int r, const std::string& bytes) {
   std::string row;
   for (int c = 0; c < kScreenColumns; ++c) row.push_back(static_cast<char>(m.character(r, c)));
@@ -192,7 +184,9 @@ TEST(Security, EveryByteValueReachesTheTerminalOnlyAsAGlyph) {
 }
 
 // A document's command runs only when the policy allows it or the reader
-// answers Y; under deny not even Y runs it.
+// answers Y; under deny not even Y runs it. What runs is the command's text
+// as one argument of the shell's -c, nothing added: the commands are run for
+// real, with the host's runner, in the scenario's folder.
 TEST(Security, ADocumentsCommandRunsOnlyWithConsent) {
   struct Case {
     CommandPolicy policy;
@@ -209,22 +203,27 @@ TEST(Security, ADocumentsCommandRunsOnlyWithConsent) {
       {CommandPolicy::deny, {key::ch('y'), key::ch('Y')}, 0},
       {CommandPolicy::allow, {}, 1},
   };
+  const std::string command = "echo ran >> ran.txt; echo $((6*7)) `echo x` >> ran.txt";
   for (const Case& c : cases) {
     for (const KeyEvent& answer :
          c.answers.empty() ? std::vector<KeyEvent>{key::space} : c.answers) {
       SCOPED_TRACE("policy " + std::to_string(int(c.policy)) + ", answer 0x" +
                    std::to_string(answer.charCode));
-      Scenario s({"~/X{rm -rf ~; echo owned}", "second line"});
-      s.commands(c.policy);
+      Scenario s({"~/X{" + command + "}", "second line"});
+      s.commands(c.policy).shell("/bin/sh");
       // The answer, typed once the question is up, then the key for the
       // message after the command, then Esc: the command's line is met
       // once, the guard keeps it from running again before a key reaches
       // the key loop.
       s.keyAt(1, answer).keys({key::space, key::esc}).run();
       EXPECT_EQ(s.programsRun().size(), c.runs);
+      std::ifstream ran(s.folder() / "ran.txt", std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(ran), {}),
+                c.runs == 1 ? "ran\n42 x\n" : "");
       if (c.runs == 1) {
         ASSERT_EQ(s.programsRun().size(), 1u);
-        EXPECT_EQ(s.programsRun()[0].tail, "/C rm -rf ~; echo owned");
+        EXPECT_EQ(s.programsRun()[0].tail, "/C " + command);
+        EXPECT_EQ(s.programsRun()[0].argv, (std::vector<std::string>{"/bin/sh", "-c", command}));
       }
     }
   }
@@ -260,7 +259,9 @@ TEST(Security, ATypedFileNameNamesThatFileAndNothingElse) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
+    // Any command the name turned into would run for real, in the folder.
     Scenario s({"a document", "of two lines"});
+    s.shell("/bin/sh");
     fs::create_directory(s.folder() / "sub");
     s.keys({key::ch('t')}).keys(key::text(c.typed)).keys({key::enter}).run();
     EXPECT_EQ(filesUnder(s.folder()), std::vector<std::string>{c.created});
@@ -268,7 +269,7 @@ TEST(Security, ATypedFileNameNamesThatFileAndNothingElse) {
     const std::string written{std::istreambuf_iterator<char>(in), {}};
     EXPECT_EQ(written, "a document\r\nof two lines\r\n");
     EXPECT_TRUE(s.programsRun().empty());
-    EXPECT_FALSE(fs::exists("pwned"));
+    EXPECT_FALSE(fs::exists(s.folder() / "pwned"));
   }
 }
 

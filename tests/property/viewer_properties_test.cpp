@@ -16,7 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "harness/scenario.h"
+#include "support/invariants.h"
+#include "support/scenario.h"
 
 namespace tildeshow::test {
 namespace {
@@ -265,18 +266,13 @@ void checkCase(uint32_t seed, int index, const Case& c) {
 
   const auto fail = [&]() { return describe(seed, index, c); };
   ASSERT_FALSE(s.watchdogExpired()) << fail();
+  const ViewerInvariants invariants(s.image(), ViewerState::fromImage(s.image()));
+  ASSERT_TRUE(invariants.soundAtStart()) << fail();
   for (std::size_t i = 0; i < s.frames().size(); ++i) {
     const Frame& f = s.frames()[i];
-    ASSERT_GE(f.state.topLine, 0) << "frame " << i << '\n' << fail();
-    ASSERT_GE(f.state.columnOffset, 0) << "frame " << i << '\n' << fail();
-    ASSERT_TRUE(f.state.searchField.wellFormed()) << "frame " << i << '\n' << fail();
-    ASSERT_TRUE(f.state.lineNumberField.wellFormed()) << "frame " << i << '\n' << fail();
-    ASSERT_TRUE(f.state.fileNameField.wellFormed()) << "frame " << i << '\n' << fail();
-    ASSERT_LT(f.cursor.row, kScreenRows) << "frame " << i << '\n' << fail();
-    ASSERT_LT(f.cursor.column, kScreenColumns) << "frame " << i << '\n' << fail();
+    ASSERT_EQ(invariants.brokenAtKeyRead(f.state, f.cursor), "") << "frame " << i << '\n' << fail();
   }
-  ASSERT_EQ(s.image().strayReads(), 0u) << fail();
-  ASSERT_EQ(s.machine().strayVideoStores(), 0u) << fail();
+  ASSERT_EQ(invariants.brokenSoFar(s.machine()), "") << fail();
 
   ASSERT_TRUE(s.quit()) << "the Escs at the end did not quit: " << s.frames().size()
                         << " key reads, clock at " << s.tick() << ", screen:\n"
@@ -338,7 +334,10 @@ TEST_P(ViewerProperties, RandomDocumentsAndKeysKeepTheInvariantsAndEscQuits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FixedSeeds, ViewerProperties,
-                         ::testing::Values(1u, 2u, 3u, 5u, 8u, 13u, 21u, 34u));
+                         ::testing::Values(1u, 2u, 3u, 5u, 8u, 13u, 21u, 34u),
+                         [](const ::testing::TestParamInfo<uint32_t>& param) {
+                           return "seed" + std::to_string(param.param);
+                         });
 
 }  // namespace
 }  // namespace tildeshow::test

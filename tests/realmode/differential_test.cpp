@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "harness/scenario.h"
 #include "image/image_layout.h"
+#include "support/scenario.h"
 
 namespace tildeshow::test {
 namespace {

@@ -13,10 +13,11 @@
 #include <fstream>
 #include <iterator>
 
-#include "harness/scenario.h"
 #include "host/files.h"
 #include "image/image_layout.h"
 #include "standin_code.h"
+#include "support/scenario.h"
+#include "support/test_host.h"
 
 namespace tildeshow::test {
 namespace {
@@ -51,40 +52,20 @@ std::vector<uint8_t> mzOf(const std::vector<uint8_t>& code) {
   return file;
 }
 
-class TestHost final : public Host {
- public:
-  TestHost() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tildeshow-rm-XXXXXX").string();
-    folder = mkdtemp(pattern.data());
-    files_ = std::make_unique<PosixFiles>(folder);
+// The test host with real files in a fresh folder, its clock at 0x1234, and
+// keys that only a wait gets (no poll sees them).
+struct FolderHost : TestHost {
+  FolderHost() {
+    fileSystem = &posixFiles;
+    clock = 0x1234;
+    environmentStrings = {"PATH=C:\\", "COMSPEC=C:\\CMD.COM"};
   }
-  ~TestHost() override { std::filesystem::remove_all(folder); }
-  std::optional<KeyEvent> pollKey() override { return std::nullopt; }
-  std::optional<KeyEvent> waitKey() override {
-    if (keys.empty()) return std::nullopt;
-    const KeyEvent k = keys.front();
-    keys.pop_front();
-    return k;
-  }
-  uint32_t ticksSinceMidnight() override { return clock; }
-  void idle() override { ++clock; }
-  HostFiles& files() override { return *files_; }
-  void runProgram(std::string_view path, std::span<const uint8_t> tail) override {
-    runs.push_back({std::string(path), std::string(tail.begin(), tail.end())});
-  }
-  std::vector<std::string> environment() override { return {"PATH=C:\\", "COMSPEC=C:\\CMD.COM"}; }
-
-  std::deque<KeyEvent> keys;
-  uint32_t clock = 0x1234;
-  std::filesystem::path folder;
-  std::vector<ProgramRun> runs;
-
- private:
-  std::unique_ptr<PosixFiles> files_;
+  TemporaryFolder folder;
+  PosixFiles posixFiles{folder.path()};
 };
 
 TEST(RealModeMachine, LoadsAnImageAsDosLoadsAnMzFile) {
-  TestHost host;
+  FolderHost host;
   PcMachine pc(host);
   RealModeMachine m(pc);
   const std::vector<uint8_t> image = imageOf({"one", "two"});
@@ -114,7 +95,7 @@ TEST(RealModeMachine, LoadsAnImageAsDosLoadsAnMzFile) {
 }
 
 TEST(RealModeMachine, RefusesWhatIsNotMz) {
-  TestHost host;
+  FolderHost host;
   PcMachine pc(host);
   RealModeMachine m(pc);
   std::vector<uint8_t> bytes = imageOf({"x"});
@@ -130,22 +111,21 @@ TEST(RealModeMachine, RunsTheStandInCodeOfAnImage) {
             image.begin() + (L::kEntryCode.address - L::kFileToAddress));
   std::copy(startup.begin(), startup.end(),
             image.begin() + (L::kViewerCode.address - L::kFileToAddress));
-  TestHost host;
+  FolderHost host;
   PcMachine pc(host);
   RealModeMachine m(pc);
   m.load(image);
   m.run();
   EXPECT_TRUE(m.ended());
   EXPECT_EQ(pc.exitCode(), 0);
-  std::string row;
-  for (int c = 0; c < kScreenColumns; ++c) row += static_cast<char>(pc.character(0, c));
-  EXPECT_EQ(row.substr(0, std::strlen(standin::kStartupLine)), standin::kStartupLine);
+  EXPECT_EQ(rowBytes(cellsOf(pc), 0).substr(0, std::strlen(standin::kStartupLine)),
+            standin::kStartupLine);
   EXPECT_EQ(pc.cursor(), (CursorPosition{1, 0}));
 }
 
 TEST(RealModeMachine, ServesEachCallWithTheRegistersOfTheBiosAndDos) {
-  TestHost host;
-  host.keys = {{'q', 0x10}};
+  FolderHost host;
+  host.later = {key::ch('q')};
   PcMachine pc(host);
   RealModeMachine m(pc);
   m.load(mzOf(program("services")));
@@ -159,7 +139,7 @@ TEST(RealModeMachine, ServesEachCallWithTheRegistersOfTheBiosAndDos) {
   EXPECT_EQ(pc.character(3, 1), '0');      // no key waiting
   EXPECT_EQ(pc.character(3, 2), '0' + 9);  // retrace bits came and went
   EXPECT_EQ(pc.cell(3, 3), host.clock);    // the tick count's low word, as it was read
-  std::ifstream written(host.folder / "OUT.TXT", std::ios::binary);
+  std::ifstream written(host.folder.path() / "OUT.TXT", std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "written\r\n");
   ASSERT_EQ(host.runs.size(), 1u);
   EXPECT_EQ(host.runs[0].path, "C:\\PROG.COM");
@@ -171,7 +151,7 @@ TEST(RealModeMachine, ServesEachCallWithTheRegistersOfTheBiosAndDos) {
 }
 
 TEST(RealModeMachine, FaultsStopTheRunAndAServicesExceptionComesThrough) {
-  TestHost host;
+  FolderHost host;
   PcMachine pc(host);
   RealModeMachine m(pc);
   m.load(mzOf(program("unserved")));
@@ -183,7 +163,7 @@ TEST(RealModeMachine, FaultsStopTheRunAndAServicesExceptionComesThrough) {
   }
   EXPECT_EQ(pc.character(0, 0), 'b');  // what came before stayed
 
-  TestHost vectors;
+  FolderHost vectors;
   PcMachine pc4(vectors);
   RealModeMachine m4(pc4);
   m4.load(mzOf(program("vector")));
@@ -194,14 +174,14 @@ TEST(RealModeMachine, FaultsStopTheRunAndAServicesExceptionComesThrough) {
     EXPECT_NE(std::string(f.what()).find("vector table at 084"), std::string::npos) << f.what();
   }
 
-  TestHost spinning;
+  FolderHost spinning;
   PcMachine pc3(spinning);
   RealModeMachine m3(pc3);
   m3.load(mzOf(program("spin")));
   EXPECT_THROW(m3.run(), RealModeFault);
 
-  TestHost oneKey;
-  oneKey.keys = {{'a', 0x1E}};
+  FolderHost oneKey;
+  oneKey.later = {key::ch('a')};
   PcMachine pc2(oneKey);
   RealModeMachine m2(pc2);
   m2.load(mzOf(program("two_keys")));

@@ -254,18 +254,28 @@ TEST(Presenter, AScrollIsSentOnlyWhereTheTerminalCanAndItPays) {
   for (int r = 1; r <= 23; ++r) putText(after, r, "new " + std::to_string(r), 0x1F);
   const WindowScroll up{{1, 0, 23, 79}, 1, true};
 
+  const auto newWords = [](const std::string& out) {
+    int words = 0;
+    for (size_t at = out.find("new"); at != std::string::npos; at = out.find("new", at + 1))
+      ++words;
+    return words;
+  };
+  // A terminal without a scroll region: the frame is sent as if the machine
+  // had not scrolled at all, every row as cells.
   Presenter plain(PresenterOptions{});
+  Presenter plainUnscrolled(PresenterOptions{});
   plain.frame(before, {0, 0});
-  EXPECT_EQ(plain.frame(after, {0, 0}, std::span(&up, 1)).find("r\x1b"), std::string::npos);
+  plainUnscrolled.frame(before, {0, 0});
+  const std::string cellsOnly = plain.frame(after, {0, 0}, std::span(&up, 1));
+  EXPECT_EQ(cellsOnly, plainUnscrolled.frame(after, {0, 0}));
+  EXPECT_EQ(newWords(cellsOnly), 23) << cellsOnly;
 
   Presenter capable(capableTerminal());
   capable.frame(before, {0, 0});
   const std::string out = capable.frame(after, {0, 0}, std::span(&up, 1));
   EXPECT_EQ(out.find("\x1b[2;24r"), std::string::npos) << out;
   // Each row's first word is sent where it stands.
-  int words = 0;
-  for (size_t at = out.find("new"); at != std::string::npos; at = out.find("new", at + 1)) ++words;
-  EXPECT_EQ(words, 23) << out;
+  EXPECT_EQ(newWords(out), 23) << out;
 }
 
 }  // namespace

@@ -3,58 +3,29 @@
 // PC on a small host of our own, so that the drawing operations can be called
 // one by one and the screen read cell by cell.
 
-#include <deque>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "harness/scenario.h"
 #include "image/document_image.h"
 #include "platform/host.h"
 #include "platform/pc_machine.h"
+#include "support/scenario.h"
+#include "support/test_host.h"
 #include "viewer/viewer.h"
 #include "viewer/viewer_state.h"
 
 namespace tildeshow::test {
 
-class NoFiles : public HostFiles {
- public:
-  std::optional<int> create(std::string_view) override { return std::nullopt; }
-  std::optional<int> open(std::string_view) override { return std::nullopt; }
-  std::size_t write(int, std::span<const uint8_t>) override { return 0; }
-  void close(int) override {}
-};
-
-// Keys typed ahead have arrived before drawing starts; later keys come only
-// once the machine blocks in a key read.
-class KeyHost : public Host {
- public:
-  std::deque<KeyEvent> typedAhead;
-  std::deque<KeyEvent> later;
-  const PcMachine* machine = nullptr;
-  std::vector<CursorPosition> cursorWhileWaiting;
-
-  std::optional<KeyEvent> pollKey() override { return take(typedAhead); }
-  std::optional<KeyEvent> waitKey() override {
-    if (machine) cursorWhileWaiting.push_back(machine->cursor());
-    if (auto k = take(typedAhead)) return k;
-    return take(later);
+// The test host as the drawing tests use it: keys typed ahead have arrived
+// before drawing starts; later keys come only once the machine blocks in a
+// key read. The clock stands still.
+struct KeyHost : TestHost {
+  KeyHost() {
+    idleAdvancesClock = false;
+    environmentStrings.clear();
   }
-  uint32_t ticksSinceMidnight() override { return 0; }
-  void idle() override {}
-  HostFiles& files() override { return files_; }
-  void runProgram(std::string_view, std::span<const uint8_t>) override {}
-  std::vector<std::string> environment() override { return {}; }
-
- private:
-  static std::optional<KeyEvent> take(std::deque<KeyEvent>& keys) {
-    if (keys.empty()) return std::nullopt;
-    KeyEvent k = keys.front();
-    keys.pop_front();
-    return k;
-  }
-  NoFiles files_;
 };
 
 inline DocumentImage readImage(const std::vector<uint8_t>& bytes) {
@@ -84,14 +55,8 @@ class Drawing {
   const DocumentImage& doc() const { return doc_; }
   uint16_t lineStart(int line) const { return doc_.lineStart(static_cast<int16_t>(line)); }
 
-  // The character bytes of a screen row, trailing spaces dropped.
-  std::string row(int r) const {
-    std::string s;
-    for (int c = 0; c < kScreenColumns; ++c)
-      s.push_back(static_cast<char>(machine_.character(r, c)));
-    s.erase(s.find_last_not_of(' ') + 1);
-    return s;
-  }
+  // The character bytes of a screen row, trailing blanks dropped.
+  std::string row(int r) const { return rowBytes(cellsOf(machine_), r); }
   uint8_t attr(int r, int c) const { return machine_.attribute(r, c); }
 
  private:

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "harness/scenario.h"
+#include "support/scenario.h"
 
 namespace tildeshow::test {
 namespace {
@@ -88,12 +88,35 @@ TEST(RunCommand, TheScreenIsClearedAndTheKeyAtTheMessageIsUsedUp) {
       for (int c = 0; c < kScreenColumns; ++c)
         ASSERT_EQ(message.cells[static_cast<std::size_t>(r * kScreenColumns + c)] >> 8, 0x1F)
             << "row " << r << " column " << c;
-    std::string row1;
-    for (int c = 0; c < kScreenColumns; ++c)
-      row1.push_back(
-          static_cast<char>(message.cells[static_cast<std::size_t>(kScreenColumns + c)]));
-    EXPECT_EQ(row1.substr(0, 32), "Press any key to continue.......");
+    EXPECT_EQ(frameRowText(message, 1).substr(0, 32), "Press any key to continue.......");
     EXPECT_EQ(message.cursor, (CursorPosition{1, 32}));
+    EXPECT_TRUE(screenIs(message.cells, R"(
+
+Press any key to continue.......
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+)"));
     EXPECT_EQ(s.state().topLine, 0);
     EXPECT_EQ(s.state().columnOffset, 0);
     EXPECT_EQ(s.rowText(1), "line 0");

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "harness/scenario.h"
+#include "support/scenario.h"
 
 namespace tildeshow::test {
 namespace {
@@ -32,14 +32,6 @@ void put(const fs::path& p, std::string_view s) {
 std::string textOf(const Scenario& s) {
   const auto text = s.image().text();
   return {text.begin(), text.end()};
-}
-
-std::string rowOf(const Frame& f, int r) {
-  std::string out;
-  for (int c = 0; c < kScreenColumns; ++c)
-    out.push_back(static_cast<char>(f.cells[static_cast<std::size_t>(r * kScreenColumns + c)]));
-  out.erase(out.find_last_not_of(' ') + 1);
-  return out;
 }
 
 // Lines with markup and a character beyond ASCII, as stored.
@@ -73,12 +65,39 @@ TEST(WriteDocument, ThePromptAndTheStatusLineWhileTheFieldIsEdited) {
   ASSERT_GE(frames.size(), 10u);
   const Frame& before = frames[0];
   const Frame& prompt = frames[frames.size() - 2];
-  EXPECT_EQ(rowOf(prompt, 1), "");
-  EXPECT_EQ(rowOf(prompt, 2), "  If you want to write to a file enter the file name.");
-  EXPECT_EQ(rowOf(prompt, 3), "  If you want to print the file enter LPT1 or LPT2");
-  EXPECT_EQ(rowOf(prompt, 4), "");
-  EXPECT_EQ(rowOf(prompt, 5).substr(0, 14), "  ENTER: a.txt");
-  EXPECT_EQ(rowOf(prompt, 24), rowOf(before, 24));
+  EXPECT_EQ(frameRowText(prompt, 1), "");
+  EXPECT_EQ(frameRowText(prompt, 2), "  If you want to write to a file enter the file name.");
+  EXPECT_EQ(frameRowText(prompt, 3), "  If you want to print the file enter LPT1 or LPT2");
+  EXPECT_EQ(frameRowText(prompt, 4), "");
+  EXPECT_EQ(frameRowText(prompt, 5).substr(0, 14), "  ENTER: a.txt");
+  EXPECT_EQ(frameRowText(prompt, 24), frameRowText(before, 24));
+  EXPECT_TRUE(screenIs(prompt.cells, R"(
+                                 Test document
+
+  If you want to write to a file enter the file name.
+  If you want to print the file enter LPT1 or LPT2
+
+  ENTER: a.txt
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+Esc=Quit,T=Write,F=Find,C=Cont,Keys=↑,↓,→,←,PgUp,PgDn,Home,End,Row=0001,Col=001
+)"));
   EXPECT_EQ(contents(s.folder() / "a.txt"), textOf(s));
   // Esc wrote nothing and emptied the field.
   EXPECT_EQ(s.state().fileNameField.text(), "");

@@ -9,17 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "harness/scenario.h"
+#include "support/scenario.h"
 #include "viewer/viewer.h"
 
 namespace tildeshow::test {
 namespace {
-
-std::vector<std::string> numberedLines(int count) {
-  std::vector<std::string> lines;
-  for (int i = 0; i < count; ++i) lines.push_back("line " + std::to_string(i));
-  return lines;
-}
 
 // A key that is no command: it stops a run and the main loop drops it.
 const KeyEvent kStop = key::ch('x');

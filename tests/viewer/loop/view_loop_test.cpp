@@ -40,6 +40,33 @@ TEST(StartUp, FirstScreenShowsTitleTextAndStatus) {
   EXPECT_EQ(cellsAt(s, 24, 63, 16), "Row=0001,Col=001");
   EXPECT_EQ(s.state().topLine, 0);
   EXPECT_EQ(s.cursor(), (CursorPosition{24, 79}));
+  EXPECT_TRUE(screenIs(s.cells(), R"(
+                             Odd-length title here
+line 0
+line 1
+line 2
+line 3
+line 4
+line 5
+line 6
+line 7
+line 8
+line 9
+line 10
+line 11
+line 12
+line 13
+line 14
+line 15
+line 16
+line 17
+line 18
+line 19
+line 20
+line 21
+line 22
+Esc=Quit,T=Write,F=Find,C=Cont,Keys=↑,↓,→,←,PgUp,PgDn,Home,End,Row=0001,Col=001
+)"));
 }
 
 TEST(StartUp, ShortDocumentLeavesTheRestOfTheWindowBlank) {
@@ -112,6 +139,35 @@ TEST(Quitting, EscLeavesBlankStatusRowAndCursorOnRow23InBothModes) {
     const Frame& beforeEsc = s.frames().back();
     for (int r = 0; r <= 23; ++r) EXPECT_EQ(s.rowText(r), frameRowText(beforeEsc, r)) << r;
     EXPECT_EQ(s.rowText(1), direct ? "line 7" : "line 0");
+    if (!direct) {
+      EXPECT_TRUE(screenIs(s.cells(), R"(
+                                 Test document
+line 0
+line 1
+line 2
+line 3
+line 4
+line 5
+line 6
+line 7
+line 8
+line 9
+line 10
+line 11
+line 12
+line 13
+line 14
+line 15
+line 16
+line 17
+line 18
+line 19
+line 20
+line 21
+line 22
+
+)"));
+    }
   }
 }
 
@@ -176,7 +232,7 @@ std::vector<uint8_t> withKeyTable(std::vector<uint8_t> image,
 }
 
 TEST(ReadCommand, EscQuitsWhenNoKeyReachesCommandFive) {
-  const KeyEvent ctrlC{0x03, 0x2E};
+  const KeyEvent ctrlC = eventOfCtrlLetter('c');
   std::array<uint8_t, layout::kKeyTableEntries> standard;
   std::copy(std::begin(layout::kInitialKeyTable), std::end(layout::kInitialKeyTable),
             standard.begin());

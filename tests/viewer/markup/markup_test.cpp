@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../drawing_fixture.h"
+#include "support/test_names.h"
 #include "viewer/output/output.h"
 #include "viewer/screen/screen.h"
 
@@ -72,7 +73,10 @@ INSTANTIATE_TEST_SUITE_P(
                     SequenceCase{"~/~1F", "1F", 0x1F}, SequenceCase{"ab~", "ab~", 0x1F},
                     SequenceCase{"~ x", "~ x", 0x1F}, SequenceCase{"~\xB0x", "~\xB0x", 0x1F},
                     SequenceCase{"~/qx", "x", 0x1F}, SequenceCase{"~//x", "x", 0x1F},
-                    SequenceCase{"~/ x", "x", 0x1F}));
+                    SequenceCase{"~/ x", "x", 0x1F}),
+    [](const testing::TestParamInfo<SequenceCase>& param) {
+      return readableName(param.param.text);
+    });
 
 // What a command leaves in the state.
 struct Flags {
@@ -148,7 +152,10 @@ INSTANTIATE_TEST_SUITE_P(
                         "~/S~/5", "", std::nullopt, {.scrollRequest = 1, .pendingLabel = '5'}},
                     CommandCase{"a~/Pb", "ab", std::nullopt, {.keysRestricted = 1}},
                     CommandCase{"a~/Rb", "ab", std::nullopt, {}, -1, true},
-                    CommandCase{"a~/pb", "ab", std::nullopt, {.keysRestricted = 1}, -1, true}));
+                    CommandCase{"a~/pb", "ab", std::nullopt, {.keysRestricted = 1}, -1, true}),
+    [](const testing::TestParamInfo<CommandCase>& param) {
+      return readableName(param.param.text);
+    });
 
 TEST(SearchCommand, StoresTheTextAsAFieldBuffer) {
   struct Case {
@@ -272,7 +279,7 @@ TEST(StatusCommand, WithoutBraceShowsAtTheNextStatusDraw) {
 
 TEST(WaitCommand, DropsTypedAheadKeysAndGoesOnAfterAKey) {
   Drawing d({"ab~/Wcd"});
-  d.host().typedAhead = {key::ch('q'), key::esc, key::ch('s')};
+  d.host().keys = {{key::ch('q')}, {key::esc}, {key::ch('s')}};
   d.host().later = {key::ch('s'), key::ch('z')};
   const DrawResult r = drawFirstLine(d);
   EXPECT_FALSE(r) << describe(r);
@@ -281,15 +288,15 @@ TEST(WaitCommand, DropsTypedAheadKeysAndGoesOnAfterAKey) {
   EXPECT_EQ(d.state().directVideo, 0);
   ASSERT_EQ(d.host().later.size(), 1u);
   EXPECT_EQ(d.host().later.front(), key::ch('z'));
-  EXPECT_TRUE(d.host().typedAhead.empty());
+  EXPECT_TRUE(d.host().keys.empty());
   // The cursor stood in the cell where drawing waited.
-  ASSERT_FALSE(d.host().cursorWhileWaiting.empty());
-  EXPECT_EQ(d.host().cursorWhileWaiting.back(), (CursorPosition{1, 2}));
+  ASSERT_FALSE(d.host().cursorAtWait.empty());
+  EXPECT_EQ(d.host().cursorAtWait.back(), (CursorPosition{1, 2}));
 }
 
 TEST(WaitCommand, EscQuitsWithTheRestUndrawn) {
   Drawing d({"ab~/Wcd", "never"});
-  d.host().typedAhead = {key::ch('x')};
+  d.host().keys = {{key::ch('x')}};
   d.host().later = {key::esc};
   clearWindowAndTitle(d.v());
   const DrawResult r = drawPage(d.v());

@@ -5,19 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "harness/scenario.h"
+#include "support/scenario.h"
 #include "viewer/viewer.h"
 
 namespace tildeshow::test {
 namespace {
-
-std::string frameRow(const Frame& f, int row) {
-  std::string out;
-  for (int c = 0; c < kScreenColumns; ++c)
-    out.push_back(static_cast<char>(f.cells[static_cast<std::size_t>(row * kScreenColumns + c)]));
-  out.erase(out.find_last_not_of(' ') + 1);
-  return out;
-}
 
 TEST(ViewerBars, ReplacementsLastAndTheFieldsFollowTheView) {
   std::vector<std::string> lines;
@@ -28,14 +20,14 @@ TEST(ViewerBars, ReplacementsLastAndTheFieldsFollowTheView) {
   const auto& f = s.frames();
   ASSERT_EQ(f.size(), 3u);
   const std::string blanks(63 - 13, ' ');
-  EXPECT_EQ(frameRow(f[0], 0), "Menu");
-  EXPECT_EQ(frameRow(f[0], 1), "first");
-  EXPECT_EQ(frameRow(f[0], 24), "Choose a page" + blanks + "Row=0001,Col=001");
+  EXPECT_EQ(frameRowText(f[0], 0), "Menu");
+  EXPECT_EQ(frameRowText(f[0], 1), "first");
+  EXPECT_EQ(frameRowText(f[0], 24), "Choose a page" + blanks + "Row=0001,Col=001");
   // Line 0 is no longer drawn, but what it set stays.
-  EXPECT_EQ(frameRow(f[1], 0), "Menu");
-  EXPECT_EQ(frameRow(f[1], 1), "line 23");
-  EXPECT_EQ(frameRow(f[1], 24), "Choose a page" + blanks + "Row=0024,Col=001");
-  EXPECT_EQ(frameRow(f[2], 24), "Choose a page" + blanks + "Row=0024,Col=021");
+  EXPECT_EQ(frameRowText(f[1], 0), "Menu");
+  EXPECT_EQ(frameRowText(f[1], 1), "line 23");
+  EXPECT_EQ(frameRowText(f[1], 24), "Choose a page" + blanks + "Row=0024,Col=001");
+  EXPECT_EQ(frameRowText(f[2], 24), "Choose a page" + blanks + "Row=0024,Col=021");
   for (int c = 0; c < kScreenColumns; ++c) {
     EXPECT_EQ(f[2].cells[static_cast<std::size_t>(c)] >> 8, kBarAttribute);
     EXPECT_EQ(f[2].cells[static_cast<std::size_t>(24 * kScreenColumns + c)] >> 8, kBarAttribute);

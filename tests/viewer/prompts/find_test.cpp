@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "harness/scenario.h"
+#include "support/scenario.h"
 #include "viewer/prompts/search.h"
 
 namespace tildeshow::test {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "harness/scenario.h"
+#include "support/scenario.h"
 
 namespace tildeshow::test {
 namespace {
@@ -23,11 +23,9 @@ std::vector<KeyEvent> goToFresh(const std::string& number) {
   return join({{kGoTo, key::home}, key::text(number), {key::enter}});
 }
 
-// 122 lines: entryCount is 123.
-std::vector<std::string> numberedLines() {
-  std::vector<std::string> lines;
-  for (int i = 1; i <= 122; ++i) lines.push_back("line " + std::to_string(i));
-  return lines;
+// "line 1" to "line 122": entryCount is 123.
+std::vector<std::string> lines1To122() {
+  return numberedLines(122, 1);
 }
 
 std::string rowAndCol(const Scenario& s) {
@@ -63,7 +61,7 @@ TEST(GoToLine, Rules) {
   };
   for (const GoToCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Scenario s(numberedLines());
+    Scenario s(lines1To122());
     s.keys(join({goTo("50"), c.keys})).run();
     EXPECT_EQ(s.state().topLine, c.topLine);
     EXPECT_EQ(s.state().lineNumberField.text(), c.field);
@@ -86,12 +84,12 @@ TEST(GoToLine, ShowsTheLineOnTheFirstTextRowAndKeepsTheHorizontalScroll) {
 }
 
 TEST(GoToLine, LastLineAndEntryCount) {
-  Scenario last(numberedLines());
+  Scenario last(lines1To122());
   last.keys(goTo("122")).run();
   EXPECT_EQ(last.rowText(1), "line 122");
   EXPECT_EQ(last.rowText(2), "");
 
-  Scenario end(numberedLines());
+  Scenario end(lines1To122());
   end.keys(goTo("123")).run();
   for (int r = 1; r <= 23; ++r) EXPECT_EQ(end.rowText(r), "") << "row " << r;
   EXPECT_EQ(rowAndCol(end), "Row=0123,Col=001 ");
@@ -99,7 +97,7 @@ TEST(GoToLine, LastLineAndEntryCount) {
 }
 
 TEST(GoToLinePrompt, ShowsOnTheStatusRow) {
-  Scenario s(numberedLines());
+  Scenario s(lines1To122());
   s.keys(join({goTo("50"), {kGoTo}})).run();
   const Frame& start = s.frames().at(0);
   const std::string prompt = "Enter line number:";

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "harness/scenario.h"
+#include "support/scenario.h"
 
 namespace tildeshow::test {
 namespace {

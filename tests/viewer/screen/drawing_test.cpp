@@ -274,12 +274,6 @@ TEST(DocumentLine, ALineNoLongerThanTheOffsetLeavesItsRow) {
   EXPECT_EQ(d.row(1), "tn earlier line on this row");
 }
 
-std::vector<std::string> numberedLines(int count) {
-  std::vector<std::string> lines;
-  for (int i = 0; i < count; ++i) lines.push_back("line " + std::to_string(i));
-  return lines;
-}
-
 TEST(Page, DrawsUpToTheLastLineThatCanBeShown) {
   Drawing d(numberedLines(9));  // entryCount 10
   ASSERT_EQ(d.doc().entryCount(), 10);

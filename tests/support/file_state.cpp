@@ -1,4 +1,4 @@
-#include "harness/file_state.h"
+#include "support/file_state.h"
 
 #include <sched.h>
 #include <sys/mount.h>
