@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "platform/pc_services.h"
@@ -181,5 +182,19 @@ constexpr KeyEvent eventOfAltLetter(char letter) {
   return {0x00, letterScan(letter)};
 }
 static_assert(eventOfCtrlLetter('s').charCode == 0x13 && eventOfCtrlLetter('S').scanCode == 0x1F);
+
+// Shift+Tab (back tab): no character, with Tab's scan code.
+inline constexpr KeyEvent kBackTab = {0x00, rowOf(PcKey::tab).shift};
+
+// Alt with a key of the top row, 1 to 9, 0, - and =: no character, and scan
+// codes of their own (78h to 83h, in that order); empty for any other key.
+constexpr std::optional<KeyEvent> eventOfAltTopRow(char c) {
+  constexpr std::string_view kTopRow = "1234567890-=";
+  const std::size_t at = kTopRow.find(c);
+  if (at == std::string_view::npos) return std::nullopt;
+  return KeyEvent{0x00, static_cast<uint8_t>(0x78 + at)};
+}
+static_assert(eventOfAltTopRow('1')->scanCode == 0x78 && eventOfAltTopRow('0')->scanCode == 0x81 &&
+              eventOfAltTopRow('=')->scanCode == 0x83 && !eventOfAltTopRow('a'));
 
 }  // namespace tildeshow

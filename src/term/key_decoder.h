@@ -75,7 +75,4 @@ class KeyDecoder {
   std::deque<KeyEvent> keys_;
 };
 
-// The PC scan code of a printable ASCII character on a US keyboard.
-uint8_t scanCodeOf(char c);
-
 }  // namespace tildeshow

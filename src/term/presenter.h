@@ -56,12 +56,6 @@ struct PresenterOptions {
 // The UTF-8 (or ASCII stand-in) text of one byte's glyph.
 std::string glyphText(uint8_t byte, bool utf8);
 
-// The status line's help area: row 24 up to the Row field.
-inline constexpr int kHelpAreaCells = 63;
-// Shows a notice of the front end's own over the help area, in the status
-// line's colours, blanks after it; the machine's screen is not touched.
-void overlayNotice(ScreenCells& cells, std::string_view text);
-
 class Presenter {
  public:
   explicit Presenter(PresenterOptions options);
@@ -100,6 +94,9 @@ class Presenter {
   bool sameBlank(uint16_t cell, uint8_t attribute) const;
   void scrollTerminal(std::string& out, const WindowScroll& s, const ScreenCells& cells);
   bool eraseRest(std::string& out, int row, int column, const ScreenCells& cells);
+
+  // The attribute state right after an SGR reset.
+  static constexpr int kResetState = 256;
 
   PresenterOptions options_;
   std::array<std::string, 256> styles_;

@@ -9,9 +9,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "host/shell.h"
 #include "host/tick_clock.h"
+#include "term/status_notice.h"
 
 extern char** environ;
 
@@ -41,15 +43,15 @@ void TerminalHost::present() {
   if (afterProgram_ == AfterProgram::repaintFrame) {
     presenter_.invalidate();
     afterProgram_ = AfterProgram::none;
-  } else if (afterProgram_ == AfterProgram::messageFrame) {
-    afterProgram_ = AfterProgram::repaintFrame;
   }
   presentedChange_ = machine_->changeCount();
   const std::vector<WindowScroll> scrolls = machine_->takeWindowScrolls();
   ScreenCells cells = cellsOf(*machine_);
   if (!notice_.empty()) overlayNotice(cells, notice_);
   const std::string frame = presenter_.frame(cells, machine_->cursor(), scrolls);
-  if (!frame.empty()) tty_.write(frame);
+  if (frame.empty()) return;
+  tty_.write(frame);
+  if (afterProgram_ == AfterProgram::messageFrame) afterProgram_ = AfterProgram::repaintFrame;
 }
 
 void TerminalHost::beforeWait(const PcMachine& machine) {
@@ -212,10 +214,16 @@ void TerminalHost::runProgram(std::string_view path, std::span<const uint8_t> ta
     row = kScreenRows - 1;
   }
   const int column = std::min(position->second, kScreenColumns - 1);
-  machine_->setCursorPosition(static_cast<uint8_t>(row), static_cast<uint8_t>(column));
-  presenter_.adopt(cellsOf(*machine_), machine_->cursor());
+  outputEnd_ = CursorPosition{static_cast<uint8_t>(row), static_cast<uint8_t>(column)};
+  // The terminal shows the machine's cells as far as the presenter is
+  // concerned: the output over them goes with the repaint after the message.
+  presenter_.adopt(cellsOf(*machine_), *outputEnd_);
   presentedChange_ = machine_->changeCount();
   afterProgram_ = AfterProgram::messageFrame;
+}
+
+std::optional<CursorPosition> TerminalHost::cursorAfterProgram() {
+  return std::exchange(outputEnd_, std::nullopt);
 }
 
 }  // namespace tildeshow

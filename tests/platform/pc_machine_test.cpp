@@ -69,6 +69,7 @@ class TestHost final : public Host {
   void runProgram(std::string_view path, std::span<const uint8_t> tail) override {
     runs.push_back(std::string(path) + "|" + std::string(tail.begin(), tail.end()));
   }
+  std::optional<CursorPosition> cursorAfterProgram() override { return outputEnd; }
   std::vector<std::string> environment() override { return env; }
 
   std::deque<KeyEvent> arrived;
@@ -80,6 +81,7 @@ class TestHost final : public Host {
   int drops = 0;
   MemoryFiles memoryFiles;
   std::vector<std::string> runs;
+  std::optional<CursorPosition> outputEnd;
   std::vector<std::string> env = {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\"};
 };
 
@@ -478,6 +480,15 @@ TEST(PcMachineDos, LoadAndExecuteHandsTheProgramToTheHost) {
   // A count beyond the span stops at its end.
   m.loadAndExecute(bytes(std::string_view("SH\0", 3)), {}, bytes("\x7F/C x"));
   EXPECT_EQ(host.runs.back(), "SH|/C x");
+
+  // Where the host says the program's output ended, the cursor goes; the
+  // screen's cells stay as they were.
+  m.setCursorPosition(3, 4);
+  host.outputEnd = CursorPosition{17, 42};
+  const uint16_t cell = m.cell(3, 4);
+  m.loadAndExecute(bytes(std::string_view("SH\0", 3)), {}, bytes("\x01x"));
+  EXPECT_EQ(m.cursor(), (CursorPosition{17, 42}));
+  EXPECT_EQ(m.cell(3, 4), cell);
 }
 
 TEST(PcMachineDos, ProgramSegmentPrefixAndProcessState) {
