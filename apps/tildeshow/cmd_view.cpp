@@ -18,14 +18,20 @@ CommandPolicy commandPolicyOf(const std::string& name) {
   return CommandPolicy::ask;
 }
 
-int showImage(std::vector<uint8_t> image, const std::string& name, CommandPolicy commands) {
+int showImage(std::vector<uint8_t> image, const std::string& name, CommandPolicy commands,
+              bool mouse) {
   ImageReadResult read = DocumentImage::read(std::move(image));
   if (!read.image) throw UsageError(name + ": " + read.error);
-  return showDocument(*read.image, commands);
+  return showDocument(*read.image, commands, mouse);
 }
 
-int viewFile(const std::string& path, CommandPolicy commands) {
-  return showImage(readDocumentFile(path).image, path, commands);
+int viewFile(const std::string& path, CommandPolicy commands, bool mouse) {
+  return showImage(readDocumentFile(path).image, path, commands, mouse);
+}
+
+void addMouseFlag(CLI::App& app, bool& mouse) {
+  app.add_flag("--mouse", mouse,
+               "Scroll with the mouse wheel (the terminal's text selection then needs Shift)");
 }
 
 void addViewCommand(CLI::App& app, int& exitStatus) {
@@ -33,6 +39,7 @@ void addViewCommand(CLI::App& app, int& exitStatus) {
   struct Options {
     std::string file;
     std::string commands = "ask";
+    bool mouse = false;
   };
   auto options = std::make_shared<Options>();
   view->add_option("--commands", options->commands,
@@ -40,8 +47,9 @@ void addViewCommand(CLI::App& app, int& exitStatus) {
       ->check(CLI::IsMember({"ask", "allow", "deny"}));
   view->add_option("FILE", options->file, "The document image (or self-displaying executable)")
       ->required();
+  addMouseFlag(*view, options->mouse);
   view->callback([options, &exitStatus] {
-    exitStatus = viewFile(options->file, commandPolicyOf(options->commands));
+    exitStatus = viewFile(options->file, commandPolicyOf(options->commands), options->mouse);
   });
 }
 

@@ -14,8 +14,9 @@
 
 namespace tildeshow {
 
-// The exit status of the viewer.
-int showDocument(const DocumentImage& image, CommandPolicy commands);
+// The exit status of the viewer. `mouse`: the wheel scrolls (the terminal's
+// own text selection then needs Shift).
+int showDocument(const DocumentImage& image, CommandPolicy commands, bool mouse = false);
 
 // The viewer's refusal of an unusable screen, run on the machine in mode 1;
 // returns what the viewer wrote as plain text (its bell included) and its

@@ -53,6 +53,8 @@ int main(int argc, char** argv) {
   cli::addCheckCommand(app, exitStatus);
   std::string file;
   std::string commands = "ask";
+  bool mouse = false;
+  cli::addMouseFlag(app, mouse);
   app.add_option("FILE", file, "A document image to show (default: the built-in document)");
   app.add_option("--commands", commands,
                  "What a document's commands may do: ask before each, allow, or deny")
@@ -63,9 +65,10 @@ int main(int argc, char** argv) {
       const CommandPolicy policy = cli::commandPolicyOf(commands);
       if (file.empty()) {
         const auto builtin = tildeshow::builtinDocumentImage();
-        return cli::showImage({builtin.begin(), builtin.end()}, "the built-in document", policy);
+        return cli::showImage({builtin.begin(), builtin.end()}, "the built-in document", policy,
+                              mouse);
       }
-      return cli::viewFile(file, policy);
+      return cli::viewFile(file, policy, mouse);
     }
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);

@@ -1,6 +1,7 @@
 #include "term/key_decoder.h"
 
 #include <array>
+#include <cstdlib>
 
 #include "platform/cp437.h"
 #include "platform/scan_codes.h"
@@ -150,8 +151,20 @@ std::optional<KeyEvent> altOf(uint8_t b) {
 
 }  // namespace
 
-KeyDecoder::KeyDecoder(const std::vector<KeyString>& described, bool utf8Input)
-    : sequences_(builtInSequences()), utf8Input_(utf8Input) {
+uint64_t escTimeoutFrom(const char* escDelay) {
+  if (escDelay == nullptr || *escDelay == '\0') return kEscTimeoutMs;
+  uint64_t ms = 0;
+  for (const char* c = escDelay; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return kEscTimeoutMs;
+    ms = ms * 10 + static_cast<uint64_t>(*c - '0');
+    if (ms > 10'000) return kEscTimeoutMs;
+  }
+  return ms == 0 ? kEscTimeoutMs : ms;
+}
+
+KeyDecoder::KeyDecoder(const std::vector<KeyString>& described, bool utf8Input,
+                       uint64_t escTimeoutMs)
+    : sequences_(builtInSequences()), utf8Input_(utf8Input), escTimeoutMs_(escTimeoutMs) {
   for (const KeyString& k : described)
     if (k.bytes.size() > 1 && k.bytes[0] == static_cast<char>(kEsc)) sequences_[k.bytes] = k.key;
 }
@@ -186,6 +199,16 @@ void KeyDecoder::feed(uint8_t byte, uint64_t nowMs) {
         endSequence();  // a final byte ("$" ends rxvt's shifted keys)
       } else if (pending_.size() > 32) {
         pending_.resize(2);  // far too long to be a key: drop it when it ends
+      }
+      return;
+    case State::mouse:
+      // The first form's button, column and row: a byte each, any value.
+      pending_ += static_cast<char>(byte);
+      if (pending_.size() == 6) {
+        wheelNotch(static_cast<uint8_t>(pending_[3]) - 32);
+        dropping_ = false;
+        state_ = State::ground;
+        pending_.clear();
       }
       return;
     case State::utf8:
@@ -254,6 +277,18 @@ void KeyDecoder::afterEscape(uint8_t byte) {
 }
 
 void KeyDecoder::endSequence() {
+  if (wheel_ && pending_ == "\x1b[M") {
+    state_ = State::mouse;
+    return;
+  }
+  if (wheel_ && pending_.starts_with("\x1b[<")) {
+    // CSI < button ; column ; row M (pressed) or m (released).
+    if (pending_.back() == 'M') wheelNotch(std::atoi(pending_.c_str() + 3));
+    dropping_ = false;
+    state_ = State::ground;
+    pending_.clear();
+    return;
+  }
   const auto found = sequences_.find(pending_);
   if (found != sequences_.end() && found->second) deliver(*found->second);
   dropping_ = false;
@@ -261,8 +296,20 @@ void KeyDecoder::endSequence() {
   pending_.clear();
 }
 
+void KeyDecoder::wheelNotch(int button) {
+  // Shift, Alt and Ctrl are bits 2 to 4; the wheel is buttons 64 and 65.
+  const int wheel = button & ~(4 | 8 | 16);
+  if (wheel != 64 && wheel != 65) return;
+  if (dropping_) {
+    dropping_ = false;  // typed ahead of a discard: the notch goes with it
+    return;
+  }
+  const KeyEvent k = eventOf(wheel == 64 ? PcKey::up : PcKey::down);
+  for (int i = 0; i < kWheelLines; ++i) keys_.push_back(k);
+}
+
 void KeyDecoder::advance(uint64_t nowMs) {
-  if (state_ != State::ground && nowMs >= startedMs_ + kEscTimeoutMs) settle();
+  if (state_ != State::ground && nowMs >= startedMs_ + escTimeoutMs_) settle();
 }
 
 void KeyDecoder::settle() {
@@ -299,7 +346,7 @@ std::optional<KeyEvent> KeyDecoder::next() {
 
 std::optional<uint64_t> KeyDecoder::deadlineMs() const {
   if (state_ == State::ground) return std::nullopt;
-  return startedMs_ + kEscTimeoutMs;
+  return startedMs_ + escTimeoutMs_;
 }
 
 }  // namespace tildeshow

@@ -4,6 +4,7 @@
 // the cells that changed, as one string per frame. Every byte reaches the
 // terminal as its code page 437 glyph, never as a control character.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -51,6 +52,10 @@ struct PresenterOptions {
   std::function<std::string(int top, int bottom)> scrollRegion;
   std::string scrollForward;
   std::string scrollReverse;
+  // The cursor hidden while a frame draws cells (civis), and shown again
+  // where the viewer leaves it (cnorm).
+  std::string hideCursor;
+  std::string showCursor;
 };
 
 // The UTF-8 (or ASCII stand-in) text of one byte's glyph.
@@ -60,8 +65,11 @@ class Presenter {
  public:
   explicit Presenter(PresenterOptions options);
 
-  // The terminal's size: cells outside it are not sent.
+  // The terminal's size: cells outside it are not sent. A terminal of 24
+  // rows shows rows 1 to 24 of the screen.
   void setSize(int rows, int columns);
+  // The first row of the screen the terminal shows (0 or 1).
+  int firstRow() const { return firstRow_; }
   // The next frame clears the terminal and sends every cell.
   void invalidate() { clearPending_ = true; }
   // The terminal's attributes are no longer known (a program ran).
@@ -118,8 +126,11 @@ class Presenter {
   mutable std::vector<std::string> moveCache_ =
       std::vector<std::string>(kScreenRows * kScreenColumns);
   mutable std::vector<std::string> rightCache_ = std::vector<std::string>(kScreenColumns + 1);
+  int terminalRowOf(int screenRow) const { return std::max(screenRow - firstRow_, 0); }
+
   int rows_ = kScreenRows;
   int columns_ = kScreenColumns;
+  int firstRow_ = 0;
   int termRow_ = -1;  // where the terminal's cursor stands; -1 unknown
   int termColumn_ = -1;
   // The terminal's scroll region; the whole screen until we set another.

@@ -12,6 +12,10 @@ namespace tildeshow {
 void Presenter::setSize(int rows, int columns) {
   rows_ = rows;
   columns_ = columns;
+  // A terminal one row short of the screen shows it from its second row:
+  // the document window and the status line, the title going elsewhere.
+  // Smaller ones keep the top left, as far as it fits.
+  firstRow_ = rows == kScreenRows - 1 ? 1 : 0;
   // A terminal may or may not reset its margins when resized.
   if (options_.scrollRegion) regionTop_ = -2;
 }
@@ -66,9 +70,12 @@ void Presenter::scrollTerminal(std::string& out, const WindowScroll& s, const Sc
   const int bottom = s.window.bottom;
   const int lines = s.lines;
   if (s.window.left != 0 || s.window.right < kScreenColumns - 1 || top >= bottom ||
-      bottom >= std::min(rows_, kScreenRows) || columns_ < kScreenColumns || lines < 1 ||
-      lines > bottom - top)
+      top < firstRow_ || bottom - firstRow_ >= std::min(rows_, kScreenRows) ||
+      columns_ < kScreenColumns || lines < 1 || lines > bottom - top)
     return;
+  // The terminal's rows of the window.
+  const int termTop = top - firstRow_;
+  const int termBottom = bottom - firstRow_;
   // What the terminal will show: the rows moved, the new ones blank in the
   // current background where erasing takes it, else unknown. The scroll is
   // worth it when it spares more than a dozen cells.
@@ -117,17 +124,17 @@ void Presenter::scrollTerminal(std::string& out, const WindowScroll& s, const Sc
   const int firstNew = s.up ? top + kept : top;
   std::fill(shown_.begin() + rowAt(firstNew), shown_.begin() + rowAt(firstNew + lines), blank);
   std::fill(known_.begin() + rowAt(firstNew), known_.begin() + rowAt(firstNew + lines), blankKnown);
-  const bool whole = top == 0 && bottom == rows_ - 1;
-  const bool regionIs = regionTop_ >= 0 && regionTop_ == top &&
-                        (regionBottom_ < 0 ? rows_ - 1 : regionBottom_) == bottom;
+  const bool whole = termTop == 0 && termBottom == rows_ - 1;
+  const bool regionIs = regionTop_ >= 0 && regionTop_ == termTop &&
+                        (regionBottom_ < 0 ? rows_ - 1 : regionBottom_) == termBottom;
   if (!regionIs && !(whole && regionTop_ == 0 && regionBottom_ < 0)) {
-    out += options_.scrollRegion(top, bottom);
-    regionTop_ = top;
-    regionBottom_ = whole ? -1 : bottom;
+    out += options_.scrollRegion(termTop, termBottom);
+    regionTop_ = termTop;
+    regionBottom_ = whole ? -1 : termBottom;
     termRow_ = termColumn_ = -1;  // setting the margins homes the cursor
   }
   // The scroll needs the cursor on the margin's row, in any column.
-  const int at = s.up ? bottom : top;
+  const int at = s.up ? termBottom : termTop;
   if (termRow_ == at + 1 && !options_.lineUp.empty()) {
     out += options_.lineUp;
     termRow_ = at;
@@ -171,7 +178,7 @@ std::string Presenter::releaseScrollRegion() {
   // Setting the margins homes the cursor: it goes back where it stood.
   std::string out = options_.scrollRegion(0, rows_ - 1);
   termRow_ = termColumn_ = -1;
-  if (cursorKnown_) moveCursor(out, shownCursor_.row, shownCursor_.column);
+  if (cursorKnown_) moveCursor(out, terminalRowOf(shownCursor_.row), shownCursor_.column);
   return out;
 }
 
@@ -195,10 +202,11 @@ std::string Presenter::frame(const ScreenCells& cells, CursorPosition cursor,
              !options_.scrollReverse.empty()) {
     for (const WindowScroll& s : scrolls) scrollTerminal(out, s, cells);
   }
-  const int rows = std::min(kScreenRows, rows_);
+  const int rows = std::min(kScreenRows, rows_ + firstRow_);
   const int columns = std::min(kScreenColumns, columns_);
   bool wrote = false;
-  for (int r = 0; r < rows; ++r) {
+  for (int r = firstRow_; r < rows; ++r) {
+    const int t = r - firstRow_;  // the terminal's row
     // Most rows of most frames are as the terminal shows them.
     const int base = r * kScreenColumns;
     if (std::equal(cells.begin() + base, cells.begin() + base + columns, shown_.begin() + base) &&
@@ -209,12 +217,12 @@ std::string Presenter::frame(const ScreenCells& cells, CursorPosition cursor,
       const int i = base + c;
       if (known_[i] && shown_[i] == cells[i]) continue;
       if (looksShown(i, cells[i])) continue;
-      if (r == rows_ - 1 && c == columns_ - 1 && !options_.lastCellWritable) continue;
-      if (termRow_ != r || termColumn_ != c) {
+      if (t == rows_ - 1 && c == columns_ - 1 && !options_.lastCellWritable) continue;
+      if (termRow_ != t || termColumn_ != c) {
         // A short gap of cells the terminal already shows in the current
         // style is cheaper to write again than to jump over.
         const int gap = c - termColumn_;
-        bool rewrite = termRow_ == r && termColumn_ >= 0 && gap > 0 && gap <= 6;
+        bool rewrite = termRow_ == t && termColumn_ >= 0 && gap > 0 && gap <= 6;
         std::size_t gapBytes = 0;
         for (int g = termColumn_; rewrite && g < c; ++g) {
           const int j = r * kScreenColumns + g;
@@ -223,7 +231,7 @@ std::string Presenter::frame(const ScreenCells& cells, CursorPosition cursor,
                      sameBlank(shown_[j], static_cast<uint8_t>(currentAttribute_)));
           gapBytes += std::strlen(glyphs_[static_cast<uint8_t>(shown_[j])].data());
         }
-        if (rewrite && gapBytes < (options_.attributeChanges ? moveBytes(r, c) : 4)) {
+        if (rewrite && gapBytes < (options_.attributeChanges ? moveBytes(t, c) : 4)) {
           for (int g = termColumn_; g < c; ++g) {
             const int j = r * kScreenColumns + g;
             // A blank goes again in the current attribute: it looks the same.
@@ -233,7 +241,7 @@ std::string Presenter::frame(const ScreenCells& cells, CursorPosition cursor,
             writeCell(out, j, again);
           }
         } else {
-          moveCursor(out, r, c);
+          moveCursor(out, t, c);
         }
       }
       wrote = true;
@@ -247,7 +255,7 @@ std::string Presenter::frame(const ScreenCells& cells, CursorPosition cursor,
       }
     }
   }
-  const int cursorRow = std::min<int>(cursor.row, std::max(rows_ - 1, 0));
+  const int cursorRow = std::min<int>(terminalRowOf(cursor.row), std::max(rows_ - 1, 0));
   const int cursorColumn = std::min<int>(cursor.column, std::max(columns_ - 1, 0));
   if (wrote || !cursorKnown_ || !(cursor == shownCursor_)) {
     if (!options_.attributeChanges || termRow_ != cursorRow || termColumn_ != cursorColumn) {
@@ -257,11 +265,13 @@ std::string Presenter::frame(const ScreenCells& cells, CursorPosition cursor,
         out += moveTo(cursorRow, cursorColumn);
       }
     }
-    termRow_ = cursor.row;
+    termRow_ = cursor.row - firstRow_;
     termColumn_ = cursor.column;
     shownCursor_ = cursor;
     cursorKnown_ = true;
   }
+  // The cursor would be seen travelling across the cells as they are drawn.
+  if (wrote && !options_.hideCursor.empty()) out = options_.hideCursor + out + options_.showCursor;
   return out;
 }
 

@@ -30,13 +30,16 @@ ScreenCells cellsOf(const PcMachine& m) {
 }  // namespace
 
 TerminalHost::TerminalHost(Tty& tty, Presenter& presenter, KeyDecoder& decoder, HostFiles& files,
-                           std::string shell, CommandPolicy commands)
+                           std::string shell, CommandPolicy commands, const TerminalModes& modes,
+                           bool utf8)
     : tty_(tty),
       presenter_(presenter),
       decoder_(decoder),
       files_(files),
       shell_(std::move(shell)),
-      consent_(commands) {}
+      consent_(commands),
+      modes_(modes),
+      utf8_(utf8) {}
 
 void TerminalHost::present() {
   if (machine_ == nullptr) return;
@@ -48,7 +51,13 @@ void TerminalHost::present() {
   const std::vector<WindowScroll> scrolls = machine_->takeWindowScrolls();
   ScreenCells cells = cellsOf(*machine_);
   if (!notice_.empty()) overlayNotice(cells, notice_);
-  const std::string frame = presenter_.frame(cells, machine_->cursor(), scrolls);
+  std::string frame = presenter_.frame(cells, machine_->cursor(), scrolls);
+  if (presenter_.firstRow() > 0) {
+    if (std::string title = titleOf(cells, utf8_); title != windowTitle_) {
+      frame += modes_.windowTitle(title);
+      windowTitle_ = std::move(title);
+    }
+  }
   if (frame.empty()) return;
   tty_.write(frame);
   if (afterProgram_ == AfterProgram::messageFrame) afterProgram_ = AfterProgram::repaintFrame;
@@ -64,7 +73,11 @@ void TerminalHost::beforeWait(const PcMachine& machine) {
 }
 
 void TerminalHost::handleResize() {
-  if (const auto size = tty_.size()) presenter_.setSize(size->first, size->second);
+  if (const auto size = tty_.size()) {
+    presenter_.setSize(size->first, size->second);
+    tty_.setResetBytes(modes_.normal(size->first));
+  }
+  windowTitle_.reset();  // after a stop, the shell may have set another
   presenter_.invalidate();
   present();
 }
@@ -202,12 +215,13 @@ void TerminalHost::runProgram(std::string_view path, std::span<const uint8_t> ta
   // The machine goes on where the output ended, so the continue message
   // follows it; the terminal keeps the output until the next full repaint.
   presenter_.forgetStyle();
+  windowTitle_.reset();  // the normal mode gave the old title back
   const auto position = askCursorPosition();
   if (!position) {
     presenter_.invalidate();
     return;
   }
-  int row = position->first;
+  int row = position->first + presenter_.firstRow();
   if (row > kScreenRows - 1) {
     // Output that ended below the emulated screen is scrolled up into it.
     tty_.write("\x1b[" + std::to_string(row - (kScreenRows - 1)) + "S");

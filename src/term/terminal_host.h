@@ -13,6 +13,7 @@
 #include "platform/pc_machine.h"
 #include "term/key_decoder.h"
 #include "term/presenter.h"
+#include "term/terminal_modes.h"
 #include "term/tty.h"
 
 namespace tildeshow {
@@ -20,7 +21,7 @@ namespace tildeshow {
 class TerminalHost final : public Host {
  public:
   TerminalHost(Tty& tty, Presenter& presenter, KeyDecoder& decoder, HostFiles& files,
-               std::string shell, CommandPolicy commands);
+               std::string shell, CommandPolicy commands, const TerminalModes& modes, bool utf8);
 
   // The machine this host serves. The host reads its screen to present it
   // (and takes the log of window scrolls it keeps for its front end); the
@@ -59,6 +60,11 @@ class TerminalHost final : public Host {
   HostFiles& files_;
   std::string shell_;
   CommandConsent consent_;
+  const TerminalModes& modes_;
+  bool utf8_;
+  // The window title sent last; it stands for the title row while the
+  // terminal does not show that row.
+  std::optional<std::string> windowTitle_;
   PcMachine* machine_ = nullptr;
   // Where the last command's output ended, for the PC to take.
   std::optional<CursorPosition> outputEnd_;

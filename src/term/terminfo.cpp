@@ -126,6 +126,13 @@ TerminalDescription describeTerminal(int fd) {
   d.scrollReverse = withPadding(stringCap("ri").c_str());
   d.saveCursor = withPadding(stringCap("sc").c_str());
   d.restoreCursor = withPadding(stringCap("rc").c_str());
+  d.hideCursor = withPadding(stringCap("civis").c_str());
+  d.showCursor = withPadding(stringCap("cnorm").c_str());
+  // A tsl that takes the status line's column is not a window title.
+  if (tigetflag("hs") > 0 && stringCap("tsl").find('%') == std::string::npos) {
+    d.toStatusLine = withPadding(stringCap("tsl").c_str());
+    d.fromStatusLine = withPadding(stringCap("fsl").c_str());
+  }
   for (const NamedKey& k : keyCapabilities()) {
     std::string bytes = stringCap(k.cap);
     if (!bytes.empty()) d.keys.push_back({std::move(bytes), k.key});

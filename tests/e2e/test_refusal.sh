@@ -1,17 +1,10 @@
-# No 80x25 text screen: the viewer's own refusal, in plain text, exit 0.
+# No text screen (standard output not a terminal): the viewer's own
+# refusal, in plain text, exit 0. A terminal too small is refused before the
+# viewer starts (test_terminal_first_contact.sh).
 source "${TILDESHOW_E2E_LIB:?}" "$@"
 
 doc=$(printf 'Some text\n' | ts_fixture refused "Refused")
 message="Wrong video mode, cannot display text"
-
-for size in "79 25" "80 24"; do
-  set -- $size
-  ts_start -x "$1" -y "$2" "$doc"
-  ts_expect_eq "$(ts_wait_exit)" "0" "exit status at $1x$2"
-  ts_expect_eq "$(ts_row 0)" "$message" "the refusal at $1x$2"
-  ts_expect_eq "$(ts_row 1)" "" "nothing else drawn at $1x$2"
-  ts_expect_terminal_restored
-done
 
 # Standard output not a terminal: the bell and the message, nothing else.
 status=0
