@@ -52,15 +52,16 @@ void TerminalHost::present() {
   ScreenCells cells = cellsOf(*machine_);
   if (!notice_.empty()) overlayNotice(cells, notice_);
   std::string frame = presenter_.frame(cells, machine_->cursor(), scrolls);
+  const bool drew = !frame.empty();
   if (presenter_.firstRow() > 0) {
     if (std::string title = titleOf(cells, utf8_); title != windowTitle_) {
       frame += modes_.windowTitle(title);
       windowTitle_ = std::move(title);
     }
   }
-  if (frame.empty()) return;
-  tty_.write(frame);
-  if (afterProgram_ == AfterProgram::messageFrame) afterProgram_ = AfterProgram::repaintFrame;
+  if (!frame.empty()) tty_.write(frame);
+  if (drew && afterProgram_ == AfterProgram::messageFrame)
+    afterProgram_ = AfterProgram::repaintFrame;
 }
 
 void TerminalHost::beforeWait(const PcMachine& machine) {
