@@ -70,6 +70,10 @@ class Presenter {
   void setSize(int rows, int columns);
   // The first row of the screen the terminal shows (0 or 1).
   int firstRow() const { return firstRow_; }
+  // On a terminal of 24 rows, show rows 0 to 23 (a command's screen, which
+  // starts on the top row) or rows 1 to 24 (the document, the default). A
+  // change repaints everything with the next frame, unless adopt follows.
+  void showTopRow(bool top);
   // The next frame clears the terminal and sends every cell.
   void invalidate() { clearPending_ = true; }
   // The terminal's attributes are no longer known (a program ran).
@@ -131,6 +135,7 @@ class Presenter {
   int rows_ = kScreenRows;
   int columns_ = kScreenColumns;
   int firstRow_ = 0;
+  bool topRowWanted_ = false;
   int termRow_ = -1;  // where the terminal's cursor stands; -1 unknown
   int termColumn_ = -1;
   // The terminal's scroll region; the whole screen until we set another.

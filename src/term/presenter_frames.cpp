@@ -15,9 +15,17 @@ void Presenter::setSize(int rows, int columns) {
   // A terminal one row short of the screen shows it from its second row:
   // the document window and the status line, the title going elsewhere.
   // Smaller ones keep the top left, as far as it fits.
-  firstRow_ = rows == kScreenRows - 1 ? 1 : 0;
+  firstRow_ = rows == kScreenRows - 1 && !topRowWanted_ ? 1 : 0;
   // A terminal may or may not reset its margins when resized.
   if (options_.scrollRegion) regionTop_ = -2;
+}
+
+void Presenter::showTopRow(bool top) {
+  topRowWanted_ = top;
+  const int first = rows_ == kScreenRows - 1 && !top ? 1 : 0;
+  if (first == firstRow_) return;
+  firstRow_ = first;
+  invalidate();
 }
 
 void Presenter::adopt(const ScreenCells& cells, CursorPosition cursor) {

@@ -110,10 +110,16 @@ void TerminalHost::waitForInput(int64_t timeoutUs) {
   decoder_.advance(steadyMilliseconds());
 }
 
-// A key ends the notice of a failed write.
+// A key ends the notice of a failed write, and the screen of a command that
+// did not run.
 std::optional<KeyEvent> TerminalHost::delivered(std::optional<KeyEvent> key) {
   if (key && !notice_.empty()) {
     notice_.clear();
+    presentedChange_ = ~uint64_t{0};
+  }
+  if (key && commandScreenUntilKey_) {
+    commandScreenUntilKey_ = false;
+    presenter_.showTopRow(false);
     presentedChange_ = ~uint64_t{0};
   }
   return key;
@@ -195,9 +201,13 @@ void TerminalHost::discardTypedAhead() {
 
 void TerminalHost::runProgram(std::string_view path, std::span<const uint8_t> tailText) {
   if (machine_ == nullptr) return;  // no screen to ask on
+  presenter_.showTopRow(true);
   const std::optional<std::string> approved =
       consent_.decide(*machine_, tailText, [this] { discardTypedAhead(); });
-  if (!approved) return;
+  if (!approved) {
+    commandScreenUntilKey_ = true;
+    return;
+  }
   const std::vector<std::string> argv = programArguments(shell_, path, *approved);
 
   // The command writes over what the machine shows, from its cursor on, in
@@ -218,6 +228,9 @@ void TerminalHost::runProgram(std::string_view path, std::span<const uint8_t> ta
   presenter_.forgetStyle();
   windowTitle_.reset();  // the normal mode gave the old title back
   const auto position = askCursorPosition();
+  // The terminal's rows stand for the document's again: the continue
+  // message follows the output on the same terminal row.
+  presenter_.showTopRow(false);
   if (!position) {
     presenter_.invalidate();
     return;

@@ -66,6 +66,10 @@ class TerminalHost final : public Host {
   // terminal does not show that row.
   std::optional<std::string> windowTitle_;
   PcMachine* machine_ = nullptr;
+  // A command's screen shows from its top row (the command asked about is
+  // there) until the key after it; a command that ran gives the document's
+  // rows back as soon as its output is on the terminal.
+  bool commandScreenUntilKey_ = false;
   // Where the last command's output ended, for the PC to take.
   std::optional<CursorPosition> outputEnd_;
   uint64_t presentedChange_ = ~uint64_t{0};

@@ -43,6 +43,28 @@ ts_expect_eq "$(pane_title)" "$(host_title)" "the window title given back"
 ts_expect_terminal_restored
 ts_expect_eq "$(ts_pane_modes)" "$TS_NORMAL_MODES" "pane modes after 80x24"
 
+# A command's screen at 80x24 starts on the terminal's top row: the command
+# asked about is in sight; after the key the document's rows come back.
+cmd=$(printf 'Top\nA command ~/X{echo hello from the command}\n' | ts_fixture cmd "Cmd" 2> /dev/null)
+ts_start -y 24 "$cmd"
+ts_wait_row 1 "Run this command? (Y/N)"
+ts_expect_eq "$(ts_row 0)" "echo hello from the command" "the command asked about at 80x24"
+ts_keys n
+ts_wait_row 2 "Not run: the answer was not Y."
+ts_wait_for "Press any key to continue"
+ts_keys x
+ts_wait_row 23 "$status_line"
+ts_expect_eq "$(ts_row 0)" "Top" "the document after the command's screen at 80x24"
+ts_keys Escape
+ts_expect_eq "$(ts_wait_exit)" "0" "exit status after a command not run at 80x24"
+ts_start -y 24 --commands allow "$cmd"
+ts_wait_row 0 "hello from the command"
+ts_wait_row 2 "Press any key to continue......."
+ts_keys x
+ts_wait_row 23 "$status_line"
+ts_keys Escape
+ts_expect_eq "$(ts_wait_exit)" "0" "exit status after a command at 80x24"
+
 # --- Smaller terminals: one line on standard error, status 2, nothing else.
 for size in "79 25" "80 23"; do
   set -- $size

@@ -173,8 +173,22 @@ TEST(Presenter, ATerminalOfTwentyFourRowsShowsRowsOneToTwentyFour) {
 
   cells[24 * 80 + 6] = cellOf('s', 0x1F);
   EXPECT_EQ(p.frame(cells, {24, 7}), "\x1b[24;7Hs\x1b[24;8H");
+
+  // A command's screen shows from the top row: a repaint with the title row
+  // first and the status line left out; then back.
+  p.showTopRow(true);
+  EXPECT_EQ(p.firstRow(), 0);
+  const std::string top = p.frame(cells, {0, 0});
+  EXPECT_EQ(top.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u);
+  EXPECT_NE(top.find('T'), std::string::npos);
+  EXPECT_EQ(top.find('S'), std::string::npos);
+  p.showTopRow(false);
+  EXPECT_EQ(p.firstRow(), 1);
+  EXPECT_EQ(p.frame(cells, {0, 0}).find('T'), std::string::npos);
+  // Grown to 25 rows: the title row is the terminal's top row again.
   p.setSize(25, 80);
   EXPECT_EQ(p.firstRow(), 0);
+  EXPECT_NE(p.frame(cells, {0, 0}).find("\x1b[1;1H       T"), std::string::npos);
 }
 
 // Drawing cells hides the cursor until it stands where the viewer left it;
