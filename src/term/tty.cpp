@@ -28,7 +28,6 @@ struct RestoreState {
   size_t resetLength = 0;
   char rawBytes[64] = {};
   size_t rawLength = 0;
-
   // Bytes went out since the reset bytes last did: before a command runs
   // the viewer sets the colours its output starts in.
   volatile sig_atomic_t written = 0;
