@@ -36,7 +36,7 @@ std::set<uint16_t> biosKeys() {
     keys.insert(ax(eventOfCtrlLetter(c)));
     keys.insert(ax(eventOfAltLetter(c)));
   }
-  for (char c : kAltTopRow) keys.insert(ax(eventOfAltTopRow(c)));
+  for (char c : std::string_view("1234567890-=")) keys.insert(ax(*eventOfAltTopRow(c)));
   // Ctrl with the other keys that have a control character.
   for (char c : {'@', '^', '_', '[', ']', '\\'}) keys.insert(ax(eventOfCtrlCharacter(c)));
   // The keys with a character of their own, and what Shift and Ctrl make of

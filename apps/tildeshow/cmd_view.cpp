@@ -29,10 +29,13 @@ void addViewOptions(CLI::App& command, ViewOptions& options) {
                   "What a document's commands may do: ask before each, allow, or deny")
       ->type_name("WHAT")
       ->check(CLI::IsMember({"ask", "allow", "deny"}));
+  command.add_flag("--mouse", options.mouse,
+                   "Scroll with the mouse wheel (the terminal's text selection then needs Shift)");
   addSourceImageOptions(command, options.document);
 }
 
-int showImage(std::vector<uint8_t> image, const std::string& name, CommandPolicy commands) {
+int showImage(std::vector<uint8_t> image, const std::string& name, CommandPolicy commands,
+              bool mouse) {
   ImageReadResult read = DocumentImage::read(std::move(image));
   if (!read.image) throw UsageError(name + ": " + read.error);
   // Into a pipe or a file, as a pager does: the text, not a screen.
@@ -42,17 +45,18 @@ int showImage(std::vector<uint8_t> image, const std::string& name, CommandPolicy
     if (std::fflush(stdout) != 0) throw UsageError("cannot write the text to standard output");
     return 0;
   }
-  return showDocument(*read.image, commands);
+  return showDocument(*read.image, commands, mouse);
 }
 
 int viewFile(const std::string& path, const ViewOptions& options) {
   ViewInput input = readViewInput(path);
   const CommandPolicy policy = commandPolicyOf(options.commands);
-  if (input.document) return showImage(std::move(input.document->image), input.name, policy);
+  if (input.document)
+    return showImage(std::move(input.document->image), input.name, policy, options.mouse);
   const std::string title =
       path == "-" ? input.name : std::filesystem::path(path).filename().string();
   const SourceImage made = makeSourceImage(*input.text, input.name, title, options.document);
-  const int status = showImage(made.bytes, input.name, policy);
+  const int status = showImage(made.bytes, input.name, policy, options.mouse);
   // After the viewer, so that they stand below its last screen.
   printWarnings(made.warnings);
   return status;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,6 +16,7 @@
 #include "term/key_decoder.h"
 #include "term/presenter.h"
 #include "term/terminal_host.h"
+#include "term/terminal_modes.h"
 #include "term/terminfo.h"
 #include "term/tty.h"
 #include "viewer/loop/view_loop.h"
@@ -23,6 +25,10 @@
 
 namespace tildeshow {
 namespace {
+
+// The document window and the status line: the title row may go to the
+// window title.
+constexpr int kMinimumRows = kScreenRows - 1;
 
 // A host with no keyboard, for the refusal: the viewer never asks for one.
 class NoScreenHost final : public Host {
@@ -97,30 +103,29 @@ Refusal refuseScreen(const DocumentImage& image) {
   return refusal;
 }
 
-int showDocument(const DocumentImage& image, CommandPolicy commands) {
+int showDocument(const DocumentImage& image, CommandPolicy commands, bool mouse) {
   if (!isatty(STDOUT_FILENO)) return refuseOnStandardOutput(image);
+  // A terminal too small for the document window and the status line is
+  // refused before anything is written to it.
+  winsize startSize{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &startSize) == 0 && startSize.ws_row > 0 &&
+      startSize.ws_col > 0 &&
+      (startSize.ws_row < kMinimumRows || startSize.ws_col < kScreenColumns)) {
+    std::fprintf(stderr, "tildeshow: the terminal is %dx%d; the viewer needs at least %dx%d\n",
+                 startSize.ws_col, startSize.ws_row, kScreenColumns, kMinimumRows);
+    return 2;
+  }
   int in = STDIN_FILENO;
   if (!isatty(in)) {
     in = open("/dev/tty", O_RDWR | O_CLOEXEC);
     if (in < 0) return refuseOnStandardOutput(image);
   }
   const TerminalDescription description = describeTerminal(STDOUT_FILENO);
-  std::string reset = description.resetAttributes.empty() ? "\x1b[0m" : description.resetAttributes;
-  reset += description.autoMarginsOn;
-  // A scroll region the presenter set is given back on every way out, the
-  // cursor kept where it is.
-  winsize startSize{};
-  const int startRows = ioctl(STDOUT_FILENO, TIOCGWINSZ, &startSize) == 0 && startSize.ws_row > 0
-                            ? startSize.ws_row
-                            : kScreenRows;
-  const std::string fullRegion = scrollRegion(description, 0, startRows - 1);
-  const bool regionRestorable =
-      !fullRegion.empty() && !description.saveCursor.empty() && !description.restoreCursor.empty();
-  if (regionRestorable)
-    reset = description.saveCursor + fullRegion + description.restoreCursor + reset;
-  Tty tty(in, STDOUT_FILENO, reset);
+  const TerminalModes modes(description, mouse);
+  const int startRows = startSize.ws_row > 0 ? startSize.ws_row : kScreenRows;
+  Tty tty(in, STDOUT_FILENO, modes.normal(startRows), modes.viewing());
   const auto size = tty.size();
-  if (!size || size->first < kScreenRows || size->second < kScreenColumns)
+  if (!size || size->first < kMinimumRows || size->second < kScreenColumns)
     return refuseOnStandardOutput(image);
 
   PresenterOptions options;
@@ -137,7 +142,9 @@ int showDocument(const DocumentImage& image, CommandPolicy commands) {
   options.lineDown = description.cursorDown;
   options.lineUp = description.cursorUp;
   if (description.eraseTakesBackground) options.eraseToLineEnd = description.clearToLineEnd;
-  if (regionRestorable && !description.scrollForward.empty() &&
+  options.hideCursor = description.hideCursor;
+  options.showCursor = description.showCursor;
+  if (modes.regionRestorable() && !description.scrollForward.empty() &&
       !description.scrollReverse.empty()) {
     options.scrollRegion = [&description](int top, int bottom) {
       return scrollRegion(description, top, bottom);
@@ -147,9 +154,10 @@ int showDocument(const DocumentImage& image, CommandPolicy commands) {
   }
   Presenter presenter(options);
   presenter.setSize(size->first, size->second);
-  KeyDecoder decoder(description.keys, options.utf8);
+  KeyDecoder decoder(description.keys, options.utf8, escTimeoutFrom(std::getenv("ESCDELAY")));
+  decoder.reportWheel(mouse);
   PosixFiles files(".", PrinterCommands::fromEnvironment());
-  TerminalHost host(tty, presenter, decoder, files, userShell(), commands);
+  TerminalHost host(tty, presenter, decoder, files, userShell(), commands, modes, options.utf8);
 
   PcMachine::Settings settings;
   settings.videoMode = options.colours == ColourDepth::monochrome ? 7 : 3;
@@ -159,7 +167,6 @@ int showDocument(const DocumentImage& image, CommandPolicy commands) {
   Viewer v{image, state, machine};
 
   if (!tty.enterRaw()) return refuseOnStandardOutput(image);
-  tty.write(description.autoMarginsOff);
   int status = 0;
   try {
     status = run(v);

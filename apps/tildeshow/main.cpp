@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
       if (file.empty()) {
         const auto builtin = tildeshow::builtinDocumentImage();
         return cli::showImage({builtin.begin(), builtin.end()}, "the built-in document",
-                              cli::commandPolicyOf(viewOptions.commands));
+                              cli::commandPolicyOf(viewOptions.commands), viewOptions.mouse);
       }
       return cli::viewFile(file, viewOptions);
     }

@@ -17,16 +17,19 @@ namespace tildeshow::cli {
 // effect wherever it is written.
 struct ViewOptions {
   std::string commands = "ask";
+  bool mouse = false;           // the mouse wheel scrolls
   SourceImageOptions document;  // for a text, made into an image in memory
 };
 
-// --commands, and the options that make an image of a text.
+// --commands, --mouse, and the options that make an image of a text.
 void addViewOptions(CLI::App& command, ViewOptions& options);
 
 // Checks a document image and shows it; a refused image is a UsageError
 // naming it. Where standard output is not a terminal, writes the document's
 // text instead, as `tildeshow text --utf8` does. Returns the exit status.
-int showImage(std::vector<uint8_t> image, const std::string& name, CommandPolicy commands);
+// `mouse`: the wheel scrolls.
+int showImage(std::vector<uint8_t> image, const std::string& name, CommandPolicy commands,
+              bool mouse = false);
 // The document a file carries (an image, or a self-displaying executable's),
 // or a text made into an image as make would; "-" reads standard input.
 int viewFile(const std::string& path, const ViewOptions& options);

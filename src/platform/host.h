@@ -70,6 +70,11 @@ class Host {
   // terminal host may ask first, on the machine's screen, and runs "/C text"
   // tails with the shell.
   virtual void runProgram(std::string_view path, std::span<const uint8_t> tailText) = 0;
+  // Asked once right after runProgram: where the program's output left the
+  // cursor, when the host knows (a terminal does). The PC's cursor goes
+  // there, as DOS leaves it where the program put it, so what the viewer
+  // writes next follows the output.
+  virtual std::optional<CursorPosition> cursorAfterProgram() { return std::nullopt; }
 
   // The environment the machine offers at 2Ch, as "NAME=value" strings.
   virtual std::vector<std::string> environment() = 0;

@@ -98,6 +98,7 @@ void PcMachine::loadAndExecute(std::span<const uint8_t> programPath,
     tailText = commandTail.subspan(1, count);
   }
   host_.runProgram(path, tailText);
+  if (const auto at = host_.cursorAfterProgram()) moveCursor(at->row, at->column);
 }
 
 void PcMachine::terminateWithReturnCode(uint8_t code) {

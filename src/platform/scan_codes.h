@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "platform/pc_services.h"
@@ -194,13 +195,18 @@ static_assert(eventOfCtrlCharacter('@').charCode == 0x00 &&
               eventOfCtrlCharacter('[').charCode == 0x1B &&
               eventOfCtrlCharacter('s').charCode == eventOfCtrlLetter('s').charCode);
 
-// Alt with a key of the top row, 1 to 0, - and =: no character, and scan
-// codes of their own, from 78h on in the row's order.
-inline constexpr std::string_view kAltTopRow = "1234567890-=";
-constexpr KeyEvent eventOfAltTopRow(char c) {
-  return {0x00, static_cast<uint8_t>(0x78 + kAltTopRow.find(c))};
+// Shift+Tab (back tab): no character, with Tab's scan code.
+inline constexpr KeyEvent kBackTab = {0x00, rowOf(PcKey::tab).shift};
+
+// Alt with a key of the top row, 1 to 9, 0, - and =: no character, and scan
+// codes of their own (78h to 83h, in that order); empty for any other key.
+constexpr std::optional<KeyEvent> eventOfAltTopRow(char c) {
+  constexpr std::string_view kTopRow = "1234567890-=";
+  const std::size_t at = kTopRow.find(c);
+  if (at == std::string_view::npos) return std::nullopt;
+  return KeyEvent{0x00, static_cast<uint8_t>(0x78 + at)};
 }
-static_assert(eventOfAltTopRow('1').scanCode == 0x78 && eventOfAltTopRow('0').scanCode == 0x81 &&
-              eventOfAltTopRow('-').scanCode == 0x82 && eventOfAltTopRow('=').scanCode == 0x83);
+static_assert(eventOfAltTopRow('1')->scanCode == 0x78 && eventOfAltTopRow('0')->scanCode == 0x81 &&
+              eventOfAltTopRow('=')->scanCode == 0x83 && !eventOfAltTopRow('a'));
 
 }  // namespace tildeshow

@@ -1,59 +1,47 @@
 #include "term/key_decoder.h"
 
 #include <array>
+#include <cstdlib>
 
 #include "platform/cp437.h"
+#include "platform/scan_codes.h"
+#include "platform/text_bytes.h"
+#include "platform/utf8.h"
 
 namespace tildeshow {
 namespace {
 
-constexpr uint8_t kEsc = 0x1B;
+using bytes::kEsc;
 
-// Scan codes of the printable ASCII characters, 0x20 to 0x7E, on a US keyboard.
-constexpr std::array<uint8_t, 95> kPrintableScanCodes = {
-    0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28,  //  !"#$%&'
-    0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34, 0x35,  // ()*+,-./
-    0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08,  // 01234567
-    0x09, 0x0A, 0x27, 0x27, 0x33, 0x0D, 0x34, 0x35,  // 89:;<=>?
-    0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22,  // @ABCDEFG
-    0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,  // HIJKLMNO
-    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11,  // PQRSTUVW
-    0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x07, 0x0C,  // XYZ[\]^_
-    0x29, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22,  // `abcdefg
-    0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,  // hijklmno
-    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11,  // pqrstuvw
-    0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29,        // xyz{|}~
-};
-static_assert(kPrintableScanCodes.size() == 0x7F - 0x20);
-
-constexpr KeyEvent key(uint8_t scanCode, uint8_t charCode = 0) {
-  return {charCode, scanCode};
+constexpr KeyEvent keyOf(PcKey k) {
+  return {0x00, scanOf(k)};
+}
+constexpr KeyEvent ctrlOf(PcKey k) {
+  return {0x00, rowOf(k).ctrl};
 }
 
-// The grey cursor block: the final byte of its CSI form, the number of its
-// "CSI n ~" form, its code, and its code with Ctrl (0: none in function 00h).
+// The grey cursor block: the final byte of its CSI form and the number of
+// its "CSI n ~" form.
 struct CursorKey {
   char final;  // 0: only the "~" form
   int number;  // 0: only the letter form
-  uint8_t scanCode;
-  uint8_t ctrlScanCode;
+  PcKey key;
 };
 constexpr std::array<CursorKey, 10> kCursorKeys = {{
-    {'A', 0, 0x48, 0x00},  // Up
-    {'B', 0, 0x50, 0x00},  // Down
-    {'C', 0, 0x4D, 0x74},  // Right
-    {'D', 0, 0x4B, 0x73},  // Left
-    {'H', 1, 0x47, 0x77},  // Home
-    {'F', 4, 0x4F, 0x75},  // End
-    {0, 2, 0x52, 0x00},    // Ins
-    {0, 3, 0x53, 0x00},    // Del
-    {0, 5, 0x49, 0x84},    // PgUp
-    {0, 6, 0x51, 0x76},    // PgDn
+    {'A', 0, PcKey::up},
+    {'B', 0, PcKey::down},
+    {'C', 0, PcKey::right},
+    {'D', 0, PcKey::left},
+    {'H', 1, PcKey::home},
+    {'F', 4, PcKey::end},
+    {0, 2, PcKey::ins},
+    {0, 3, PcKey::del},
+    {0, 5, PcKey::pgUp},
+    {0, 6, PcKey::pgDn},
 }};
 
 // F1 to F10 as "CSI n ~" (F1 to F4 also as SS3 P to S).
 constexpr std::array<int, 10> kFunctionNumbers = {11, 12, 13, 14, 15, 17, 18, 19, 20, 21};
-constexpr uint8_t kF1 = 0x3B, kShiftF1 = 0x54, kCtrlF1 = 0x5E, kAltF1 = 0x68;
 
 // xterm's modifier parameter: 2 Shift, 3 Alt, 5 Ctrl.
 constexpr int kShift = 2, kAlt = 3, kCtrl = 5;
@@ -62,54 +50,57 @@ std::map<std::string, std::optional<KeyEvent>> builtInSequences() {
   std::map<std::string, std::optional<KeyEvent>> s;
   const std::string csi = "\x1b[", ss3 = "\x1bO";
   for (const CursorKey& k : kCursorKeys) {
-    const auto plain = key(k.scanCode);
+    const KeyEvent plain = keyOf(k.key);
+    // 0: function 00h has no such key with Ctrl.
+    const bool hasCtrl = rowOf(k.key).ctrl != 0;
     if (k.final) {
       s[csi + k.final] = plain;
       s[ss3 + k.final] = plain;
       s[csi + "1;" + std::to_string(kShift) + k.final] = plain;
-      if (k.ctrlScanCode) s[csi + "1;" + std::to_string(kCtrl) + k.final] = key(k.ctrlScanCode);
+      if (hasCtrl) s[csi + "1;" + std::to_string(kCtrl) + k.final] = ctrlOf(k.key);
     }
     if (k.number) {
       const std::string n = std::to_string(k.number);
       s[csi + n + "~"] = plain;
       s[csi + n + ";" + std::to_string(kShift) + "~"] = plain;
       s[csi + n + "$"] = plain;  // rxvt's Shift
-      if (k.ctrlScanCode) {
-        s[csi + n + ";" + std::to_string(kCtrl) + "~"] = key(k.ctrlScanCode);
-        s[csi + n + "^"] = key(k.ctrlScanCode);  // rxvt's Ctrl
+      if (hasCtrl) {
+        s[csi + n + ";" + std::to_string(kCtrl) + "~"] = ctrlOf(k.key);
+        s[csi + n + "^"] = ctrlOf(k.key);  // rxvt's Ctrl
       }
     }
   }
   // The other spellings of Home and End, and rxvt's shifted and Ctrl arrows.
-  for (const char* home : {"7~", "7$"}) s[csi + home] = key(0x47);
-  for (const char* end : {"8~", "8$"}) s[csi + end] = key(0x4F);
-  s[csi + "7^"] = key(0x77);
-  s[csi + "8^"] = key(0x75);
-  s[csi + "a"] = key(0x48);
-  s[csi + "b"] = key(0x50);
-  s[csi + "c"] = key(0x4D);
-  s[csi + "d"] = key(0x4B);
-  s[ss3 + "c"] = key(0x74);
-  s[ss3 + "d"] = key(0x73);
+  for (const char* home : {"7~", "7$"}) s[csi + home] = keyOf(PcKey::home);
+  for (const char* end : {"8~", "8$"}) s[csi + end] = keyOf(PcKey::end);
+  s[csi + "7^"] = ctrlOf(PcKey::home);
+  s[csi + "8^"] = ctrlOf(PcKey::end);
+  s[csi + "a"] = keyOf(PcKey::up);
+  s[csi + "b"] = keyOf(PcKey::down);
+  s[csi + "c"] = keyOf(PcKey::right);
+  s[csi + "d"] = keyOf(PcKey::left);
+  s[ss3 + "c"] = ctrlOf(PcKey::right);
+  s[ss3 + "d"] = ctrlOf(PcKey::left);
 
-  const std::array<std::pair<int, uint8_t>, 3> modified = {
-      {{kShift, kShiftF1}, {kCtrl, kCtrlF1}, {kAlt, kAltF1}}};
   for (int i = 0; i < 10; ++i) {
-    const auto plain = key(static_cast<uint8_t>(kF1 + i));
+    const PcKeyRow& f = rowOf(functionKey(i + 1));
+    const std::array<std::pair<int, uint8_t>, 3> modified = {
+        {{kShift, f.shift}, {kCtrl, f.ctrl}, {kAlt, f.alt}}};
+    const KeyEvent plain{0x00, f.plain};
     const std::string n = std::to_string(kFunctionNumbers[i]);
     s[csi + n + "~"] = plain;
-    for (const auto& [m, base] : modified)
-      s[csi + n + ";" + std::to_string(m) + "~"] = key(static_cast<uint8_t>(base + i));
+    for (const auto& [m, scan] : modified)
+      s[csi + n + ";" + std::to_string(m) + "~"] = KeyEvent{0x00, scan};
     if (i < 4) {
       const char final = static_cast<char>('P' + i);
       s[ss3 + final] = plain;
-      for (const auto& [m, base] : modified)
-        s[csi + "1;" + std::to_string(m) + final] = key(static_cast<uint8_t>(base + i));
+      for (const auto& [m, scan] : modified)
+        s[csi + "1;" + std::to_string(m) + final] = KeyEvent{0x00, scan};
     }
     if (i < 5) s[csi + "[" + static_cast<char>('A' + i)] = plain;  // the Linux console
   }
-  s[csi + "Z"] = key(0x0F);        // Shift+Tab
-  s[ss3 + "M"] = key(0x1C, 0x0D);  // keypad Enter
+  s[csi + "Z"] = kBackTab;               // Shift+Tab
+  s[ss3 + "M"] = eventOf(PcKey::enter);  // keypad Enter
   return s;
 }
 
@@ -120,75 +111,60 @@ std::optional<uint8_t> cp437Of(char32_t c) {
   return std::nullopt;
 }
 
-std::optional<char32_t> decodeUtf8(const std::string& bytes) {
-  const auto lead = static_cast<uint8_t>(bytes[0]);
-  char32_t c = lead >= 0xF0 ? lead & 0x07 : lead >= 0xE0 ? lead & 0x0F : lead & 0x1F;
-  for (size_t i = 1; i < bytes.size(); ++i) {
-    const auto b = static_cast<uint8_t>(bytes[i]);
-    if ((b & 0xC0) != 0x80) return std::nullopt;
-    c = (c << 6) | (b & 0x3F);
-  }
-  return c;
-}
-
-int utf8Length(uint8_t lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
 // A byte with no Esc before it, as function 00h gives it.
 std::optional<KeyEvent> singleByte(uint8_t b) {
   switch (b) {
-    case 0x0D:
-      return key(0x1C, 0x0D);
-    case 0x0A:
-      return key(0x24, 0x0A);  // Ctrl+J
-    case 0x08:
-    case 0x7F:
-      return key(0x0E, 0x08);  // Backspace, as BS or as DEL
-    case 0x09:
-      return key(0x0F, 0x09);
-    case 0x00:
-      return key(0x03, 0x00);  // Ctrl+2 (Ctrl+@, Ctrl+Space)
+    case bytes::kCarriageReturn:
+      return eventOf(PcKey::enter);
+    case bytes::kLineFeed:
+      return eventOfCtrlLetter('j');
+    case bytes::kBackspace:
+    case bytes::kDelete:
+      return eventOf(PcKey::backspace);  // Backspace, as BS or as DEL
+    case bytes::kTab:
+      return eventOf(PcKey::tab);
+    case bytes::kNul:
+      return KeyEvent{0x00, eventOfCharacter('2').scanCode};  // Ctrl+2 (Ctrl+@, Ctrl+Space)
     case 0x1C:
-      return key(0x2B, 0x1C);
+      return KeyEvent{b, eventOfCharacter('\\').scanCode};  // Ctrl+backslash
     case 0x1D:
-      return key(0x1B, 0x1D);
+      return KeyEvent{b, eventOfCharacter(']').scanCode};  // Ctrl+]
     case 0x1E:
-      return key(0x07, 0x1E);  // Ctrl+6
+      return KeyEvent{b, eventOfCharacter('6').scanCode};  // Ctrl+6
     case 0x1F:
-      return key(0x0C, 0x1F);  // Ctrl+-
+      return KeyEvent{b, eventOfCharacter('-').scanCode};  // Ctrl+-
     default:
       break;
   }
-  if (b >= 0x01 && b <= 0x1A) return key(scanCodeOf(static_cast<char>('a' + b - 1)), b);
-  if (b >= 0x20 && b <= 0x7E) return key(scanCodeOf(static_cast<char>(b)), b);
+  if (b >= 0x01 && b <= 0x1A) return eventOfCtrlLetter(static_cast<char>('a' + b - 1));
+  if (b >= bytes::kSpace && b < bytes::kDelete) return eventOfCharacter(static_cast<char>(b));
   return std::nullopt;
 }
 
 // Esc and then a byte: Alt and the key, where function 00h has such a key.
 std::optional<KeyEvent> altOf(uint8_t b) {
-  if (b >= 'a' && b <= 'z') return key(scanCodeOf(static_cast<char>(b)));
-  if (b >= 'A' && b <= 'Z') return key(scanCodeOf(static_cast<char>(b)));
-  if (b >= '1' && b <= '9') return key(static_cast<uint8_t>(0x78 + b - '1'));
-  if (b == '0') return key(0x81);
-  if (b == '-') return key(0x82);
-  if (b == '=') return key(0x83);
-  if (b == ' ') return key(0x39, 0x20);
-  return std::nullopt;
+  if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z'))
+    return eventOfAltLetter(static_cast<char>(b));
+  if (b == bytes::kSpace) return eventOf(PcKey::space);
+  return eventOfAltTopRow(static_cast<char>(b));
 }
 
 }  // namespace
 
-uint8_t scanCodeOf(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  return b >= 0x20 && b <= 0x7E ? kPrintableScanCodes[b - 0x20] : 0;
+uint64_t escTimeoutFrom(const char* escDelay) {
+  if (escDelay == nullptr || *escDelay == '\0') return kEscTimeoutMs;
+  uint64_t ms = 0;
+  for (const char* c = escDelay; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return kEscTimeoutMs;
+    ms = ms * 10 + static_cast<uint64_t>(*c - '0');
+    if (ms > 10'000) return kEscTimeoutMs;
+  }
+  return ms == 0 ? kEscTimeoutMs : ms;
 }
 
-KeyDecoder::KeyDecoder(const std::vector<KeyString>& described, bool utf8Input)
-    : sequences_(builtInSequences()), utf8Input_(utf8Input) {
+KeyDecoder::KeyDecoder(const std::vector<KeyString>& described, bool utf8Input,
+                       uint64_t escTimeoutMs)
+    : sequences_(builtInSequences()), utf8Input_(utf8Input), escTimeoutMs_(escTimeoutMs) {
   for (const KeyString& k : described)
     if (k.bytes.size() > 1 && k.bytes[0] == static_cast<char>(kEsc)) sequences_[k.bytes] = k.key;
 }
@@ -225,13 +201,24 @@ void KeyDecoder::feed(uint8_t byte, uint64_t nowMs) {
         pending_.resize(2);  // far too long to be a key: drop it when it ends
       }
       return;
+    case State::mouse:
+      // The first form's button, column and row: a byte each, any value.
+      pending_ += static_cast<char>(byte);
+      if (pending_.size() == 6) {
+        wheelNotch(static_cast<uint8_t>(pending_[3]) - 32);
+        dropping_ = false;
+        state_ = State::ground;
+        pending_.clear();
+      }
+      return;
     case State::utf8:
       if ((byte & 0xC0) != 0x80) break;
       pending_ += static_cast<char>(byte);
       if (--utf8Remaining_ == 0) {
-        const auto c = decodeUtf8(pending_);
-        const auto b = c ? cp437Of(*c) : std::nullopt;
-        if (b && !altPrefix_) deliver(key(0x00, *b));  // as typed on the keypad with Alt
+        const utf8::Decoded c = utf8::decode(pending_, 0);
+        const auto b = c.length > 0 ? cp437Of(c.codePoint) : std::nullopt;
+        // No scan code: as typed on the keypad with Alt held.
+        if (b && !altPrefix_) deliver(KeyEvent{*b, 0x00});
         dropping_ = false;
         state_ = State::ground;
         pending_.clear();
@@ -255,7 +242,7 @@ void KeyDecoder::ground(uint8_t byte) {
     return;
   }
   if (byte >= 0x80) {
-    utf8Remaining_ = utf8Input_ ? utf8Length(byte) - 1 : -1;
+    utf8Remaining_ = utf8Input_ ? utf8::sequenceLength(byte) - 1 : -1;
     if (utf8Remaining_ > 0) {
       state_ = State::utf8;
       pending_ = std::string(1, static_cast<char>(byte));
@@ -273,13 +260,13 @@ void KeyDecoder::afterEscape(uint8_t byte) {
     state_ = State::ss3;
   } else if (byte == kEsc) {
     // Esc twice: the first was a key of its own.
-    deliver(key(0x01, kEsc));
+    deliver(eventOf(PcKey::esc));
     pending_ = "\x1b";
     startedMs_ = nowMs_;
-  } else if (byte >= 0x80 && utf8Input_ && utf8Length(byte) > 1) {
+  } else if (byte >= 0x80 && utf8Input_ && utf8::sequenceLength(byte) > 1) {
     state_ = State::utf8;  // Alt and a character: no such key, read past it
     altPrefix_ = true;
-    utf8Remaining_ = utf8Length(byte) - 1;
+    utf8Remaining_ = utf8::sequenceLength(byte) - 1;
     pending_ = std::string(1, static_cast<char>(byte));
   } else {
     if (const auto k = altOf(byte)) deliver(*k);
@@ -290,6 +277,18 @@ void KeyDecoder::afterEscape(uint8_t byte) {
 }
 
 void KeyDecoder::endSequence() {
+  if (wheel_ && pending_ == "\x1b[M") {
+    state_ = State::mouse;
+    return;
+  }
+  if (wheel_ && pending_.starts_with("\x1b[<")) {
+    // CSI < button ; column ; row M (pressed) or m (released).
+    if (pending_.back() == 'M') wheelNotch(std::atoi(pending_.c_str() + 3));
+    dropping_ = false;
+    state_ = State::ground;
+    pending_.clear();
+    return;
+  }
   const auto found = sequences_.find(pending_);
   if (found != sequences_.end() && found->second) deliver(*found->second);
   dropping_ = false;
@@ -297,12 +296,24 @@ void KeyDecoder::endSequence() {
   pending_.clear();
 }
 
+void KeyDecoder::wheelNotch(int button) {
+  // Shift, Alt and Ctrl are bits 2 to 4; the wheel is buttons 64 and 65.
+  const int wheel = button & ~(4 | 8 | 16);
+  if (wheel != 64 && wheel != 65) return;
+  if (dropping_) {
+    dropping_ = false;  // typed ahead of a discard: the notch goes with it
+    return;
+  }
+  const KeyEvent k = eventOf(wheel == 64 ? PcKey::up : PcKey::down);
+  for (int i = 0; i < kWheelLines; ++i) keys_.push_back(k);
+}
+
 void KeyDecoder::advance(uint64_t nowMs) {
-  if (state_ != State::ground && nowMs >= startedMs_ + kEscTimeoutMs) settle();
+  if (state_ != State::ground && nowMs >= startedMs_ + escTimeoutMs_) settle();
 }
 
 void KeyDecoder::settle() {
-  if (state_ == State::escape) deliver(key(0x01, kEsc));
+  if (state_ == State::escape) deliver(eventOf(PcKey::esc));
   if (state_ == State::ss3) deliver(*altOf('O'));  // Esc and O, typed apart
   // A cut sequence or character is dropped.
   dropping_ = false;
@@ -335,7 +346,7 @@ std::optional<KeyEvent> KeyDecoder::next() {
 
 std::optional<uint64_t> KeyDecoder::deadlineMs() const {
   if (state_ == State::ground) return std::nullopt;
-  return startedMs_ + kEscTimeoutMs;
+  return startedMs_ + escTimeoutMs_;
 }
 
 }  // namespace tildeshow

@@ -17,8 +17,17 @@
 
 namespace tildeshow {
 
-// A lone Esc is told from the start of a sequence by this much silence.
+// A lone Esc is told from the start of a sequence by this much silence,
+// unless ESCDELAY says otherwise.
 inline constexpr uint64_t kEscTimeoutMs = 50;
+
+// The lone-Esc time ESCDELAY asks for, in milliseconds as curses reads it:
+// a whole number from 1 to 10000; anything else (unset, empty, not a
+// number, 0, beyond) leaves the default.
+uint64_t escTimeoutFrom(const char* escDelay);
+
+// The lines one notch of a mouse wheel scrolls, as so many Up or Down keys.
+inline constexpr int kWheelLines = 3;
 
 // A key string the terminal's description names, and what it stands for;
 // an empty key means a key the BIOS never returns (F11, F12): dropped.
@@ -31,7 +40,13 @@ class KeyDecoder {
  public:
   // `described`: the terminal's own key strings; they take precedence over
   // the built-in table of common terminals.
-  explicit KeyDecoder(const std::vector<KeyString>& described = {}, bool utf8Input = true);
+  explicit KeyDecoder(const std::vector<KeyString>& described = {}, bool utf8Input = true,
+                      uint64_t escTimeoutMs = kEscTimeoutMs);
+
+  // The terminal reports the mouse (xterm's SGR form, or its first form): a
+  // wheel notch becomes kWheelLines Up or Down keys, every other report is
+  // dropped.
+  void reportWheel(bool on) { wheel_ = on; }
 
   void feed(uint8_t byte, uint64_t nowMs);
   void feed(std::span<const uint8_t> bytes, uint64_t nowMs);
@@ -55,16 +70,19 @@ class KeyDecoder {
   std::optional<uint64_t> deadlineMs() const;
 
  private:
-  enum class State : uint8_t { ground, escape, csi, ss3, csiBracket, utf8 };
+  enum class State : uint8_t { ground, escape, csi, ss3, csiBracket, utf8, mouse };
   void ground(uint8_t byte);
   void afterEscape(uint8_t byte);
   void endSequence();
+  void wheelNotch(int button);
   void settle();
   // A key from the bytes in progress: kept, or dropped by dropPending.
   void deliver(KeyEvent k);
 
   std::map<std::string, std::optional<KeyEvent>> sequences_;
   bool utf8Input_;
+  uint64_t escTimeoutMs_;
+  bool wheel_ = false;
   State state_ = State::ground;
   std::string pending_;  // the bytes of the sequence or character in progress
   int utf8Remaining_ = 0;
@@ -74,8 +92,5 @@ class KeyDecoder {
   uint64_t nowMs_ = 0;
   std::deque<KeyEvent> keys_;
 };
-
-// The PC scan code of a printable ASCII character on a US keyboard.
-uint8_t scanCodeOf(char c);
 
 }  // namespace tildeshow

@@ -4,6 +4,7 @@
 // the cells that changed, as one string per frame. Every byte reaches the
 // terminal as its code page 437 glyph, never as a control character.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -51,23 +52,28 @@ struct PresenterOptions {
   std::function<std::string(int top, int bottom)> scrollRegion;
   std::string scrollForward;
   std::string scrollReverse;
+  // The cursor hidden while a frame draws cells (civis), and shown again
+  // where the viewer leaves it (cnorm).
+  std::string hideCursor;
+  std::string showCursor;
 };
 
 // The UTF-8 (or ASCII stand-in) text of one byte's glyph.
 std::string glyphText(uint8_t byte, bool utf8);
 
-// The status line's help area: row 24 up to the Row field.
-inline constexpr int kHelpAreaCells = 63;
-// Shows a notice of the front end's own over the help area, in the status
-// line's colours, blanks after it; the machine's screen is not touched.
-void overlayNotice(ScreenCells& cells, std::string_view text);
-
 class Presenter {
  public:
   explicit Presenter(PresenterOptions options);
 
-  // The terminal's size: cells outside it are not sent.
+  // The terminal's size: cells outside it are not sent. A terminal of 24
+  // rows shows rows 1 to 24 of the screen.
   void setSize(int rows, int columns);
+  // The first row of the screen the terminal shows (0 or 1).
+  int firstRow() const { return firstRow_; }
+  // On a terminal of 24 rows, show rows 0 to 23 (a command's screen, which
+  // starts on the top row) or rows 1 to 24 (the document, the default). A
+  // change repaints everything with the next frame, unless adopt follows.
+  void showTopRow(bool top);
   // The next frame clears the terminal and sends every cell.
   void invalidate() { clearPending_ = true; }
   // The terminal's attributes are no longer known (a program ran).
@@ -101,6 +107,9 @@ class Presenter {
   void scrollTerminal(std::string& out, const WindowScroll& s, const ScreenCells& cells);
   bool eraseRest(std::string& out, int row, int column, const ScreenCells& cells);
 
+  // The attribute state right after an SGR reset.
+  static constexpr int kResetState = 256;
+
   PresenterOptions options_;
   std::array<std::string, 256> styles_;
   // Each attribute's SGR parameters by what they set: foreground,
@@ -121,8 +130,12 @@ class Presenter {
   mutable std::vector<std::string> moveCache_ =
       std::vector<std::string>(kScreenRows * kScreenColumns);
   mutable std::vector<std::string> rightCache_ = std::vector<std::string>(kScreenColumns + 1);
+  int terminalRowOf(int screenRow) const { return std::max(screenRow - firstRow_, 0); }
+
   int rows_ = kScreenRows;
   int columns_ = kScreenColumns;
+  int firstRow_ = 0;
+  bool topRowWanted_ = false;
   int termRow_ = -1;  // where the terminal's cursor stands; -1 unknown
   int termColumn_ = -1;
   // The terminal's scroll region; the whole screen until we set another.

@@ -9,9 +9,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "host/shell.h"
 #include "host/tick_clock.h"
+#include "term/status_notice.h"
 
 extern char** environ;
 
@@ -28,28 +30,38 @@ ScreenCells cellsOf(const PcMachine& m) {
 }  // namespace
 
 TerminalHost::TerminalHost(Tty& tty, Presenter& presenter, KeyDecoder& decoder, HostFiles& files,
-                           std::string shell, CommandPolicy commands)
+                           std::string shell, CommandPolicy commands, const TerminalModes& modes,
+                           bool utf8)
     : tty_(tty),
       presenter_(presenter),
       decoder_(decoder),
       files_(files),
       shell_(std::move(shell)),
-      consent_(commands) {}
+      consent_(commands),
+      modes_(modes),
+      utf8_(utf8) {}
 
 void TerminalHost::present() {
   if (machine_ == nullptr) return;
   if (afterProgram_ == AfterProgram::repaintFrame) {
     presenter_.invalidate();
     afterProgram_ = AfterProgram::none;
-  } else if (afterProgram_ == AfterProgram::messageFrame) {
-    afterProgram_ = AfterProgram::repaintFrame;
   }
   presentedChange_ = machine_->changeCount();
   const std::vector<WindowScroll> scrolls = machine_->takeWindowScrolls();
   ScreenCells cells = cellsOf(*machine_);
   if (!notice_.empty()) overlayNotice(cells, notice_);
-  const std::string frame = presenter_.frame(cells, machine_->cursor(), scrolls);
+  std::string frame = presenter_.frame(cells, machine_->cursor(), scrolls);
+  const bool drew = !frame.empty();
+  if (presenter_.firstRow() > 0) {
+    if (std::string title = titleOf(cells, utf8_); title != windowTitle_) {
+      frame += modes_.windowTitle(title);
+      windowTitle_ = std::move(title);
+    }
+  }
   if (!frame.empty()) tty_.write(frame);
+  if (drew && afterProgram_ == AfterProgram::messageFrame)
+    afterProgram_ = AfterProgram::repaintFrame;
 }
 
 void TerminalHost::beforeWait(const PcMachine& machine) {
@@ -62,7 +74,11 @@ void TerminalHost::beforeWait(const PcMachine& machine) {
 }
 
 void TerminalHost::handleResize() {
-  if (const auto size = tty_.size()) presenter_.setSize(size->first, size->second);
+  if (const auto size = tty_.size()) {
+    presenter_.setSize(size->first, size->second);
+    tty_.setResetBytes(modes_.normal(size->first));
+  }
+  windowTitle_.reset();  // after a stop, the shell may have set another
   presenter_.invalidate();
   present();
 }
@@ -94,10 +110,16 @@ void TerminalHost::waitForInput(int64_t timeoutUs) {
   decoder_.advance(steadyMilliseconds());
 }
 
-// A key ends the notice of a failed write.
+// A key ends the notice of a failed write, and the screen of a command that
+// did not run.
 std::optional<KeyEvent> TerminalHost::delivered(std::optional<KeyEvent> key) {
   if (key && !notice_.empty()) {
     notice_.clear();
+    presentedChange_ = ~uint64_t{0};
+  }
+  if (key && commandScreenUntilKey_) {
+    commandScreenUntilKey_ = false;
+    presenter_.showTopRow(false);
     presentedChange_ = ~uint64_t{0};
   }
   return key;
@@ -179,9 +201,13 @@ void TerminalHost::discardTypedAhead() {
 
 void TerminalHost::runProgram(std::string_view path, std::span<const uint8_t> tailText) {
   if (machine_ == nullptr) return;  // no screen to ask on
+  presenter_.showTopRow(true);
   const std::optional<std::string> approved =
       consent_.decide(*machine_, tailText, [this] { discardTypedAhead(); });
-  if (!approved) return;
+  if (!approved) {
+    commandScreenUntilKey_ = true;
+    return;
+  }
   const std::vector<std::string> argv = programArguments(shell_, path, *approved);
 
   // The command writes over what the machine shows, from its cursor on, in
@@ -200,22 +226,32 @@ void TerminalHost::runProgram(std::string_view path, std::span<const uint8_t> ta
   // The machine goes on where the output ended, so the continue message
   // follows it; the terminal keeps the output until the next full repaint.
   presenter_.forgetStyle();
+  windowTitle_.reset();  // the normal mode gave the old title back
   const auto position = askCursorPosition();
+  // The terminal's rows stand for the document's again: the continue
+  // message follows the output on the same terminal row.
+  presenter_.showTopRow(false);
   if (!position) {
     presenter_.invalidate();
     return;
   }
-  int row = position->first;
+  int row = position->first + presenter_.firstRow();
   if (row > kScreenRows - 1) {
     // Output that ended below the emulated screen is scrolled up into it.
     tty_.write("\x1b[" + std::to_string(row - (kScreenRows - 1)) + "S");
     row = kScreenRows - 1;
   }
   const int column = std::min(position->second, kScreenColumns - 1);
-  machine_->setCursorPosition(static_cast<uint8_t>(row), static_cast<uint8_t>(column));
-  presenter_.adopt(cellsOf(*machine_), machine_->cursor());
+  outputEnd_ = CursorPosition{static_cast<uint8_t>(row), static_cast<uint8_t>(column)};
+  // The terminal shows the machine's cells as far as the presenter is
+  // concerned: the output over them goes with the repaint after the message.
+  presenter_.adopt(cellsOf(*machine_), *outputEnd_);
   presentedChange_ = machine_->changeCount();
   afterProgram_ = AfterProgram::messageFrame;
+}
+
+std::optional<CursorPosition> TerminalHost::cursorAfterProgram() {
+  return std::exchange(outputEnd_, std::nullopt);
 }
 
 }  // namespace tildeshow

@@ -13,6 +13,7 @@
 #include "platform/pc_machine.h"
 #include "term/key_decoder.h"
 #include "term/presenter.h"
+#include "term/terminal_modes.h"
 #include "term/tty.h"
 
 namespace tildeshow {
@@ -20,10 +21,13 @@ namespace tildeshow {
 class TerminalHost final : public Host {
  public:
   TerminalHost(Tty& tty, Presenter& presenter, KeyDecoder& decoder, HostFiles& files,
-               std::string shell, CommandPolicy commands);
+               std::string shell, CommandPolicy commands, const TerminalModes& modes, bool utf8);
 
-  // The machine this host serves: needed to repaint on a resize and to set
-  // the cursor where a command's output ended.
+  // The machine this host serves. The host reads its screen to present it
+  // (and takes the log of window scrolls it keeps for its front end); the
+  // one thing that writes into it is the command question, asked at the
+  // PC's 4Bh call by the consent. Where a command's output ended goes back
+  // to the PC through cursorAfterProgram.
   void attach(PcMachine& machine) { machine_ = &machine; }
   // Sends what the machine shows now (the last frame before leaving).
   void present();
@@ -36,6 +40,7 @@ class TerminalHost final : public Host {
   void dropUnfinishedKey() override;
   HostFiles& files() override { return files_; }
   void runProgram(std::string_view path, std::span<const uint8_t> tailText) override;
+  std::optional<CursorPosition> cursorAfterProgram() override;
   std::vector<std::string> environment() override;
 
  private:
@@ -55,13 +60,25 @@ class TerminalHost final : public Host {
   HostFiles& files_;
   std::string shell_;
   CommandConsent consent_;
+  const TerminalModes& modes_;
+  bool utf8_;
+  // The window title sent last; it stands for the title row while the
+  // terminal does not show that row.
+  std::optional<std::string> windowTitle_;
   PcMachine* machine_ = nullptr;
+  // A command's screen shows from its top row (the command asked about is
+  // there) until the key after it; a command that ran gives the document's
+  // rows back as soon as its output is on the terminal.
+  bool commandScreenUntilKey_ = false;
+  // Where the last command's output ended, for the PC to take.
+  std::optional<CursorPosition> outputEnd_;
   uint64_t presentedChange_ = ~uint64_t{0};
   bool inputEnded_ = false;
   // Why the last write failed, over the status line until the next key.
   std::string notice_;
   // After a command: the frame that shows the continue message goes over the
-  // command's output; the frame after it repaints everything.
+  // command's output; the frame after it repaints everything. Frames that
+  // send nothing do not count.
   enum class AfterProgram : uint8_t {
     none,
     messageFrame,

@@ -2,6 +2,11 @@
 // with ordinary names elsewhere.
 #include "term/terminfo.h"
 
+// clang-format off
+// Before <term.h>, whose capability macros (tab, for one) would rename its keys.
+#include "platform/scan_codes.h"
+// clang-format on
+
 #include <curses.h>
 #include <term.h>
 
@@ -38,30 +43,37 @@ struct NamedKey {
   std::optional<KeyEvent> key;  // empty: a key function 00h never returns
 };
 
+constexpr KeyEvent plain(PcKey k) {
+  return {0x00, scanOf(k)};
+}
+constexpr KeyEvent withCtrl(PcKey k) {
+  return {0x00, rowOf(k).ctrl};
+}
+
 std::vector<NamedKey> keyCapabilities() {
   std::vector<NamedKey> k = {
-      {"kcuu1", KeyEvent{0, 0x48}},
-      {"kcud1", KeyEvent{0, 0x50}},
-      {"kcub1", KeyEvent{0, 0x4B}},
-      {"kcuf1", KeyEvent{0, 0x4D}},
-      {"khome", KeyEvent{0, 0x47}},
-      {"kend", KeyEvent{0, 0x4F}},
-      {"kpp", KeyEvent{0, 0x49}},
-      {"knp", KeyEvent{0, 0x51}},
-      {"kich1", KeyEvent{0, 0x52}},
-      {"kdch1", KeyEvent{0, 0x53}},
-      {"kcbt", KeyEvent{0, 0x0F}},
+      {"kcuu1", plain(PcKey::up)},
+      {"kcud1", plain(PcKey::down)},
+      {"kcub1", plain(PcKey::left)},
+      {"kcuf1", plain(PcKey::right)},
+      {"khome", plain(PcKey::home)},
+      {"kend", plain(PcKey::end)},
+      {"kpp", plain(PcKey::pgUp)},
+      {"knp", plain(PcKey::pgDn)},
+      {"kich1", plain(PcKey::ins)},
+      {"kdch1", plain(PcKey::del)},
+      {"kcbt", kBackTab},
       // Shifted grey keys give their plain codes; with Ctrl some have codes of their own.
-      {"kLFT", KeyEvent{0, 0x4B}},
-      {"kRIT", KeyEvent{0, 0x4D}},
-      {"kHOM", KeyEvent{0, 0x47}},
-      {"kEND", KeyEvent{0, 0x4F}},
-      {"kLFT5", KeyEvent{0, 0x73}},
-      {"kRIT5", KeyEvent{0, 0x74}},
-      {"kHOM5", KeyEvent{0, 0x77}},
-      {"kEND5", KeyEvent{0, 0x75}},
-      {"kPRV5", KeyEvent{0, 0x84}},
-      {"kNXT5", KeyEvent{0, 0x76}},
+      {"kLFT", plain(PcKey::left)},
+      {"kRIT", plain(PcKey::right)},
+      {"kHOM", plain(PcKey::home)},
+      {"kEND", plain(PcKey::end)},
+      {"kLFT5", withCtrl(PcKey::left)},
+      {"kRIT5", withCtrl(PcKey::right)},
+      {"kHOM5", withCtrl(PcKey::home)},
+      {"kEND5", withCtrl(PcKey::end)},
+      {"kPRV5", withCtrl(PcKey::pgUp)},
+      {"kNXT5", withCtrl(PcKey::pgDn)},
       {"kUP5", std::nullopt},
       {"kDN5", std::nullopt},
       {"kf11", std::nullopt},
@@ -76,10 +88,12 @@ std::vector<NamedKey> keyCapabilities() {
       for (int i = 0; i < 10; ++i) n[set * 10 + i] = "kf" + std::to_string(first[set] + i);
     return n;
   }();
-  const uint8_t base[4] = {0x3B, 0x54, 0x5E, 0x68};
   for (int set = 0; set < 4; ++set)
-    for (int i = 0; i < 10; ++i)
-      k.push_back({names[set * 10 + i].c_str(), KeyEvent{0, static_cast<uint8_t>(base[set] + i)}});
+    for (int i = 0; i < 10; ++i) {
+      const PcKeyRow& f = rowOf(functionKey(i + 1));
+      const uint8_t scans[4] = {f.plain, f.shift, f.ctrl, f.alt};
+      k.push_back({names[set * 10 + i].c_str(), KeyEvent{0x00, scans[set]}});
+    }
   return k;
 }
 
@@ -112,6 +126,13 @@ TerminalDescription describeTerminal(int fd) {
   d.scrollReverse = withPadding(stringCap("ri").c_str());
   d.saveCursor = withPadding(stringCap("sc").c_str());
   d.restoreCursor = withPadding(stringCap("rc").c_str());
+  d.hideCursor = withPadding(stringCap("civis").c_str());
+  d.showCursor = withPadding(stringCap("cnorm").c_str());
+  // A tsl that takes the status line's column is not a window title.
+  if (tigetflag("hs") > 0 && stringCap("tsl").find('%') == std::string::npos) {
+    d.toStatusLine = withPadding(stringCap("tsl").c_str());
+    d.fromStatusLine = withPadding(stringCap("fsl").c_str());
+  }
   for (const NamedKey& k : keyCapabilities()) {
     std::string bytes = stringCap(k.cap);
     if (!bytes.empty()) d.keys.push_back({std::move(bytes), k.key});

@@ -36,6 +36,12 @@ struct TerminalDescription {
   std::string scrollReverse;          // ri
   std::string saveCursor;             // sc
   std::string restoreCursor;          // rc
+  std::string hideCursor;             // civis
+  std::string showCursor;             // cnorm
+  // The window title (to and from the status line: tsl, fsl); empty where
+  // the description has none.
+  std::string toStatusLine;
+  std::string fromStatusLine;
 };
 
 // The description of $TERM, for the terminal on fd.

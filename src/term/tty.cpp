@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -23,8 +24,10 @@ struct RestoreState {
   bool saved = false;
   bool raw = false;
   termios rawModes{};
-  char reset[64] = {};
+  char reset[256] = {};
   size_t resetLength = 0;
+  char rawBytes[64] = {};
+  size_t rawLength = 0;
   // Bytes went out since the reset bytes last did: before a command runs
   // the viewer sets the colours its output starts in.
   volatile sig_atomic_t written = 0;
@@ -51,6 +54,18 @@ void restoreTerminal(bool ending) {
     (void)ignored;
     g_restore.written = 0;
   }
+}
+
+void writeRawBytes() {
+  ssize_t ignored = ::write(g_restore.outFd, g_restore.rawBytes, g_restore.rawLength);
+  (void)ignored;
+}
+
+// Copies bytes into one of the fixed buffers a signal handler reads.
+template <std::size_t N>
+void keep(char (&buffer)[N], size_t& length, std::string_view bytes) {
+  length = std::min(bytes.size(), N);
+  std::memcpy(buffer, bytes.data(), length);
 }
 
 // A command still running when the viewer has to end is hung up, as a
@@ -103,6 +118,7 @@ void onStop(int) {
   if (wasRaw) {
     tcsetattr(g_restore.fd, TCSADRAIN, &g_restore.rawModes);
     g_restore.raw = true;
+    writeRawBytes();
     g_resized = 1;
   }
   errno = savedErrno;
@@ -163,10 +179,10 @@ void installHandlers() {
 
 }  // namespace
 
-Tty::Tty(int inFd, int outFd, std::string resetBytes) : in_(inFd), out_(outFd) {
-  const size_t n = std::min(resetBytes.size(), sizeof g_restore.reset);
-  std::memcpy(g_restore.reset, resetBytes.data(), n);
-  g_restore.resetLength = n;
+Tty::Tty(int inFd, int outFd, std::string_view resetBytes, std::string_view rawBytes)
+    : in_(inFd), out_(outFd) {
+  keep(g_restore.reset, g_restore.resetLength, resetBytes);
+  keep(g_restore.rawBytes, g_restore.rawLength, rawBytes);
   g_restore.fd = in_;
   g_restore.outFd = out_;
   installHandlers();
@@ -185,10 +201,25 @@ bool Tty::enterRaw() {
   cfmakeraw(&raw);  // also clears IXON: Ctrl+S and Ctrl+Q are keys
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
+  // The suspend character stops the viewer as it stops every full-screen
+  // program; interrupt and quit stay keys.
+  raw.c_lflag |= ISIG;
+  raw.c_cc[VINTR] = _POSIX_VDISABLE;
+  raw.c_cc[VQUIT] = _POSIX_VDISABLE;
   g_restore.rawModes = raw;
   if (tcsetattr(in_, TCSADRAIN, &raw) != 0) return false;
   g_restore.raw = raw_ = true;
+  writeRawBytes();
   return true;
+}
+
+void Tty::setResetBytes(std::string_view bytes) {
+  // A signal handler reads them: none comes while they change.
+  sigset_t all, before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
+  keep(g_restore.reset, g_restore.resetLength, bytes);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void Tty::leaveRaw() {

@@ -16,8 +16,9 @@ namespace tildeshow {
 class Tty {
  public:
   // `resetBytes` are written whenever the normal mode comes back (attributes
-  // reset, margins back on).
-  Tty(int inFd, int outFd, std::string resetBytes);
+  // reset, margins back on), `rawBytes` whenever raw mode begins (margins
+  // off), at the start, after a command and after a stop.
+  Tty(int inFd, int outFd, std::string_view resetBytes, std::string_view rawBytes = {});
   ~Tty();
   Tty(const Tty&) = delete;
   Tty& operator=(const Tty&) = delete;
@@ -26,6 +27,8 @@ class Tty {
   bool enterRaw();
   // The saved normal mode, and the reset bytes.
   void leaveRaw();
+  // The reset bytes from now on (the terminal's size has changed).
+  void setResetBytes(std::string_view bytes);
 
   int inFd() const { return in_; }
   int outFd() const { return out_; }

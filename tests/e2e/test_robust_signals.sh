@@ -145,7 +145,7 @@ done
 # would stop it (in a pane without one the kernel ignores stop signals):
 # the terminal is in its normal mode at the shell's prompt; after fg it is
 # raw again, the screen repainted over what the shell wrote, the run going
-# on. Ctrl+Z typed is a key like any other, not a stop.
+# on. Ctrl+Z stops it, as it stops every full-screen program.
 process_state() { ps -o stat= -p "$1" | cut -c1; }
 at_prompt() {  # COMMAND: typed at the shell's prompt
   ts_type "$1"
@@ -163,14 +163,11 @@ at_prompt "sh -c 'echo \$\$ > viewer.pid; exec \"\$0\" \"\$@\"' $(printf %q "$TS
 ts_wait_for "Row=0001,Col=001"
 pid=$(ts_viewer_pid)
 pane_tty=$(ts_tmux display -p -t "$TS_SESSION" '#{pane_tty}')
-ts_keys C-z
-sleep 0.2
-[ "$(process_state "$pid")" != T ] || fail "Ctrl+Z stopped the viewer"
 ts_keys C-s Insert Insert Insert
 ts_wait_for "01234567 25"
-kill -s TSTP "$pid"
+ts_keys C-z
 ts_wait_for "Stopped"
-[ "$(process_state "$pid")" = T ] || fail "SIGTSTP did not stop the viewer"
+[ "$(process_state "$pid")" = T ] || fail "Ctrl+Z did not stop the viewer"
 at_prompt "stty -a > stty.stopped"
 deadline=$((SECONDS + 3))
 until [ -s "$TS_DIR/stty.stopped" ]; do

@@ -415,6 +415,15 @@ TEST(PcMachineDos, LoadAndExecuteHandsTheProgramToTheHost) {
   // A count beyond the span stops at its end.
   m.loadAndExecute(bytes(std::string_view("SH\0", 3)), {}, bytes("\x7F/C x"));
   EXPECT_EQ(host.runs.back(), (test::ProgramRun{"SH", "/C x", {}}));
+
+  // Where the host says the program's output ended, the cursor goes; the
+  // screen's cells stay as they were.
+  m.setCursorPosition(3, 4);
+  host.outputEnd = CursorPosition{17, 42};
+  const uint16_t cell = m.cell(3, 4);
+  m.loadAndExecute(bytes(std::string_view("SH\0", 3)), {}, bytes("\x01x"));
+  EXPECT_EQ(m.cursor(), (CursorPosition{17, 42}));
+  EXPECT_EQ(m.cell(3, 4), cell);
 }
 
 TEST(PcMachineDos, ProgramSegmentPrefixAndProcessState) {

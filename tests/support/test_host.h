@@ -96,6 +96,8 @@ class TestHost : public Host {
   MemoryFiles memoryFiles;
   HostFiles* fileSystem = &memoryFiles;
   std::vector<ProgramRun> runs;
+  // Where a program's output left the cursor, for the machine to take.
+  std::optional<CursorPosition> outputEnd;
   CallLog calls;
   // Called where the machine asks for a key (BIOS function 00h).
   std::function<void(const PcMachine&)> onKeyRead;
@@ -118,6 +120,7 @@ class TestHost : public Host {
   void beforeKeyRead(const PcMachine& m) override;
   HostFiles& files() override;
   void runProgram(std::string_view path, std::span<const uint8_t> tailText) override;
+  std::optional<CursorPosition> cursorAfterProgram() override { return outputEnd; }
   std::vector<std::string> environment() override;
 };
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tildeshow {
@@ -131,6 +132,65 @@ TEST(KeyDecoder, LoneEscIsPendingAt49MsAndDeliveredAt50) {
   d.advance(150);
   EXPECT_EQ(d.next(), k(0x011B));
   EXPECT_EQ(d.deadlineMs(), std::nullopt);
+}
+
+// ESCDELAY as curses reads it: milliseconds, a whole number; anything else
+// keeps the default.
+TEST(KeyDecoder, EscDelayIsAWholeNumberOfMilliseconds) {
+  const std::pair<const char*, uint64_t> cases[] = {
+      {nullptr, kEscTimeoutMs},
+      {"", kEscTimeoutMs},
+      {"200", 200},
+      {"1", 1},
+      {"10000", 10000},
+      {"10001", kEscTimeoutMs},
+      {"0", kEscTimeoutMs},
+      {"20x", kEscTimeoutMs},
+      {"-5", kEscTimeoutMs},
+      {" 20", kEscTimeoutMs},
+      {"99999999999999999999", kEscTimeoutMs},
+  };
+  for (const auto& [value, ms] : cases)
+    EXPECT_EQ(escTimeoutFrom(value), ms) << (value ? value : "unset");
+
+  // A cursor key whose bytes come 120 ms apart is the key at 200 ms; a lone
+  // Esc comes at 200 ms, not before.
+  KeyDecoder slow({}, true, 200);
+  EXPECT_TRUE(decode(slow, "\x1b", 100).empty());
+  EXPECT_EQ(decode(slow, "[B", 220), std::vector{k(0x5000)});
+  EXPECT_TRUE(decode(slow, "\x1b", 1000).empty());
+  slow.advance(1199);
+  EXPECT_FALSE(slow.hasKey());
+  slow.advance(1200);
+  EXPECT_EQ(slow.next(), k(0x011B));
+}
+
+// With the mouse reported, a wheel notch is three lines: Up or Down three
+// times; every other report is dropped, and so are wheel reports where the
+// mouse is not asked for.
+TEST(KeyDecoder, AWheelNotchIsThreeLines) {
+  const std::vector<KeyEvent> up(kWheelLines, k(0x4800)), down(kWheelLines, k(0x5000));
+  const std::string x10Down = std::string("\x1b[M") + static_cast<char>(32 + 65) + "!!";
+  const std::string x10Click = std::string("\x1b[M") + static_cast<char>(32 + 0) + "!!";
+  const Case cases[] = {
+      {"SGR wheel down", "\x1b[<65;10;5M", down},
+      {"SGR wheel up", "\x1b[<64;1;1M", up},
+      {"SGR wheel with Ctrl", "\x1b[<80;1;1M", up},
+      {"SGR click and release", "\x1b[<0;3;4M\x1b[<0;3;4m", {}},
+      {"SGR motion", "\x1b[<35;3;4M", {}},
+      {"first form wheel down", x10Down, down},
+      {"first form click, then a key", x10Click + "j", {k(0x246A)}},
+      {"a notch between keys", "a\x1b[<64;2;2Mb", {k(0x1E61), up[0], up[1], up[2], k(0x3062)}},
+  };
+  for (const Case& c : cases) {
+    KeyDecoder d;
+    d.reportWheel(true);
+    std::vector<KeyEvent> keys = decode(d, c.bytes, 1000);
+    d.advance(1000 + kEscTimeoutMs);
+    while (auto key = d.next()) keys.push_back(*key);
+    EXPECT_EQ(keys, c.keys) << c.what;
+  }
+  EXPECT_EQ(decodeAll("\x1b[<65;10;5M"), std::vector<KeyEvent>{});
 }
 
 // The markup's key wait drops the keys typed before it, also one whose bytes

@@ -144,14 +144,67 @@ TEST(Presenter, EveryByteIsItsGlyphAndNoControlCharacterIsSent) {
 
 TEST(Presenter, CellsOutsideASmallerTerminalAreNotSent) {
   Presenter p(PresenterOptions{});
-  p.setSize(24, 79);
+  p.setSize(23, 79);
   ScreenCells cells = blank(0x1F);
-  cells[24 * 80 + 5] = cellOf('Z', 0x1F);
+  cells[23 * 80 + 5] = cellOf('Z', 0x1F);
   cells[3 * 80 + 79] = cellOf('Z', 0x1F);
   const std::string out = p.frame(cells, {24, 79});
   EXPECT_EQ(out.find('Z'), std::string::npos);
-  EXPECT_EQ(std::count(out.begin(), out.end(), ' '), 24 * 79);
-  EXPECT_TRUE(out.ends_with("\x1b[24;79H"));  // the cursor kept on screen
+  EXPECT_EQ(std::count(out.begin(), out.end(), ' '), 23 * 79);
+  EXPECT_TRUE(out.ends_with("\x1b[23;79H"));  // the cursor kept on screen
+}
+
+// A terminal of 24 rows shows the screen from its second row: the title row
+// is not sent, the status line is the terminal's last row, and the cursor
+// goes one row up.
+TEST(Presenter, ATerminalOfTwentyFourRowsShowsRowsOneToTwentyFour) {
+  Presenter p(PresenterOptions{});
+  p.setSize(24, 80);
+  EXPECT_EQ(p.firstRow(), 1);
+  ScreenCells cells = blank(0x1F);
+  cells[0 * 80 + 7] = cellOf('T', 0x1F);
+  cells[1 * 80 + 0] = cellOf('D', 0x1F);
+  cells[24 * 80 + 5] = cellOf('S', 0x1F);
+  const std::string out = p.frame(cells, {22, 0});
+  EXPECT_EQ(out.find('T'), std::string::npos);
+  EXPECT_EQ(out.rfind("\x1b[0m\x1b[H\x1b[2J\x1b[1;1H\x1b[0;97;44mD", 0), 0u) << out;
+  EXPECT_EQ(std::count(out.begin(), out.end(), ' '), 24 * 80 - 2);  // the last cell too
+  EXPECT_TRUE(out.ends_with("\x1b[22;1H"));
+
+  cells[24 * 80 + 6] = cellOf('s', 0x1F);
+  EXPECT_EQ(p.frame(cells, {24, 7}), "\x1b[24;7Hs\x1b[24;8H");
+
+  // A command's screen shows from the top row: a repaint with the title row
+  // first and the status line left out; then back.
+  p.showTopRow(true);
+  EXPECT_EQ(p.firstRow(), 0);
+  const std::string top = p.frame(cells, {0, 0});
+  EXPECT_EQ(top.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u);
+  EXPECT_NE(top.find('T'), std::string::npos);
+  EXPECT_EQ(top.find('S'), std::string::npos);
+  p.showTopRow(false);
+  EXPECT_EQ(p.firstRow(), 1);
+  EXPECT_EQ(p.frame(cells, {0, 0}).find('T'), std::string::npos);
+  // Grown to 25 rows: the title row is the terminal's top row again.
+  p.setSize(25, 80);
+  EXPECT_EQ(p.firstRow(), 0);
+  EXPECT_NE(p.frame(cells, {0, 0}).find("\x1b[1;1H       T"), std::string::npos);
+}
+
+// Drawing cells hides the cursor until it stands where the viewer left it;
+// a frame that only moves the cursor leaves it shown.
+TEST(Presenter, TheCursorIsHiddenWhileCellsAreDrawn) {
+  PresenterOptions o;
+  o.hideCursor = "<hide>";
+  o.showCursor = "<show>";
+  Presenter p(o);
+  ScreenCells cells = blank(0x1F);
+  const std::string first = p.frame(cells, {0, 0});
+  EXPECT_EQ(first.rfind("<hide>\x1b[0m\x1b[H\x1b[2J", 0), 0u);
+  EXPECT_TRUE(first.ends_with("\x1b[1;1H<show>"));
+  cells[80] = cellOf('x', 0x1F);
+  EXPECT_EQ(p.frame(cells, {1, 1}), "<hide>\x1b[2;1Hx\x1b[2;2H<show>");
+  EXPECT_EQ(p.frame(cells, {5, 5}), "\x1b[6;6H");
 }
 
 TEST(Presenter, AdoptedScreenSendsOnlyLaterChanges) {
@@ -243,6 +296,28 @@ TEST(Presenter, AWindowScrollIsSentAsAScrollOfThatRegion) {
   EXPECT_EQ(again.find("r"), std::string::npos) << again;
   EXPECT_EQ(p.releaseScrollRegion(), "\x1b[1;25r\x1b[25;10H");
   EXPECT_EQ(p.releaseScrollRegion(), "");
+}
+
+// On a terminal of 24 rows the same window is the terminal's rows 1 to 22.
+TEST(Presenter, AWindowScrollOnTwentyFourRowsIsOneRowUp) {
+  Presenter p(capableTerminal());
+  p.setSize(24, 80);
+  ScreenCells cells = blank(0x1F);
+  for (int r = 1; r <= 23; ++r)
+    putText(cells, r, "line " + std::to_string(r) + " of the text", 0x1F);
+  p.frame(cells, {24, 0});
+  for (int r = 1; r < 23; ++r)
+    for (int c = 0; c < 80; ++c) cells[r * 80 + c] = cells[(r + 1) * 80 + c];
+  for (int c = 0; c < 80; ++c) cells[23 * 80 + c] = cellOf(' ', 0x1F);
+  putText(cells, 23, "line 24 comes in", 0x1F);
+  const WindowScroll up{{1, 0, 23, 79}, 1, true};
+  const std::string out = p.frame(cells, {24, 0}, std::span(&up, 1));
+  EXPECT_EQ(out.rfind("\x1b[1;23r", 0), 0u) << out;
+  EXPECT_NE(out.find("\x1b[23;1H\nline 24 comes in"), std::string::npos) << out;
+  EXPECT_EQ(p.releaseScrollRegion(), "\x1b[1;24r\x1b[24;1H");
+  // A window that takes in the title row is not the terminal's to scroll.
+  const WindowScroll whole{{0, 0, 23, 79}, 1, true};
+  EXPECT_EQ(p.frame(cells, {24, 0}, std::span(&whole, 1)).find('r'), std::string::npos);
 }
 
 // Without the terminal's help the same scroll is sent as cells, and a
