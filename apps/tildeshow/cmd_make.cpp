@@ -7,18 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "authoring/markup_check.h"
+#include "authoring/prepare.h"
 #include "authoring/source_text.h"
 #include "commands.h"
 #include "file_io.h"
 #include "html_page.h"
 #include "image/image_writer.h"
 #include "image/native_trailer.h"
+#include "source_options.h"
 
 namespace tildeshow::cli {
 namespace {
-
-constexpr size_t kTitleLimit = 80;
 
 struct MakeOptions {
   std::string input;
@@ -27,16 +26,10 @@ struct MakeOptions {
   bool titleGiven = false;
   bool native = false;
   bool html = false;
-  std::string encoding = "auto";
-  int tabs = 8;
+  bool emitSource = false;
+  SourceFlags source;
   std::string notice;
 };
-
-SourceEncoding encodingFrom(const std::string& name) {
-  if (name == "utf-8") return SourceEncoding::utf8;
-  if (name == "cp437") return SourceEncoding::cp437;
-  return SourceEncoding::automatic;
-}
 
 std::string outputFor(const MakeOptions& options) {
   if (!options.output.empty()) return options.output;
@@ -47,7 +40,8 @@ std::string outputFor(const MakeOptions& options) {
 }
 
 int runMake(const MakeOptions& options) {
-  const std::string output = outputFor(options);
+  const bool toStdout = options.emitSource && options.output.empty();
+  const std::string output = toStdout ? "-" : outputFor(options);
   const bool fromStdin = options.input == "-";
   const std::string inputName = fromStdin ? "standard input" : options.input;
   if (!fromStdin && output != "-") {
@@ -56,30 +50,34 @@ int runMake(const MakeOptions& options) {
       throw UsageError("the output " + output + " would replace the input; name another with -o");
   }
 
-  const std::vector<uint8_t> source = readSourceText(options.input);
-  const SourceEncoding encoding = encodingFrom(options.encoding);
-  const SourceText text = convertSource(source, {encoding, options.tabs});
-  if (!text.error.empty()) throw UsageError(inputName + ": " + text.error);
+  AuthoringOptions authoring = authoringOptionsOf(options.source);
+  if (options.titleGiven) authoring.title = options.title;
+  authoring.defaultTitle =
+      std::filesystem::path(fromStdin ? output : options.input).filename().string();
+  authoring.summarizeScrollCuts = true;
+  const PreparedSource prepared =
+      prepareSource(readSourceText(options.input), inputName, authoring);
+  printDiagnostics(prepared, stderr);
+  if (prepared.failed()) return 2;
+
+  if (options.emitSource) {
+    const std::string text = prepared.sourceText();
+    if (toStdout) {
+      std::fwrite(text.data(), 1, text.size(), stdout);
+      std::fflush(stdout);
+    } else {
+      writeOutput(output, std::vector<uint8_t>(text.begin(), text.end()), false);
+    }
+    return 0;
+  }
 
   ImageSource image;
-  image.text = text.text;
-
-  std::string title = options.title;
-  if (!options.titleGiven)
-    title = std::filesystem::path(fromStdin ? output : options.input).filename().string();
-  // The title comes from the command line, typed in the terminal's UTF-8,
-  // whatever the encoding of the text file.
-  const ConvertedLine convertedTitle = convertLine(
-      title, encoding == SourceEncoding::utf8 ? SourceEncoding::utf8 : SourceEncoding::automatic);
-  if (!convertedTitle.error.empty()) throw UsageError("the title, " + convertedTitle.error);
-  if (convertedTitle.bytes.size() > kTitleLimit)
-    throw UsageError("the title is " + std::to_string(convertedTitle.bytes.size()) +
-                     " characters long; the title bar holds " + std::to_string(kTitleLimit));
-  image.title = convertedTitle.bytes;
+  image.text = prepared.text;
+  image.title = prepared.title;
 
   if (!options.notice.empty()) {
     const SourceText notice =
-        convertSource(readSourceText(options.notice), {encoding, options.tabs});
+        convertSource(readSourceText(options.notice), {authoring.encoding, authoring.tabWidth});
     if (!notice.error.empty()) throw UsageError(options.notice + ": " + notice.error);
     image.notice = notice.text;
   }
@@ -87,11 +85,10 @@ int runMake(const MakeOptions& options) {
   // The writer refuses a document too large for the program segment, saying
   // by how many bytes and with how many lines.
   const ImageBuild built = buildImage(image);
-  if (built.bytes.empty()) throw UsageError(inputName + ": " + built.error);
-
-  for (const MarkupWarning& warning : checkMarkup(text.text, text.sourceColumns))
-    std::fprintf(stderr, "%s:%u:%u: warning: %s\n", inputName.c_str(), warning.line, warning.column,
-                 warning.message.c_str());
+  if (built.bytes.empty()) {
+    std::fprintf(stderr, "%s: error: %s\n", inputName.c_str(), built.error.c_str());
+    return 2;
+  }
 
   std::vector<uint8_t> file;
   if (options.native) {
@@ -118,12 +115,15 @@ void addMakeCommand(CLI::App& app, int& exitStatus) {
   auto* make = app.add_subcommand(
       "make", "Make a document image (or with --native a self-displaying executable) from a text");
   make->footer(
-      "The text may be UTF-8 (converted to code page 437) or code page 437 bytes; line ends "
-      "become CR LF. Its markup is checked as by `tildeshow check`, and warnings are printed "
-      "on standard error without stopping the image. Errors leave no output file behind.");
+      "The text may be UTF-8 (converted to code page 437, a character the code page lacks "
+      "in its closest form) or code page 437 bytes, tilde markup or Markdown; line ends "
+      "become CR LF. Its markup is checked as by `tildeshow check`. Every problem is printed "
+      "on standard error as FILE:LINE:COLUMN: warning: or error: ...; warnings do not stop "
+      "the image, errors leave no output file behind (exit status 2).");
   make->add_option("INPUT", options->input, "The source text; - reads standard input")->required();
   make->add_option("-t,--title", options->title,
-                   "Title on the title bar, at most 80 characters (default: the input's file name)")
+                   "Title on the title bar, at most 80 characters (default: for Markdown its "
+                   "first heading, else the input's file name)")
       ->type_name("TITLE")
       ->each([options](const std::string&) { options->titleGiven = true; });
   make->add_option("-o,--output", options->output,
@@ -136,17 +136,11 @@ void addMakeCommand(CLI::App& app, int& exitStatus) {
   make->add_flag("--html", options->html,
                  "Also write OUT with the extension .html: a page that shows the document in "
                  "a web browser");
-  make->add_option("--encoding", options->encoding,
-                   "How to read the text: auto (UTF-8 when it is valid UTF-8 and not plain "
-                   "ASCII, else bytes as they are), utf-8, or cp437 (bytes as they are)")
-      ->type_name("ENCODING")
-      ->check(CLI::IsMember({"auto", "utf-8", "cp437"}))
-      ->capture_default_str();
-  make->add_option("--tabs", options->tabs,
-                   "Expand tabs to the next multiple of N columns; 0 keeps them as bytes")
-      ->type_name("N")
-      ->check(CLI::Range(0, 255))
-      ->capture_default_str();
+  addSourceOptions(*make, options->source);
+  make->add_flag("--emit-source", options->emitSource,
+                 "Write the text the image would carry, as a UTF-8 source text with tilde "
+                 "markup (for Markdown, the markup made from it), instead of an image: to OUT "
+                 "with -o, else to standard output");
   make->add_option("--notice", options->notice,
                    "A file with the publisher's words for the listing notice (what DOS TYPE "
                    "shows of the file); it must fit the notice's fixed 389 bytes")
