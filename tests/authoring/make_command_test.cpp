@@ -158,7 +158,11 @@ TEST_F(MakeCommand, SizeLimitAtTheLastByteThatFitsAndOneMore) {
   EXPECT_EQ(over.status, 2);
   EXPECT_NE(over.err.find("1 byte too many"), std::string::npos) << over.err;
   EXPECT_NE(over.err.find("1000 lines"), std::string::npos) << over.err;
-  EXPECT_EQ(std::count(over.err.begin(), over.err.end(), '\n'), 1) << over.err;
+  // The long last line is told too; the refusal is one line of its own.
+  EXPECT_NE(over.err.find("over.txt:1000:81: warning: this line is longer"), std::string::npos)
+      << over.err;
+  EXPECT_NE(over.err.find("\nover.txt: error: the document does not fit"), std::string::npos)
+      << over.err;
   EXPECT_FALSE(fs::exists(dir_ / "over.exe"));
 }
 
@@ -174,7 +178,7 @@ TEST_F(MakeCommand, RefusalsSayOneLineAndLeaveFilesAsTheyWere) {
     std::string words;
   };
   const std::vector<Case> cases = {
-      {"make snow.txt -o out.exe", "line 2, column 4"},
+      {"make --strict snow.txt -o out.exe", "snow.txt:2:4: error: U+2603"},
       {"make -t " + std::string(81, 'T') + " long.txt -o out.exe", "81"},
       {"make missing.txt -o out.exe", "missing.txt"},
       {"make --notice notice.txt good.txt -o out.exe", "room for"},
