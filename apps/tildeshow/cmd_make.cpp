@@ -130,17 +130,21 @@ void addMakeCommand(CLI::App& app, int& exitStatus) {
                    "The file to write (default: INPUT with the extension .exe); - writes "
                    "standard output")
       ->type_name("OUT");
-  make->add_flag("--native", options->native,
-                 "Write a self-displaying executable for this machine: a copy of tildeshow "
-                 "carrying the document, which shows it when started");
-  make->add_flag("--html", options->html,
-                 "Also write OUT with the extension .html: a page that shows the document in "
-                 "a web browser");
+  auto* native =
+      make->add_flag("--native", options->native,
+                     "Write a self-displaying executable for this machine: a copy of tildeshow "
+                     "carrying the document, which shows it when started");
+  auto* html =
+      make->add_flag("--html", options->html,
+                     "Also write OUT with the extension .html: a page that shows the document in "
+                     "a web browser");
   addSourceOptions(*make, options->source);
   make->add_flag("--emit-source", options->emitSource,
                  "Write the text the image would carry, as a UTF-8 source text with tilde "
                  "markup (for Markdown, the markup made from it), instead of an image: to OUT "
-                 "with -o, else to standard output");
+                 "with -o, else to standard output")
+      ->excludes(native)
+      ->excludes(html);
   make->add_option("--notice", options->notice,
                    "A file with the publisher's words for the listing notice (what DOS TYPE "
                    "shows of the file); it must fit the notice's fixed 389 bytes")

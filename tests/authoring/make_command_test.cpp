@@ -184,6 +184,8 @@ TEST_F(MakeCommand, RefusalsSayOneLineAndLeaveFilesAsTheyWere) {
       {"make --notice notice.txt good.txt -o out.exe", "room for"},
       {"make --encoding latin1 good.txt -o out.exe", "latin1"},
       {"make -o good.txt good.txt", "replace the input"},
+      {"make --emit-source --native good.txt -o out.exe", "excludes"},
+      {"make --wrap=81 good.txt -o out.exe", "--wrap"},
       {"text good.txt", "good.txt"},
   };
   const auto before = files();
