@@ -63,8 +63,9 @@ int runMake(const MakeOptions& options) {
   if (options.emitSource) {
     const std::string text = prepared.sourceText();
     if (toStdout) {
-      std::fwrite(text.data(), 1, text.size(), stdout);
-      std::fflush(stdout);
+      if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+          std::fflush(stdout) != 0)
+        throw UsageError("standard output: the source text could not be written");
     } else {
       writeOutput(output, std::vector<uint8_t>(text.begin(), text.end()), false);
     }

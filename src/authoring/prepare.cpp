@@ -111,9 +111,10 @@ class Preparer {
   // says so when a byte that is not UTF-8 makes it take the bytes as they are.
   bool decideEncoding() {
     if (options_.encoding == SourceEncoding::cp437) return false;
-    bool pastAscii = false;
+    // A byte order mark says UTF-8, and is no character of the first line.
+    bool pastAscii = textStart(true) != 0;
     uint32_t line = 1, column = 1;
-    for (size_t at = 0; at < bytes_.size();) {
+    for (size_t at = textStart(true); at < bytes_.size();) {
       const utf8::Decoded c = utf8::decode(bytes_.data(), bytes_.size(), at);
       if (c.length == 0) {
         if (options_.encoding == SourceEncoding::utf8) {
@@ -234,7 +235,10 @@ class Preparer {
     for (Line& line : lines_) {
       const std::u32string chars = codePointsOf(line);
       const std::vector<WrappedLine> parts = wrapLine(chars, width);
-      if (parts.size() <= 1) {
+      // A line that fits comes back whole; one that only ends in spaces
+      // past the width comes back as one shorter part.
+      if (parts.empty() ||
+          (parts.size() == 1 && parts[0].from == 0 && parts[0].to == chars.size())) {
         wrapped.push_back(std::move(line));
         continue;
       }

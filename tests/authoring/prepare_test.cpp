@@ -168,6 +168,8 @@ TEST(PrepareSource, WrapBreaksLongLinesAtSpaces) {
        "aaaa bbbb ~1Ecccc dddd\r\neeee\r\n"},
       {"markup moves with its word", "aaaa bbbb cccc dddd~1Eeee ffff\n", 20,
        "aaaa bbbb cccc\r\ndddd~1Eeee ffff\r\n"},
+      {"spaces past the width are dropped", "alpha beta" + std::string(30, ' ') + "\n", 20,
+       "alpha beta\r\n"},
       {"at 80 a shorter line stays", std::string(80, 'x') + "\n", 80,
        std::string(80, 'x') + "\r\n"},
       {"at 80", std::string(70, 'x') + " yyyyyyyyyyyy\n", 80,
