@@ -24,7 +24,8 @@ void addSourceOptions(CLI::App& command, SourceFlags& flags) {
       ->capture_default_str();
   command
       .add_option("--from", flags.from,
-                  "What the source is: auto (Markdown for a name ending in .md, else text), "
+                  "What the source is: auto (Markdown for a name ending in .md or .markdown, "
+                  "else text), "
                   "text (tilde markup) or markdown")
       ->type_name("FORMAT")
       ->check(CLI::IsMember({"auto", "text", "markdown"}))

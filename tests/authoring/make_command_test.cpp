@@ -302,8 +302,9 @@ TEST_F(MakeCommand, PlainTextRoundTripsThroughText) {
   EXPECT_EQ(back, doubled);
   writeText(dir_ / "again.txt", back);
   ASSERT_EQ(run("make again.txt").status, 0);
-  const auto first = image("tildes.exe").text();
-  const auto second = image("again.exe").text();
+  const DocumentImage plain = image("tildes.exe"), remade = image("again.exe");
+  const auto first = plain.text();
+  const auto second = remade.text();
   EXPECT_EQ(std::vector<uint8_t>(first.begin(), first.end()),
             std::vector<uint8_t>(second.begin(), second.end()));
 }
@@ -325,8 +326,9 @@ TEST_F(MakeCommand, EmitSourceWritesTheMarkupMadeFromMarkdown) {
   EXPECT_EQ(readText(dir_ / "notes.txt"), emitted.out);
   ASSERT_EQ(run("make notes.md").status, 0);
   ASSERT_EQ(run("make -t Notes notes.txt -o by-hand.exe").status, 0);
-  const auto fromMarkdown = image("notes.exe").text();
-  const auto byHand = image("by-hand.exe").text();
+  const DocumentImage made = image("notes.exe"), finished = image("by-hand.exe");
+  const auto fromMarkdown = made.text();
+  const auto byHand = finished.text();
   EXPECT_EQ(std::vector<uint8_t>(fromMarkdown.begin(), fromMarkdown.end()),
             std::vector<uint8_t>(byHand.begin(), byHand.end()));
   EXPECT_EQ(titleOf(image("notes.exe")), titleOf(image("by-hand.exe")));
