@@ -116,12 +116,15 @@ class Preparer {
     uint32_t line = 1, column = 1;
     for (size_t at = textStart(true); at < bytes_.size();) {
       const utf8::Decoded c = utf8::decode(bytes_.data(), bytes_.size(), at);
+      if (c.length == 0 && options_.encoding == SourceEncoding::utf8) {
+        // Asked for UTF-8: every such byte is an error, read as "?".
+        invalidUtf8_ = true;
+        report(Severity::error, {line, column},
+               "not valid UTF-8 (byte " + byteName(bytes_[at]) + ")");
+        ++at, ++column;
+        continue;
+      }
       if (c.length == 0) {
-        if (options_.encoding == SourceEncoding::utf8) {
-          // Each such byte is reported as the text is read.
-          invalidUtf8_ = true;
-          return true;
-        }
         report(Severity::warning, {line, column},
                "byte " + byteName(bytes_[at]) +
                    " is not UTF-8, so the whole file is read as code page 437 bytes "
@@ -169,9 +172,7 @@ class Preparer {
       size_t length = 1;
       if (utf8) {
         const utf8::Decoded c = utf8::decode(bytes_.data(), bytes_.size(), at);
-        if (c.length == 0) {
-          report(Severity::error, {lineNumber, column},
-                 "not valid UTF-8 (byte " + byteName(bytes_[at]) + ")");
+        if (c.length == 0) {  // reported when the encoding was decided
           store('?');
           ++at, ++column, open = true;
           continue;
@@ -295,7 +296,6 @@ class Preparer {
     std::string markdown;
     if (utf8) {
       markdown.assign(bytes_.begin(), bytes_.end());
-      if (invalidUtf8_) reportInvalidUtf8();
     } else {
       // Bytes as the glyphs they show; line ends stay line ends.
       markdown.reserve(bytes_.size() * 2);
@@ -351,27 +351,6 @@ class Preparer {
       at = end + 1;
     }
     return rendered.title;
-  }
-
-  // With --encoding utf-8, every byte of a Markdown source that is not UTF-8.
-  void reportInvalidUtf8() {
-    uint32_t line = 1, column = 1;
-    for (size_t at = 0; at < bytes_.size();) {
-      const utf8::Decoded c = utf8::decode(bytes_.data(), bytes_.size(), at);
-      if (c.length == 0) {
-        report(Severity::error, {line, column},
-               "not valid UTF-8 (byte " + byteName(bytes_[at]) + ")");
-        ++at, ++column;
-        continue;
-      }
-      if (c.codePoint == kLf) {
-        ++line;
-        column = 1;
-      } else {
-        ++column;
-      }
-      at += static_cast<size_t>(c.length);
-    }
   }
 
   void storeText() {

@@ -132,6 +132,12 @@ TEST(PrepareSource, AutomaticEncodingSaysWhyItTookTheBytesAsTheyAre) {
                                 "f.txt:1:2: error: not valid UTF-8 (byte 0xE9)",
                                 "f.txt:2:1: error: not valid UTF-8 (byte 0xFF)",
                             }));
+  // In Markdown too, each once, at the Markdown's place.
+  EXPECT_EQ(lines(prepare("# T\xE9\n\nx \xFF y\n", utf8, "f.md")),
+            (std::vector<std::string>{
+                "f.md:1:4: error: not valid UTF-8 (byte 0xE9)",
+                "f.md:3:3: error: not valid UTF-8 (byte 0xFF)",
+            }));
   // Asked for code page 437, or with nothing past ASCII, nothing to say.
   AuthoringOptions cp437;
   cp437.encoding = SourceEncoding::cp437;
