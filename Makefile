@@ -77,8 +77,9 @@ BENCH_SECONDS ?= 10
 bench: setup
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTILDESHOW_BENCH=ON \
 	  -DTILDESHOW_TESTS=OFF -DCMAKE_CXX_FLAGS=-Wno-error=restrict
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target tildeshow viewer_bench pty_bench
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target tildeshow viewer_bench pty_bench authoring_bench
 	$(BENCH_BUILD)/bench/viewer_bench --benchmark_min_time=0.5
+	$(BENCH_BUILD)/bench/authoring_bench --benchmark_min_time=0.5
 	$(BENCH_BUILD)/bench/pty_bench $(BENCH_BUILD)/tildeshow --seconds $(BENCH_SECONDS)
 
 format:

@@ -1,4 +1,5 @@
-// The make converter on arbitrary input: the text it gives is lines ending in
+// The make converter on arbitrary input, and make's whole way from a file
+// (below). The converter: the text it gives is lines ending in
 // CR LF, with no lone CR or LF; a refusal is one line naming the line and
 // column of the character; the text makes an image the reader accepts, or is
 // refused with one line; and the text written back as UTF-8 makes the same
@@ -12,7 +13,9 @@
 #include <string>
 
 #include "authoring/markup_check.h"
+#include "authoring/prepare.h"
 #include "authoring/source_text.h"
+#include "authoring/wrap.h"
 #include "fuzz_check.h"
 #include "image/document_image.h"
 #include "image/image_writer.h"
@@ -57,6 +60,61 @@ void checkLines(const SourceText& t) {
   if (lines != t.lineCount) fail("lineCount counts the CR LFs");
 }
 
+// make's whole way from a file, with the options taken from the input's
+// second byte: the text is lines ending in CR LF, wrapped lines fit their
+// width, every diagnostic is one line naming the file, only --strict and
+// --encoding utf-8 refuse, and the text given back as a source makes the
+// same text again.
+void checkPrepare(std::span<const uint8_t> source, uint8_t first) {
+  const uint8_t flags = source.empty() ? 0 : source[0];
+  AuthoringOptions options;
+  options.encoding = static_cast<SourceEncoding>(first % 3);
+  options.tabWidth = (first >> 2) % 17;
+  options.format = flags & 1 ? SourceFormat::markdown : SourceFormat::text;
+  options.plain = flags & 2;
+  options.strict = flags & 4;
+  if (flags & 8) options.wrap = 20 + (flags >> 4) * 4;
+  const PreparedSource prepared = prepareSource(source, "f", options);
+
+  SourceText lines;
+  lines.text = prepared.text;
+  lines.sourceColumns.resize(prepared.text.size());
+  lines.lineCount = static_cast<uint32_t>(std::ranges::count(prepared.text, '\n'));
+  checkLines(lines);
+  for (const Diagnostic& d : prepared.diagnostics) {
+    if (!oneLine(d.text) || d.text.rfind("f", 0) != 0 ||
+        (d.text.find(": warning: ") == std::string::npos &&
+         d.text.find(": error: ") == std::string::npos))
+      fail("a diagnostic is one line naming the file");
+  }
+  if (prepared.failed() && !options.strict && options.encoding != SourceEncoding::utf8)
+    fail("only --strict and --encoding utf-8 refuse a text");
+  if (prepared.title.size() > 80) fail("the title fits the title bar");
+  if (options.wrap && !prepared.markdown) {
+    std::u32string line;
+    for (const uint8_t byte : prepared.text) {
+      if (byte == '\n') {
+        line.pop_back();  // the CR
+        if (cellCount(line) > static_cast<uint32_t>(*options.wrap)) fail("a wrapped line fits");
+        line.clear();
+      } else {
+        line += static_cast<char32_t>(byte);
+      }
+    }
+  }
+  if (prepared.failed()) return;
+
+  const std::string utf8 = prepared.sourceText();
+  AuthoringOptions again;
+  again.encoding = SourceEncoding::utf8;
+  again.tabWidth = 0;
+  again.format = SourceFormat::text;
+  const PreparedSource remade =
+      prepareSource({reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size()}, "f", again);
+  if (remade.failed() || remade.text != prepared.text)
+    fail("the source given back makes the same text");
+}
+
 }  // namespace
 
 int checkMake(const uint8_t* data, std::size_t size) {
@@ -66,6 +124,7 @@ int checkMake(const uint8_t* data, std::size_t size) {
   options.encoding = static_cast<SourceEncoding>(data[0] % 3);
   options.tabWidth = (data[0] >> 2) % 17;
   const std::span<const uint8_t> source(data + 1, size - 1);
+  checkPrepare(source, data[0]);
 
   const SourceText t = convertSource(source, options);
   if (!t.error.empty()) {

@@ -10,20 +10,20 @@
 #include <vector>
 
 #include "authoring/markup_check.h"
-#include "authoring/source_text.h"
+#include "authoring/prepare.h"
 #include "commands.h"
 #include "file_io.h"
 #include "image/document_image.h"
 #include "image/native_trailer.h"
 #include "image_report.h"
+#include "source_options.h"
 
 namespace tildeshow::cli {
 namespace {
 
 struct CheckOptions {
   std::string input;
-  std::string encoding = "auto";
-  int tabs = 8;
+  SourceFlags source;
 };
 
 int runCheck(const CheckOptions& options) {
@@ -50,17 +50,11 @@ int runCheck(const CheckOptions& options) {
     std::fflush(stdout);
     return warnings.empty() && keys.empty() ? 0 : 1;
   }
-  const SourceEncoding encoding = options.encoding == "utf-8"   ? SourceEncoding::utf8
-                                  : options.encoding == "cp437" ? SourceEncoding::cp437
-                                                                : SourceEncoding::automatic;
-  const SourceText text = convertSource(source, {encoding, options.tabs});
-  if (!text.error.empty()) throw UsageError(inputName + ": " + text.error);
-  const auto warnings = checkMarkup(text.text, text.sourceColumns);
-  for (const MarkupWarning& warning : warnings)
-    std::printf("%s:%u:%u: warning: %s\n", inputName.c_str(), warning.line, warning.column,
-                warning.message.c_str());
-  std::fflush(stdout);
-  return warnings.empty() ? 0 : 1;
+  AuthoringOptions authoring = authoringOptionsOf(options.source);
+  // check's findings are its output: on standard output, as linters print theirs.
+  const PreparedSource prepared = prepareSource(source, inputName, authoring);
+  printDiagnostics(prepared, stdout);
+  return prepared.failed() ? 2 : prepared.diagnostics.empty() ? 0 : 1;
 }
 
 }  // namespace
@@ -70,20 +64,17 @@ void addCheckCommand(CLI::App& app, int& exitStatus) {
   auto* check = app.add_subcommand(
       "check", "Warn about markup in a source text that will not do what it seems to say");
   check->footer(
-      "Reads the text as make does and prints FILE:LINE:COLUMN: warning: ... for each "
-      "problem. Exit status 1 when it warns, 0 when not, 2 when the text cannot be read.");
+      "Reads the text as make does and prints every problem of it on standard output, as "
+      "FILE:LINE:COLUMN: warning: ... or error: ... (LINE and COLUMN in the source, for "
+      "Markdown the Markdown's). Exit status 0 when there is none, 1 when it only warns, "
+      "2 when make would refuse the text or it cannot be read.");
   check
       ->add_option("INPUT", options->input,
                    "The source text, or a document image or self-displaying executable to "
                    "check as stored; - reads standard input")
       ->required()
       ->type_name("");
-  check->add_option("--encoding", options->encoding, "How to read the text, as for make")
-      ->check(CLI::IsMember({"auto", "utf-8", "cp437"}))
-      ->capture_default_str();
-  check->add_option("--tabs", options->tabs, "Tab width, as for make (columns count after it)")
-      ->check(CLI::Range(0, 255))
-      ->capture_default_str();
+  addSourceOptions(*check, options->source);
   check->callback([options, &exitStatus] { exitStatus = runCheck(*options); });
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -113,7 +114,8 @@ std::string filled(std::string_view page,
 
 // An image, a self-displaying executable, or a text made into an image as
 // `tildeshow make` would make it.
-std::vector<uint8_t> imageOfInput(const std::string& path) {
+// Empty: a text refused, its problems printed.
+std::optional<std::vector<uint8_t>> imageOfInput(const std::string& path) {
   ViewInput input = readViewInput(path);
   if (input.document) {
     const ImageReadResult read = DocumentImage::read(input.document->image);
@@ -122,7 +124,8 @@ std::vector<uint8_t> imageOfInput(const std::string& path) {
   }
   const std::string title = std::filesystem::path(path).filename().string();
   SourceImage made = makeSourceImage(*input.text, input.name, title, SourceImageOptions{});
-  printWarnings(made.warnings);
+  printDiagnostics(made.diagnostics);
+  if (made.refused()) return std::nullopt;
   return std::move(made.bytes);
 }
 
@@ -145,7 +148,9 @@ int runHtml(const HtmlOptions& options) {
     const auto bytes = builtinDocumentImage();
     image.assign(bytes.begin(), bytes.end());
   } else {
-    image = imageOfInput(options.file);
+    std::optional<std::vector<uint8_t>> made = imageOfInput(options.file);
+    if (!made) return 2;
+    image = std::move(*made);
   }
   const std::string page = htmlPageOf(image);
   writeOutput(output, std::vector<uint8_t>(page.begin(), page.end()), false);

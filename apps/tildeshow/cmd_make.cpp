@@ -21,8 +21,9 @@ struct MakeOptions {
   std::string output;
   bool native = false;
   bool html = false;
-  std::string notice;
+  bool emitSource = false;
   SourceImageOptions document;
+  std::string notice;
 };
 
 std::string outputFor(const MakeOptions& options) {
@@ -34,7 +35,8 @@ std::string outputFor(const MakeOptions& options) {
 }
 
 int runMake(const MakeOptions& options) {
-  const std::string output = outputFor(options);
+  const bool toStdout = options.emitSource && options.output.empty();
+  const std::string output = toStdout ? "-" : outputFor(options);
   const bool fromStdin = options.input == "-";
   const std::string inputName = fromStdin ? "standard input" : options.input;
   if (!fromStdin && output != "-") {
@@ -45,22 +47,37 @@ int runMake(const MakeOptions& options) {
 
   const std::string defaultTitle =
       std::filesystem::path(fromStdin ? output : options.input).filename().string();
-  const SourceImage made = makeSourceImage(readSourceText(options.input), inputName, defaultTitle,
-                                           options.document, options.notice);
-  printWarnings(made.warnings);
+  const PreparedSource prepared =
+      prepareText(readSourceText(options.input), inputName, defaultTitle, options.document, true);
+  if (options.emitSource) {
+    printDiagnostics(prepared, stderr);
+    if (prepared.failed()) return 2;
+    const std::string text = prepared.sourceText();
+    if (toStdout) {
+      if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+          std::fflush(stdout) != 0)
+        throw UsageError("standard output: the source text could not be written");
+    } else {
+      writeOutput(output, std::vector<uint8_t>(text.begin(), text.end()), false);
+    }
+    return 0;
+  }
+  const SourceImage built = imageOf(prepared, inputName, options.document, options.notice);
+  printDiagnostics(built.diagnostics);
+  if (built.refused()) return 2;
 
   std::vector<uint8_t> file;
   if (options.native) {
     // A self-displaying file that makes another keeps only its viewer part.
     file = ownProgram();
-    file.insert(file.end(), made.bytes.begin(), made.bytes.end());
-    const auto trailer = nativeTrailer(static_cast<uint32_t>(made.bytes.size()));
+    file.insert(file.end(), built.bytes.begin(), built.bytes.end());
+    const auto trailer = nativeTrailer(static_cast<uint32_t>(built.bytes.size()));
     file.insert(file.end(), trailer.begin(), trailer.end());
   } else {
-    file = made.bytes;
+    file = built.bytes;
   }
   // The page is made first: a refused page leaves no image behind either.
-  const std::string page = options.html ? htmlPageOf(made.bytes) : std::string();
+  const std::string page = options.html ? htmlPageOf(built.bytes) : std::string();
   writeOutput(output, file, options.native);
   if (options.html)
     writeOutput(htmlPathBeside(output), std::vector<uint8_t>(page.begin(), page.end()), false);
@@ -74,9 +91,11 @@ void addMakeCommand(CLI::App& app, int& exitStatus) {
   auto* make = app.add_subcommand(
       "make", "Make a document image (or with --native a self-displaying executable) from a text");
   make->footer(
-      "The text may be UTF-8 (converted to code page 437) or code page 437 bytes; line ends "
-      "become CR LF. Its markup is checked as by `tildeshow check`, and warnings are printed "
-      "on standard error without stopping the image. Errors leave no output file behind.");
+      "The text may be UTF-8 (converted to code page 437, a character the code page lacks "
+      "in its closest form) or code page 437 bytes, tilde markup or Markdown; line ends "
+      "become CR LF. Its markup is checked as by `tildeshow check`. Every problem is printed "
+      "on standard error as FILE:LINE:COLUMN: warning: or error: ...; warnings do not stop "
+      "the image, errors leave no output file behind (exit status 2).");
   make->add_option("INPUT", options->input, "The source text; - reads standard input")
       ->required()
       ->type_name("");
@@ -84,13 +103,21 @@ void addMakeCommand(CLI::App& app, int& exitStatus) {
                    "The file to write (default: INPUT with the extension .exe); - writes "
                    "standard output")
       ->type_name("OUT");
-  make->add_flag("--native", options->native,
-                 "Write a self-displaying executable for this machine: a copy of tildeshow "
-                 "carrying the document, which shows it when started");
-  make->add_flag("--html", options->html,
-                 "Also write OUT with the extension .html: a page that shows the document in "
-                 "a web browser");
+  auto* native =
+      make->add_flag("--native", options->native,
+                     "Write a self-displaying executable for this machine: a copy of tildeshow "
+                     "carrying the document, which shows it when started");
+  auto* html =
+      make->add_flag("--html", options->html,
+                     "Also write OUT with the extension .html: a page that shows the document in "
+                     "a web browser");
   addSourceImageOptions(*make, options->document);
+  make->add_flag("--emit-source", options->emitSource,
+                 "Write the text the image would carry, as a UTF-8 source text with tilde "
+                 "markup (for Markdown, the markup made from it), instead of an image: to OUT "
+                 "with -o, else to standard output")
+      ->excludes(native)
+      ->excludes(html);
   make->add_option("--notice", options->notice,
                    "A file with the publisher's words for the listing notice (what DOS TYPE "
                    "shows of the file); it must fit the notice's fixed 389 bytes")

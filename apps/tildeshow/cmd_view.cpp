@@ -56,9 +56,13 @@ int viewFile(const std::string& path, const ViewOptions& options) {
   const std::string title =
       path == "-" ? input.name : std::filesystem::path(path).filename().string();
   const SourceImage made = makeSourceImage(*input.text, input.name, title, options.document);
+  if (made.refused()) {
+    printDiagnostics(made.diagnostics);
+    return 2;
+  }
   const int status = showImage(made.bytes, input.name, policy, options.mouse);
   // After the viewer, so that they stand below its last screen.
-  printWarnings(made.warnings);
+  printDiagnostics(made.diagnostics);
   return status;
 }
 

@@ -1,43 +1,56 @@
 #pragma once
 // A document image made from an author's source text, in memory: what make
-// writes and what view shows of a text. The options that shape the document
-// (as opposed to where make writes it) are defined here once, for every
-// command that makes one.
+// writes and what view and html show of a text. The options that shape the
+// document (as opposed to where make writes it) are defined here once, for
+// every command that makes one.
 
 #include <CLI/CLI.hpp>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
+
+#include "authoring/prepare.h"
+#include "source_options.h"
 
 namespace tildeshow::cli {
 
 struct SourceImageOptions {
-  std::string title;  // empty: the default title the caller gives
+  std::string title;  // -t; empty: for Markdown its first heading, else the default title
   bool titleGiven = false;
-  std::string encoding = "auto";
-  int tabs = 8;
+  SourceFlags source;  // how the text is read
 };
 
-// -t/--title, --encoding and --tabs, bound to `options`. Registered on the
-// command line and on a subcommand alike, they may be written before or
-// after the subcommand's name.
+// -t/--title and the options of reading a source text, bound to `options`.
+// Registered on the command line and on a subcommand alike, they may be
+// written before or after the subcommand's name.
 void addSourceImageOptions(CLI::App& command, SourceImageOptions& options);
 
+// Reads the source by those options: every problem found, each a line
+// "NAME:LINE:COLUMN: warning|error: ..." in the author's own file.
+// `defaultTitle` is the title without -t or a Markdown heading;
+// `summarizeScrollCuts`: one line for the markup a scroll right would cut.
+PreparedSource prepareText(const std::vector<uint8_t>& source, const std::string& name,
+                           const std::string& defaultTitle, const SourceImageOptions& options,
+                           bool summarizeScrollCuts = false);
+
 struct SourceImage {
-  std::vector<uint8_t> bytes;
-  // The markup checks' warnings, each a line "NAME:LINE:COLUMN: warning: ...".
-  std::vector<std::string> warnings;
+  std::vector<uint8_t> bytes;            // empty: refused (an error, or it does not fit)
+  std::vector<std::string> diagnostics;  // every line, warnings and errors
+  bool refused() const { return bytes.empty(); }
 };
 
-// Converts the source, checks its markup and writes the image. `name` names
-// the input in messages, `defaultTitle` is the title without -t, `notice` is
-// a file of the publisher's words (empty: our own). A text that cannot be
-// converted or does not fit is a UsageError naming the input.
+// The image of a prepared text. `notice` is a file of the publisher's words
+// (empty: our own). A text that does not fit adds its error line.
+SourceImage imageOf(const PreparedSource& prepared, const std::string& name,
+                    const SourceImageOptions& options, const std::string& notice = "");
+
+// prepareText, then imageOf.
 SourceImage makeSourceImage(const std::vector<uint8_t>& source, const std::string& name,
                             const std::string& defaultTitle, const SourceImageOptions& options,
-                            const std::string& notice = "");
+                            const std::string& notice = "", bool summarizeScrollCuts = false);
 
-// Prints the warnings on standard error.
-void printWarnings(const std::vector<std::string>& warnings);
+// Prints the lines to `out` (make and view: standard error).
+void printDiagnostics(const std::vector<std::string>& lines, std::FILE* out = stderr);
 
 }  // namespace tildeshow::cli

@@ -103,11 +103,11 @@ class Checker {
   }
 
  private:
-  void warn(const Line& line, size_t at, std::string message) {
+  void warn(const Line& line, size_t at, std::string message, bool scrollCut = false) {
     const size_t offset = line.start + at;
     const uint32_t column =
         offset < columns_.size() ? columns_[offset] : static_cast<uint32_t>(at + 1);
-    warnings_.push_back({line.number, column, std::move(message)});
+    warnings_.push_back({line.number, column, std::move(message), scrollCut});
   }
 
   // A braced text after "~/H", "~/F", "~/{" or "~/X": the index of its
@@ -247,7 +247,8 @@ class Checker {
       warn(line, p,
            quoted(line.bytes.subspan(p, std::min(length, line.bytes.size() - p))) +
                " crosses column " + std::to_string(firstCut + 1) +
-               ": scrolled right by 20, the view cuts it and shows its rest as text");
+               ": scrolled right by 20, the view cuts it and shows its rest as text",
+           true);
   }
 
   std::span<const uint8_t> text_;

@@ -13,6 +13,9 @@ struct MarkupWarning {
   uint32_t line;    // 1-based
   uint32_t column;  // 1-based, in the author's source when its columns are given
   std::string message;
+  // A sequence that a scroll to the right cuts: common in coloured text,
+  // and told once in a summary where a full list would bury the rest.
+  bool scrollCut = false;
 };
 
 // text: code page 437, every line ending in CR LF. sourceColumns: for every

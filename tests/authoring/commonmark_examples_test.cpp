@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "authoring/markdown.h"
+#include "authoring/prepare.h"
 #include "authoring/source_text.h"
 #include "authoring/wrap.h"
 #include "image/document_image.h"
@@ -106,6 +107,16 @@ void checkExample(const Example& example, int width) {
       convertSource(std::span(reinterpret_cast<const uint8_t*>(r.source.data()), r.source.size()),
                     {SourceEncoding::utf8, 8});
   ASSERT_EQ(text.error, "") << r.source;
+  // make's own way from the file gives the same text, with no error.
+  AuthoringOptions authoring;
+  authoring.encoding = SourceEncoding::utf8;
+  authoring.wrap = width;
+  const PreparedSource prepared = prepareSource(
+      std::span(reinterpret_cast<const uint8_t*>(example.markdown.data()), example.markdown.size()),
+      "example.md", authoring);
+  for (const Diagnostic& diagnostic : prepared.diagnostics)
+    EXPECT_NE(diagnostic.severity, Severity::error) << diagnostic.text;
+  EXPECT_EQ(prepared.text, text.text);
 
   std::istringstream lines(r.source);
   std::string line;

@@ -159,7 +159,11 @@ TEST_F(MakeCommand, SizeLimitAtTheLastByteThatFitsAndOneMore) {
   EXPECT_EQ(over.status, 2);
   EXPECT_NE(over.err.find("1 byte too many"), std::string::npos) << over.err;
   EXPECT_NE(over.err.find("1000 lines"), std::string::npos) << over.err;
-  EXPECT_EQ(std::count(over.err.begin(), over.err.end(), '\n'), 1) << over.err;
+  // The long last line is told too; the refusal is one line of its own.
+  EXPECT_NE(over.err.find("over.txt:1000:81: warning: this line is longer"), std::string::npos)
+      << over.err;
+  EXPECT_NE(over.err.find("\nover.txt: error: the document does not fit"), std::string::npos)
+      << over.err;
   EXPECT_FALSE(fs::exists(dir_ / "over.exe"));
 }
 
@@ -175,12 +179,14 @@ TEST_F(MakeCommand, RefusalsSayOneLineAndLeaveFilesAsTheyWere) {
     std::string words;
   };
   const std::vector<Case> cases = {
-      {"make snow.txt -o out.exe", "line 2, column 4"},
+      {"make --strict snow.txt -o out.exe", "snow.txt:2:4: error: U+2603"},
       {"make -t " + std::string(81, 'T') + " long.txt -o out.exe", "81"},
       {"make missing.txt -o out.exe", "missing.txt"},
       {"make --notice notice.txt good.txt -o out.exe", "room for"},
       {"make --encoding latin1 good.txt -o out.exe", "latin1"},
       {"make -o good.txt good.txt", "replace the input"},
+      {"make --emit-source --native good.txt -o out.exe", "excludes"},
+      {"make --wrap=81 good.txt -o out.exe", "--wrap"},
       {"text good.txt", "good.txt"},
   };
   const auto before = files();
@@ -233,6 +239,100 @@ TEST_F(MakeCommand, CheckWarnsWithPositionsAndMakeWritesAnyway) {
   // A title of exactly 80 characters fills the bar.
   ASSERT_EQ(run("make -t " + std::string(80, 'T') + " clean.txt").status, 0);
   EXPECT_EQ(titleOf(image("clean.exe")), std::string(80, 'T'));
+}
+
+// The source options as make and check take them: warnings let make write
+// the image, an error stops it with nothing written, check's exit status says
+// which, and both say the same lines (make on standard error, check on
+// standard output).
+TEST_F(MakeCommand, SourceOptionsAndWhatEachOutcomeLeaves) {
+  writeText(dir_ / "dash.txt", "a — b\n");
+  writeText(dir_ / "clean.txt", "clean\n");
+  writeText(dir_ / "bad.theme", "body = 0G\n");
+
+  const RunResult warned = run("make dash.txt");
+  EXPECT_EQ(warned.status, 0);
+  EXPECT_EQ(warned.err,
+            "dash.txt:1:3: warning: U+2014 \"—\" has no code page 437 form; written as \"-\"\n");
+  EXPECT_EQ(run("text dash.exe").out, "a - b\r\n");
+  const RunResult checked = run("check dash.txt");
+  EXPECT_EQ(checked.status, 1);
+  EXPECT_EQ(checked.out, warned.err);
+
+  const RunResult strict = run("make --strict dash.txt -o strict.exe");
+  EXPECT_EQ(strict.status, 2);
+  EXPECT_EQ(strict.err, "dash.txt:1:3: error: U+2014 \"—\" has no code page 437 form\n");
+  EXPECT_FALSE(fs::exists(dir_ / "strict.exe"));
+  const RunResult strictCheck = run("check --strict dash.txt");
+  EXPECT_EQ(strictCheck.status, 2);
+  EXPECT_EQ(strictCheck.out, strict.err);
+  EXPECT_EQ(run("check clean.txt").status, 0);
+
+  const RunResult badTheme = run("make --from markdown --theme bad.theme clean.txt -o t.exe");
+  EXPECT_EQ(badTheme.status, 2);
+  EXPECT_EQ(badTheme.err.rfind("bad.theme:1: error: ", 0), 0u) << badTheme.err;
+  EXPECT_FALSE(fs::exists(dir_ / "t.exe"));
+
+  // --wrap alone is 80 cells, --wrap=N another width; N is checked.
+  writeText(dir_ / "long.txt", std::string(50, 'a') + " " + std::string(50, 'b') + "\n");
+  ASSERT_EQ(run("make --wrap long.txt -o w80.exe").status, 0);
+  EXPECT_EQ(run("text w80.exe").out, std::string(50, 'a') + "\r\n" + std::string(50, 'b') + "\r\n");
+  ASSERT_EQ(run("make --wrap=30 long.txt -o w30.exe").status, 0);
+  EXPECT_EQ(run("text w30.exe").out, std::string(30, 'a') + "\r\n" + std::string(20, 'a') + "\r\n" +
+                                         std::string(30, 'b') + "\r\n" + std::string(20, 'b') +
+                                         "\r\n");
+  EXPECT_EQ(run("make --wrap=19 long.txt -o w19.exe").status, 2);
+  EXPECT_FALSE(fs::exists(dir_ / "w19.exe"));
+  const RunResult unwrapped = run("make long.txt");
+  EXPECT_EQ(unwrapped.status, 0);
+  EXPECT_NE(unwrapped.err.find("long.txt:1:81: warning: this line is longer than 80 cells"),
+            std::string::npos)
+      << unwrapped.err;
+}
+
+// --plain stores every tilde as the literal tilde; the text given back by
+// `text --utf8` makes the same document again without --plain.
+TEST_F(MakeCommand, PlainTextRoundTripsThroughText) {
+  const std::string source = "cd ~/projects\nsee ~ab12, ~~ and ~#1 ~\n~/Q\n";
+  writeText(dir_ / "tildes.txt", source);
+  const RunResult made = run("make --plain tildes.txt");
+  ASSERT_EQ(made.status, 0) << made.err;
+  const std::string back = run("text --utf8 tildes.exe").out;
+  std::string doubled;
+  for (const char c : source) doubled += c == '~' ? std::string("~~") : std::string(1, c);
+  EXPECT_EQ(back, doubled);
+  writeText(dir_ / "again.txt", back);
+  ASSERT_EQ(run("make again.txt").status, 0);
+  const DocumentImage plain = image("tildes.exe"), remade = image("again.exe");
+  const auto first = plain.text();
+  const auto second = remade.text();
+  EXPECT_EQ(std::vector<uint8_t>(first.begin(), first.end()),
+            std::vector<uint8_t>(second.begin(), second.end()));
+}
+
+// --emit-source writes the markup made from Markdown: to standard output as a
+// filter, to OUT with -o; made again, it gives the same document.
+TEST_F(MakeCommand, EmitSourceWritesTheMarkupMadeFromMarkdown) {
+  writeText(dir_ / "notes.md", "# Notes\n\nA *short* text — with ~tildes.\n\n## More\n\nEnd.\n");
+  const RunResult emitted = run("make --emit-source notes.md");
+  ASSERT_EQ(emitted.status, 0) << emitted.err;
+  EXPECT_EQ(emitted.err,
+            "notes.md:3:16: warning: U+2014 \"—\" has no code page 437 form; written as \"-\"\n");
+  EXPECT_EQ(emitted.out.rfind("~1F~1EF1~1F   Notes\n~1EF2~1F     More\n", 0), 0u) << emitted.out;
+  EXPECT_NE(emitted.out.find("\nA ~1Dshort~1F text - with ~~tildes.\n"), std::string::npos)
+      << emitted.out;
+  EXPECT_FALSE(fs::exists(dir_ / "notes.exe"));
+
+  ASSERT_EQ(run("make --from markdown --emit-source notes.md -o notes.txt").status, 0);
+  EXPECT_EQ(readText(dir_ / "notes.txt"), emitted.out);
+  ASSERT_EQ(run("make notes.md").status, 0);
+  ASSERT_EQ(run("make -t Notes notes.txt -o by-hand.exe").status, 0);
+  const DocumentImage made = image("notes.exe"), finished = image("by-hand.exe");
+  const auto fromMarkdown = made.text();
+  const auto byHand = finished.text();
+  EXPECT_EQ(std::vector<uint8_t>(fromMarkdown.begin(), fromMarkdown.end()),
+            std::vector<uint8_t>(byHand.begin(), byHand.end()));
+  EXPECT_EQ(titleOf(image("notes.exe")), titleOf(image("by-hand.exe")));
 }
 
 // Given an image, check reads the text it carries as stored, and names the
@@ -338,8 +438,7 @@ TEST_F(MakeCommand, ViewIntoAFileGivesTheTextOfAnImageAnExecutableOrASource) {
     SCOPED_TRACE(arguments);
     const RunResult refused = run(arguments);
     EXPECT_EQ(refused.status, 2);
-    EXPECT_EQ(refused.err,
-              "tildeshow: latin1.txt: line 1, column 4: not valid UTF-8 (byte 0xE9)\n");
+    EXPECT_EQ(refused.err, "latin1.txt:1:4: error: not valid UTF-8 (byte 0xE9)\n");
     EXPECT_EQ(refused.out, "");
   }
   // A text too long for a document gets make's own refusal.

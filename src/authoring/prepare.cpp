@@ -1,0 +1,486 @@
+#include "authoring/prepare.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "authoring/markdown.h"
+#include "authoring/markup_check.h"
+#include "authoring/theme.h"
+#include "authoring/transliterate.h"
+#include "authoring/wrap.h"
+#include "platform/cp437.h"
+#include "platform/utf8.h"
+
+namespace tildeshow {
+namespace {
+
+constexpr uint8_t kCr = 0x0D;
+constexpr uint8_t kLf = 0x0A;
+constexpr uint8_t kTab = 0x09;
+constexpr size_t kTitleLimit = 80;
+
+// Where a stored byte came from in the author's file.
+struct Place {
+  uint32_t line = 0;
+  uint32_t column = 0;
+};
+
+// One line of the text on its way to the image: code page 437 bytes, each
+// with its place, and the place just past the line's last character.
+struct Line {
+  std::vector<uint8_t> bytes;
+  std::vector<Place> places;
+  Place end;
+};
+
+std::string byteName(uint8_t byte) {
+  char name[8];
+  std::snprintf(name, sizeof name, "0x%02X", byte);
+  return name;
+}
+
+bool endsWith(std::string_view name, std::string_view ending) {
+  if (name.size() < ending.size()) return false;
+  return std::equal(ending.begin(), ending.end(), name.end() - ending.size(),
+                    [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b; });
+}
+
+class Preparer {
+ public:
+  Preparer(std::span<const uint8_t> bytes, std::string_view fileName,
+           const AuthoringOptions& options)
+      : bytes_(bytes), fileName_(fileName), options_(options) {}
+
+  PreparedSource run() {
+    result_.markdown = options_.format == SourceFormat::markdown ||
+                       (options_.format == SourceFormat::automatic &&
+                        (endsWith(fileName_, ".md") || endsWith(fileName_, ".markdown")));
+    const bool utf8 = decideEncoding();
+    std::optional<std::string> headingTitle;
+    if (result_.markdown) {
+      headingTitle = renderMarkdownSource(utf8);
+    } else {
+      readText(utf8);
+      if (options_.plain) escapeTildes();
+      if (options_.wrap) {
+        wrapLines(*options_.wrap);
+      } else {
+        reportLongLines();
+      }
+    }
+    storeText();
+    checkMarkupOfText();
+    makeTitle(headingTitle);
+    std::stable_sort(result_.diagnostics.begin(), result_.diagnostics.end(),
+                     [](const Diagnostic& a, const Diagnostic& b) {
+                       return a.line != b.line ? a.line < b.line : a.column < b.column;
+                     });
+    return std::move(result_);
+  }
+
+ private:
+  void report(Severity severity, Place place, const std::string& message) {
+    std::string text(fileName_);
+    if (place.line != 0) {
+      text += ':' + std::to_string(place.line);
+      if (place.column != 0) text += ':' + std::to_string(place.column);
+    }
+    text += severity == Severity::error ? ": error: " : ": warning: ";
+    text += message;
+    result_.diagnostics.push_back({severity, place.line, place.column, std::move(text)});
+  }
+
+  // A character stored in another form than the author wrote, or refused.
+  void reportForm(Place place, char32_t codePoint, CharacterForm form, const std::string& cp437) {
+    const bool lineEndGlyph = codePoint == kCp437Glyphs[kCr] || codePoint == kCp437Glyphs[kLf];
+    std::string message = describeCodePoint(codePoint);
+    message += lineEndGlyph ? " is the glyph of a line-end byte, which a line cannot hold"
+               : form == CharacterForm::replaced ? " has no code page 437 form at all"
+                                                 : " has no code page 437 form";
+    if (options_.strict) return report(Severity::error, place, message);
+    if (cp437.empty())
+      message += "; left out";
+    else
+      message += "; written as \"" + cp437GlyphsAsUtf8(cp437) + "\"";
+    report(Severity::warning, place, message);
+  }
+
+  // Whether the bytes are read as UTF-8. automatic takes UTF-8 when the
+  // file is well-formed UTF-8 with at least one character past ASCII, and
+  // says so when a byte that is not UTF-8 makes it take the bytes as they are.
+  bool decideEncoding() {
+    if (options_.encoding == SourceEncoding::cp437) return false;
+    // A byte order mark says UTF-8, and is no character of the first line.
+    bool pastAscii = textStart(true) != 0;
+    uint32_t line = 1, column = 1;
+    for (size_t at = textStart(true); at < bytes_.size();) {
+      const utf8::Decoded c = utf8::decode(bytes_.data(), bytes_.size(), at);
+      if (c.length == 0 && options_.encoding == SourceEncoding::utf8) {
+        // Asked for UTF-8: every such byte is an error, read as "?".
+        invalidUtf8_ = true;
+        report(Severity::error, {line, column},
+               "not valid UTF-8 (byte " + byteName(bytes_[at]) + ")");
+        ++at, ++column;
+        continue;
+      }
+      if (c.length == 0) {
+        report(Severity::warning, {line, column},
+               "byte " + byteName(bytes_[at]) +
+                   " is not UTF-8, so the whole file is read as code page 437 bytes "
+                   "(--encoding utf-8 or cp437 to say which it is)");
+        return false;
+      }
+      if (c.length > 1) pastAscii = true;
+      if (c.codePoint == kLf ||
+          (c.codePoint == kCr && !(at + 1 < bytes_.size() && bytes_[at + 1] == kLf))) {
+        ++line;
+        column = 1;
+      } else if (c.codePoint != kCr) {
+        ++column;
+      }
+      at += static_cast<size_t>(c.length);
+    }
+    return options_.encoding == SourceEncoding::utf8 || pastAscii;
+  }
+
+  size_t textStart(bool utf8) const {
+    const bool bom =
+        bytes_.size() >= 3 && bytes_[0] == 0xEF && bytes_[1] == 0xBB && bytes_[2] == 0xBF;
+    return utf8 && bom ? 3 : 0;
+  }
+
+  // Lines of a text source: decoded, transliterated, tabs expanded.
+  void readText(bool utf8) {
+    Line line;
+    uint32_t lineNumber = 1, column = 1;
+    bool open = false;
+    auto endLine = [&] {
+      line.end = {lineNumber, column};
+      lines_.push_back(std::move(line));
+      line = Line{};
+      ++lineNumber;
+      column = 1;
+      open = false;
+    };
+    auto store = [&](uint8_t byte) {
+      line.bytes.push_back(byte);
+      line.places.push_back({lineNumber, column});
+    };
+    for (size_t at = textStart(utf8); at < bytes_.size();) {
+      char32_t codePoint = bytes_[at];
+      size_t length = 1;
+      if (utf8) {
+        const utf8::Decoded c = utf8::decode(bytes_.data(), bytes_.size(), at);
+        if (c.length == 0) {  // reported when the encoding was decided
+          store('?');
+          ++at, ++column, open = true;
+          continue;
+        }
+        codePoint = c.codePoint;
+        length = static_cast<size_t>(c.length);
+      }
+      at += length;
+      if (codePoint == kCr) {
+        if (at < bytes_.size() && bytes_[at] == kLf) ++at;
+        endLine();
+        continue;
+      }
+      if (codePoint == kLf) {
+        endLine();
+        continue;
+      }
+      open = true;
+      if (codePoint == kTab && options_.tabWidth > 0) {
+        const size_t width = static_cast<size_t>(options_.tabWidth);
+        do store(' ');
+        while (line.bytes.size() % width != 0);
+      } else if (!utf8 || codePoint < 0x80) {
+        store(static_cast<uint8_t>(codePoint));
+      } else {
+        const Transliteration t = transliterate(codePoint);
+        if (t.form != CharacterForm::exact)
+          reportForm({lineNumber, column}, codePoint, t.form, t.cp437);
+        for (const char byte : t.cp437) store(static_cast<uint8_t>(byte));
+      }
+      ++column;
+    }
+    if (open) endLine();
+  }
+
+  // --plain: every tilde stored as the markup's literal tilde.
+  void escapeTildes() {
+    for (Line& line : lines_) {
+      Line escaped;
+      escaped.end = line.end;
+      for (size_t i = 0; i < line.bytes.size(); ++i) {
+        const int copies = line.bytes[i] == '~' ? 2 : 1;
+        for (int k = 0; k < copies; ++k) {
+          escaped.bytes.push_back(line.bytes[i]);
+          escaped.places.push_back(line.places[i]);
+        }
+      }
+      line = std::move(escaped);
+    }
+  }
+
+  // The wrapper reads code points; markup is ASCII, so a code page 437 byte
+  // can stand for itself.
+  static std::u32string codePointsOf(const Line& line) {
+    return std::u32string(line.bytes.begin(), line.bytes.end());
+  }
+
+  void wrapLines(int width) {
+    std::vector<Line> wrapped;
+    wrapped.reserve(lines_.size());
+    for (Line& line : lines_) {
+      const std::u32string chars = codePointsOf(line);
+      const std::vector<WrappedLine> parts = wrapLine(chars, width);
+      // A line that fits comes back whole; one that only ends in spaces
+      // past the width comes back as one shorter part.
+      if (parts.empty() ||
+          (parts.size() == 1 && parts[0].from == 0 && parts[0].to == chars.size())) {
+        wrapped.push_back(std::move(line));
+        continue;
+      }
+      for (const WrappedLine& part : parts) {
+        Line piece;
+        const Place first = part.from < line.places.size() ? line.places[part.from] : line.end;
+        piece.bytes.assign(part.indent, ' ');
+        piece.places.assign(part.indent, first);
+        piece.bytes.insert(piece.bytes.end(), line.bytes.begin() + static_cast<long>(part.from),
+                           line.bytes.begin() + static_cast<long>(part.to));
+        piece.places.insert(piece.places.end(), line.places.begin() + static_cast<long>(part.from),
+                            line.places.begin() + static_cast<long>(part.to));
+        piece.end = part.to < line.places.size() ? line.places[part.to] : line.end;
+        wrapped.push_back(std::move(piece));
+      }
+    }
+    lines_ = std::move(wrapped);
+  }
+
+  // Without --wrap: one warning for the file, at the first cell past the
+  // screen of the first line that has one.
+  void reportLongLines() {
+    uint32_t count = 0;
+    Place first;
+    for (const Line& line : lines_) {
+      const std::u32string chars = codePointsOf(line);
+      if (cellCount(chars) <= static_cast<uint32_t>(kMaxWrapWidth)) continue;
+      if (++count > 1) continue;
+      uint32_t cells = 0;
+      for (size_t at = 0; at < chars.size();) {
+        const MarkupUnit unit = markupUnitAt(chars, at);
+        cells += static_cast<uint32_t>(unit.cells);
+        if (cells > static_cast<uint32_t>(kMaxWrapWidth)) {
+          first = line.places[at];
+          break;
+        }
+        at += unit.length;
+      }
+    }
+    if (count == 0) return;
+    report(Severity::warning, first,
+           count == 1 ? std::string("this line is longer than 80 cells; the screen shows its "
+                                    "first 80 and the rest only when scrolled right (--wrap "
+                                    "breaks it)")
+                      : std::to_string(count) +
+                            " lines are longer than 80 cells, the first here; the screen shows "
+                            "their first 80 and the rest only when scrolled right (--wrap "
+                            "breaks them)");
+  }
+
+  // Markdown: rendered into tilde markup, every character already in a form
+  // the code page has. Returns the first heading's text.
+  std::optional<std::string> renderMarkdownSource(bool utf8) {
+    std::string markdown;
+    if (utf8) {
+      markdown.assign(bytes_.begin(), bytes_.end());
+    } else {
+      // Bytes as the glyphs they show; line ends stay line ends.
+      markdown.reserve(bytes_.size() * 2);
+      for (const uint8_t byte : bytes_) {
+        if (byte == kCr || byte == kLf || byte == kTab)
+          markdown += static_cast<char>(byte);
+        else
+          utf8::append(markdown, kCp437Glyphs[byte]);
+      }
+    }
+    MarkdownOptions markdownOptions;
+    markdownOptions.width = options_.wrap.value_or(kMaxWrapWidth);
+    markdownOptions.title = options_.title;
+    if (options_.theme) {
+      ThemeReading theme = readTheme(*options_.theme, options_.themeName);
+      for (const std::string& error : theme.errors)
+        result_.diagnostics.push_back({Severity::error, 0, 0, error});
+      markdownOptions.theme = theme.theme;
+    }
+    const RenderedMarkdown rendered = renderMarkdown(markdown, markdownOptions);
+    if (!rendered.error.empty()) {
+      report(Severity::error, {}, rendered.error);
+      return std::nullopt;
+    }
+    for (const TransliterationNote& note : rendered.notes) {
+      // Bytes that are not UTF-8 are reported above, each with its value.
+      if (invalidUtf8_ && note.codePoint == 0xFFFD) continue;
+      reportForm({note.line, note.column}, note.codePoint, note.form, note.cp437);
+    }
+    uint32_t outputLine = 0;
+    for (size_t at = 0; at < rendered.source.size();) {
+      size_t end = rendered.source.find('\n', at);
+      if (end == std::string::npos) end = rendered.source.size();
+      ++outputLine;
+      Line line;
+      uint32_t column = 0;
+      for (size_t i = at; i < end;) {
+        const utf8::Decoded c = utf8::decode(std::string_view(rendered.source), i);
+        const char32_t codePoint = c.length == 0 ? U'\uFFFD' : c.codePoint;
+        i += c.length == 0 ? 1 : static_cast<size_t>(c.length);
+        const MarkdownPlace place = rendered.placeOf(outputLine, ++column);
+        const auto byte = cp437FromCodePoint(codePoint);
+        if (!byte)
+          report(Severity::error, {place.line, place.column},
+                 "the Markdown renderer made " + describeCodePoint(codePoint) +
+                     ", which code page 437 does not have");
+        line.bytes.push_back(byte.value_or('?'));
+        line.places.push_back({place.line, place.column});
+      }
+      const MarkdownPlace last = rendered.placeOf(outputLine, column + 1);
+      line.end = {last.line, 0};
+      lines_.push_back(std::move(line));
+      at = end + 1;
+    }
+    return rendered.title;
+  }
+
+  void storeText() {
+    size_t size = 0;
+    for (const Line& line : lines_) size += line.bytes.size() + 2;
+    result_.text.reserve(size);
+    places_.reserve(size);
+    for (const Line& line : lines_) {
+      result_.text.insert(result_.text.end(), line.bytes.begin(), line.bytes.end());
+      places_.insert(places_.end(), line.places.begin(), line.places.end());
+      result_.text.push_back(kCr);
+      result_.text.push_back(kLf);
+      places_.push_back(line.end);
+      places_.push_back(line.end);
+    }
+  }
+
+  // The markup checks, on the bytes as stored; each warning is told at the
+  // place in the author's file that the byte came from.
+  void checkMarkupOfText() {
+    // The checker reports the column it is given for a byte: give it the
+    // byte's index, and look the place up from that.
+    std::vector<uint32_t> indices(result_.text.size());
+    for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<uint32_t>(i + 1);
+    uint32_t scrollCuts = 0;
+    Place firstCut;
+    for (const MarkupWarning& warning : checkMarkup(result_.text, indices)) {
+      const Place place = warning.column >= 1 && warning.column <= places_.size()
+                              ? places_[warning.column - 1]
+                              : Place{};
+      // The renderer sets colours in mid-line, where a scroll may cut
+      // them; the author of the Markdown can do nothing about that.
+      if (warning.scrollCut && result_.markdown) continue;
+      if (warning.scrollCut && options_.summarizeScrollCuts) {
+        if (scrollCuts++ == 0) firstCut = place;
+        continue;
+      }
+      report(Severity::warning, place, warning.message);
+    }
+    if (scrollCuts > 0)
+      report(Severity::warning, firstCut,
+             std::to_string(scrollCuts) +
+                 (scrollCuts == 1 ? " markup sequence crosses" : " markup sequences cross") +
+                 " a 20-column step, the first here: scrolled right, the view cuts such a "
+                 "sequence and shows its rest as text (tildeshow check lists each)");
+  }
+
+  // The title bar's text: -t as typed, else the Markdown's first heading,
+  // else the default. Typed on the command line, it is the terminal's
+  // UTF-8 whatever the file's encoding; other bytes are taken as they are.
+  void makeTitle(const std::optional<std::string>& headingTitle) {
+    const std::string title = options_.title                           ? *options_.title
+                              : headingTitle && !headingTitle->empty() ? *headingTitle
+                                                                       : options_.defaultTitle;
+    bool wellFormed = true;
+    for (size_t at = 0; at < title.size() && wellFormed;) {
+      const utf8::Decoded c = utf8::decode(title, at);
+      wellFormed = c.length != 0;
+      at += static_cast<size_t>(c.length);
+    }
+    const bool utf8 = options_.encoding == SourceEncoding::utf8 || wellFormed;
+    std::vector<uint8_t> bytes;
+    for (size_t at = 0; at < title.size();) {
+      char32_t codePoint = static_cast<uint8_t>(title[at]);
+      size_t length = 1;
+      if (utf8) {
+        const utf8::Decoded c = utf8::decode(title, at);
+        if (c.length == 0) {
+          report(Severity::error, {},
+                 "the title is not valid UTF-8 (byte " + byteName(static_cast<uint8_t>(title[at])) +
+                     ")");
+          return;
+        }
+        codePoint = c.codePoint;
+        length = static_cast<size_t>(c.length);
+      }
+      at += length;
+      if (codePoint == kCr || codePoint == kLf) {
+        report(Severity::error, {}, "the title holds a line end, which the title bar cannot");
+        return;
+      }
+      if (!utf8 || codePoint < 0x80) {
+        bytes.push_back(static_cast<uint8_t>(codePoint));
+        continue;
+      }
+      const Transliteration t = transliterate(codePoint);
+      if (t.form != CharacterForm::exact) {
+        std::string message =
+            "the title's " + describeCodePoint(codePoint) + " has no code page 437 form";
+        if (options_.strict) {
+          report(Severity::error, {}, message);
+        } else {
+          report(Severity::warning, {},
+                 message + "; written as \"" + cp437GlyphsAsUtf8(t.cp437) + "\"");
+        }
+      }
+      bytes.insert(bytes.end(), t.cp437.begin(), t.cp437.end());
+    }
+    if (bytes.size() > kTitleLimit) {
+      report(Severity::error, {},
+             "the title is " + std::to_string(bytes.size()) +
+                 " characters long; the title bar holds " + std::to_string(kTitleLimit));
+      return;
+    }
+    result_.title = std::move(bytes);
+  }
+
+  std::span<const uint8_t> bytes_;
+  std::string_view fileName_;
+  const AuthoringOptions& options_;
+  PreparedSource result_;
+  std::vector<Line> lines_;
+  std::vector<Place> places_;  // for every stored byte
+  bool invalidUtf8_ = false;
+};
+
+}  // namespace
+
+bool PreparedSource::failed() const {
+  return std::any_of(diagnostics.begin(), diagnostics.end(),
+                     [](const Diagnostic& d) { return d.severity == Severity::error; });
+}
+
+std::string PreparedSource::sourceText() const {
+  return cp437ToUtf8(text);
+}
+
+PreparedSource prepareSource(std::span<const uint8_t> bytes, std::string_view fileName,
+                             const AuthoringOptions& options) {
+  return Preparer(bytes, fileName, options).run();
+}
+
+}  // namespace tildeshow
