@@ -1,7 +1,6 @@
 #include "web/web_output.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 
 #include "platform/text_bytes.h"
