@@ -7,13 +7,10 @@
 namespace tildeshow::web {
 namespace {
 
+using bytes::isHexDigit;
 using bytes::kCarriageReturn;
 using bytes::kLineFeed;
 using bytes::kTilde;
-
-bool isHexDigit(uint8_t c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
 
 bool endsLine(uint8_t c) {
   return c == kCarriageReturn || c == kLineFeed;
