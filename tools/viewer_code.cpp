@@ -13,7 +13,6 @@
 // Usage: viewer_code NASM INCLUDE_DIR SOURCE OUTPUT.cpp
 // (the binary, its map, log and dependency file go beside OUTPUT.cpp)
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -70,7 +70,7 @@ void addViewCommand(CLI::App& app, int& exitStatus, ViewOptions& shared) {
   auto* view = app.add_subcommand(
       "view", "Show a document image, a self-displaying executable or a text in the terminal");
   view->footer(
-      "A text is made into an image in memory as make makes it (-t, --encoding, --tabs as for "
+      "A text is made into an image in memory as make makes it (-t and the source options as for "
       "make); its markup warnings are printed on standard error after the viewer ends. Where "
       "standard output is not a terminal, the document's text is written as by text --utf8.");
   auto file = std::make_shared<std::string>();

@@ -3,7 +3,6 @@
 
 #include <CLI/CLI.hpp>
 #include <stdexcept>
-#include <string>
 
 namespace tildeshow::cli {
 

@@ -7,7 +7,6 @@
 // output not a terminal) the viewer starts in a mode it refuses, and its
 // refusal is written out as plain text.
 
-#include <cstdint>
 #include <string>
 
 #include "host/command_consent.h"

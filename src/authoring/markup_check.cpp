@@ -11,6 +11,7 @@
 namespace tildeshow {
 namespace {
 
+using bytes::isHexDigit;
 using bytes::kCarriageReturn;
 using bytes::kCloseBrace;
 using bytes::kHash;
@@ -25,10 +26,6 @@ constexpr int kFirstPageLines = 23;
 constexpr int kScrollStep = 20;
 constexpr int kMaxColumnOffset = 1020;
 constexpr std::string_view kCommands = "UDTXWHFONQSBZPR{0123456789";
-
-bool isHexDigit(uint8_t c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
 
 bool isCommand(uint8_t c) {
   return kCommands.find(static_cast<char>(c)) != std::string_view::npos;

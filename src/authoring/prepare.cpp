@@ -9,16 +9,18 @@
 #include "authoring/theme.h"
 #include "authoring/transliterate.h"
 #include "authoring/wrap.h"
+#include "image/image_layout.h"
 #include "platform/cp437.h"
+#include "platform/text_bytes.h"
 #include "platform/utf8.h"
 
 namespace tildeshow {
 namespace {
 
-constexpr uint8_t kCr = 0x0D;
-constexpr uint8_t kLf = 0x0A;
-constexpr uint8_t kTab = 0x09;
-constexpr size_t kTitleLimit = 80;
+using bytes::kTab;
+constexpr uint8_t kCr = bytes::kCarriageReturn;
+constexpr uint8_t kLf = bytes::kLineFeed;
+constexpr size_t kTitleLimit = layout::kTitleBuffer.size;
 
 // Where a stored byte came from in the author's file.
 struct Place {

@@ -1,6 +1,5 @@
 #include "authoring/source_text.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <unordered_map>

@@ -4,7 +4,6 @@
 #include <locale.h>
 
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <mutex>
 #include <optional>

@@ -3,14 +3,13 @@
 #include <algorithm>
 
 #include "platform/pc_machine.h"
+#include "platform/text_bytes.h"
 #include "platform/utf8.h"
 
 namespace tildeshow {
 namespace {
 
-bool isHexDigit(char32_t c) {
-  return (c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'F') || (c >= U'a' && c <= U'f');
-}
+using bytes::isHexDigit;
 
 struct Unit {
   size_t at;

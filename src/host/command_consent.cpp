@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/text_bytes.h"
+
 namespace tildeshow {
 namespace {
 
-constexpr uint8_t kEscape = 0x1B;
 constexpr std::string_view kInterpreterSwitch = "/C ";
 constexpr int kLastRow = kScreenRows - 1;
 
@@ -98,7 +99,7 @@ std::optional<std::string> CommandConsent::decide(PcMachine& machine,
   // The answer's line ends first, so a command's output starts below the question.
   writer.newLine();
   if (answer.charCode == 'Y' || answer.charCode == 'y') return std::string(tail);
-  if (answer.charCode == kEscape) {
+  if (answer.charCode == bytes::kEsc) {
     refusedForViewing_ = true;
     sayNotRun(machine, kNotRunRefused);
   } else {

@@ -23,4 +23,9 @@ inline constexpr uint8_t kCloseBrace = '}';
 inline constexpr uint8_t kTilde = '~';
 inline constexpr uint8_t kDelete = 0x7F;
 
+// A digit of a colour in the markup (~4E): 0-9, A-F or a-f.
+constexpr bool isHexDigit(char32_t c) {
+  return (c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'F') || (c >= U'a' && c <= U'f');
+}
+
 }  // namespace tildeshow::bytes

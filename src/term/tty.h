@@ -7,7 +7,6 @@
 
 #include <csignal>
 #include <optional>
-#include <string>
 #include <string_view>
 #include <utility>
 

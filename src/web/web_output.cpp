@@ -1,15 +1,16 @@
 #include "web/web_output.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
+
+#include "platform/text_bytes.h"
 
 namespace tildeshow::web {
 namespace {
 
 constexpr std::string_view kInterpreterSwitch = "/C ";
-constexpr uint8_t kCarriageReturn = 0x0D;
-constexpr uint8_t kLineFeed = 0x0A;
+using bytes::kCarriageReturn;
+using bytes::kLineFeed;
 
 std::string upper(std::string_view s) {
   std::string out(s);

@@ -1,30 +1,16 @@
 #include "web/web_text.h"
 
 #include "platform/cp437.h"
+#include "platform/text_bytes.h"
+#include "platform/utf8.h"
 
 namespace tildeshow::web {
 namespace {
 
-constexpr uint8_t kTilde = '~';
-constexpr uint8_t kCarriageReturn = 0x0D;
-constexpr uint8_t kLineFeed = 0x0A;
-
-bool isHexDigit(uint8_t c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-
-void appendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
+using bytes::isHexDigit;
+using bytes::kCarriageReturn;
+using bytes::kLineFeed;
+using bytes::kTilde;
 
 bool endsLine(uint8_t c) {
   return c == kCarriageReturn || c == kLineFeed;
@@ -52,7 +38,7 @@ std::string readableText(std::span<const uint8_t> text) {
       continue;
     }
     if (c != kTilde) {
-      appendUtf8(out, kCp437Glyphs[c]);
+      utf8::append(out, kCp437Glyphs[c]);
       ++i;
       continue;
     }

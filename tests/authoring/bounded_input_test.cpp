@@ -11,10 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,22 +19,12 @@
 #include "authoring/source_text.h"
 #include "image/image_fixture.h"
 #include "image/native_trailer.h"
+#include "support/binary_folder.h"
 
 namespace tildeshow::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void put(const fs::path& p, const std::vector<uint8_t>& bytes) {
-  std::ofstream(p, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-}
 
 struct Ran {
   int status = -1;  // -1: killed by the watchdog or a signal
@@ -46,20 +33,8 @@ struct Ran {
   long maxResidentKb = 0;
 };
 
-class BoundedInput : public ::testing::Test {
+class BoundedInput : public BinaryInFolder {
  protected:
-  void SetUp() override {
-    const char* binary = std::getenv("TILDESHOW_BINARY");
-    if (!binary) GTEST_SKIP() << "TILDESHOW_BINARY is not set (ctest sets it)";
-    binary_ = binary;
-    char pattern[] = "/tmp/tildeshow-bounded-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    if (!dir_.empty()) fs::remove_all(dir_);
-  }
-
   // Runs tildeshow in the folder with standard input from `input`; killed
   // after 10 s, so that a read that never ends fails here and not in ctest.
   Ran run(const std::vector<std::string>& arguments, const std::string& input = "/dev/null") {
@@ -91,12 +66,9 @@ class BoundedInput : public ::testing::Test {
     ran.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     ran.maxResidentKb = usage.ru_maxrss;
-    ran.err = slurp(errPath);
+    ran.err = readText(errPath);
     return ran;
   }
-
-  std::string binary_;
-  fs::path dir_;
 };
 
 // A refusal is one line on standard error, status 2.
@@ -140,7 +112,7 @@ TEST_F(BoundedInput, EndlessInputsAreRefusedAtTheirLimitAtOnceAndInLittleMemory)
 
 TEST_F(BoundedInput, ASparseFileIsRefusedByItsSizeAndAFifoWithNoWriterReadsAsEmpty) {
   const std::vector<uint8_t> image = build(textOf(4, 60), "sparse").bytes;
-  put(dir_ / "sparse.exe", image);
+  writeBytes(dir_ / "sparse.exe", image);
   fs::resize_file(dir_ / "sparse.exe", uint64_t{1} << 30);
   ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
   for (const std::string command : {"view", "info", "text"}) {
@@ -167,23 +139,23 @@ TEST_F(BoundedInput, EachLimitTakesItsLargestInputAndRefusesOneByteMore) {
   // An image with trailing bytes up to the largest size is shown with a note.
   std::vector<uint8_t> image = build(textOf(4, 60), "largest").bytes;
   image.resize(kLargestImageBytes, 0);
-  put(dir_ / "largest.exe", image);
+  writeBytes(dir_ / "largest.exe", image);
   const Ran largest = run({"info", "largest.exe"});
   EXPECT_EQ(largest.status, 0) << largest.err;
   image.push_back(0);
-  put(dir_ / "over.exe", image);
+  writeBytes(dir_ / "over.exe", image);
   expectRefused(run({"info", "over.exe"}),
                 "more than " + std::to_string(kLargestImageBytes) + " bytes");
 
   // A source of the longest size is read (and found too long for the segment).
   std::vector<uint8_t> source(kLargestSourceBytes, 'a');
   for (std::size_t i = 79; i < source.size(); i += 80) source[i] = '\n';
-  put(dir_ / "longest.txt", source);
+  writeBytes(dir_ / "longest.txt", source);
   const Ran checked = run({"check", "longest.txt"});
   EXPECT_EQ(checked.status, 0) << checked.err;
   expectRefused(run({"make", "longest.txt", "-o", "l.exe"}), "does not fit the program segment");
   source.push_back('\n');
-  put(dir_ / "over.txt", source);
+  writeBytes(dir_ / "over.txt", source);
   for (const std::string command : {"check", "make"})
     expectRefused(run({command, "over.txt"}),
                   "more than " + std::to_string(kLargestSourceBytes) + " bytes");
@@ -196,7 +168,7 @@ TEST_F(BoundedInput, AFileCarryingTwoDocumentsIsRefusedAlikeByViewInfoAndText) {
   both.insert(both.end(), second.begin(), second.end());
   const auto trailer = nativeTrailer(static_cast<uint32_t>(second.size()));
   both.insert(both.end(), trailer.begin(), trailer.end());
-  put(dir_ / "both.exe", both);
+  writeBytes(dir_ / "both.exe", both);
   std::string line;
   for (const std::string command : {"view", "info", "text"}) {
     SCOPED_TRACE(command);

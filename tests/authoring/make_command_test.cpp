@@ -9,18 +9,21 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "image/document_image.h"
 #include "image/image_layout.h"
 #include "image/native_trailer.h"
+#include "support/binary_folder.h"
 
 namespace tildeshow {
 namespace {
 
 namespace fs = std::filesystem;
+using test::readBytes;
+using test::readText;
+using test::writeText;
 
 struct RunResult {
   int status;
@@ -28,40 +31,14 @@ struct RunResult {
   std::string err;
 };
 
-std::string readText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<uint8_t> readBytes(const fs::path& path) {
-  const std::string s = readText(path);
-  return {s.begin(), s.end()};
-}
-
-void writeText(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
 std::string quote(const std::string& s) {
   std::string q = "'";
   for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return q + "'";
 }
 
-class MakeCommand : public ::testing::Test {
+class MakeCommand : public test::BinaryInFolder {
  protected:
-  void SetUp() override {
-    const char* binary = std::getenv("TILDESHOW_BINARY");
-    if (!binary) GTEST_SKIP() << "TILDESHOW_BINARY is not set (run through ctest)";
-    binary_ = binary;
-    char pattern[] = "/tmp/tildeshow-make-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    if (!dir_.empty()) fs::remove_all(dir_);
-  }
-
   // Runs tildeshow with the arguments (already quoted as needed) in the folder.
   RunResult run(const std::string& arguments, const std::string& input = "") {
     const fs::path in = dir_ / ".stdin", out = dir_ / ".stdout", err = dir_ / ".stderr";
@@ -82,16 +59,7 @@ class MakeCommand : public ::testing::Test {
   }
 
   // The files in the folder, so a refusal can be seen to leave nothing behind.
-  std::vector<std::string> files() {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_))
-      names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  std::string binary_;
-  fs::path dir_;
+  std::vector<std::string> files() { return test::namesIn(dir_); }
 };
 
 std::string titleOf(const DocumentImage& image) {

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,28 +21,16 @@
 #include <string>
 #include <vector>
 
+#include "support/binary_folder.h"
 #include "support/file_state.h"
 
 namespace tildeshow {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeText(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-std::vector<std::string> namesIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using test::namesIn;
+using test::readText;
+using test::writeText;
 
 struct Ended {
   bool exited = false;
@@ -98,12 +85,10 @@ Ended runIn(const std::string& binary, const fs::path& folder,
   return ended;
 }
 
-TEST(OutputSafety, MakeUnderAFileSizeLimitKeepsTheOldOutputAndLeavesNoTemporaryFile) {
-  const char* binary = std::getenv("TILDESHOW_BINARY");
-  if (!binary) GTEST_SKIP() << "TILDESHOW_BINARY is not set (run through ctest)";
-  char pattern[] = "/tmp/tildeshow-limit-XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  const fs::path folder = pattern;
+class OutputSafety : public test::BinaryInFolder {};
+
+TEST_F(OutputSafety, MakeUnderAFileSizeLimitKeepsTheOldOutputAndLeavesNoTemporaryFile) {
+  const fs::path folder = dir_;
 
   std::string text;
   for (int i = 0; i < 400; ++i) text += "line " + std::to_string(i) + " of a text that fills\n";
@@ -121,7 +106,7 @@ TEST(OutputSafety, MakeUnderAFileSizeLimitKeepsTheOldOutputAndLeavesNoTemporaryF
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     writeText(folder / "out.exe", old);
-    const Ended ended = runIn(binary, folder, c.arguments, {.fileSizeLimit = 4096});
+    const Ended ended = runIn(binary_, folder, c.arguments, {.fileSizeLimit = 4096});
     EXPECT_TRUE(ended.exited) << "ended by signal " << ended.status;
     EXPECT_EQ(ended.status, 2);
     EXPECT_EQ(ended.err.rfind("tildeshow: cannot write out.exe: ", 0), 0u) << ended.err;
@@ -129,7 +114,6 @@ TEST(OutputSafety, MakeUnderAFileSizeLimitKeepsTheOldOutputAndLeavesNoTemporaryF
     EXPECT_EQ(readText(folder / "out.exe"), old);
     EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"doc.txt", "out.exe"}));
   }
-  fs::remove_all(folder);
 }
 
 enum class Disk { plenty, fileSizeLimit, small };
@@ -162,35 +146,25 @@ pid_t readerOf(const fs::path& fifo, const fs::path& into) {
   return child;
 }
 
-class MakeOutput : public ::testing::Test {
+class MakeOutput : public test::BinaryInFolder {
  protected:
   void SetUp() override {
-    const char* binary = std::getenv("TILDESHOW_BINARY");
-    if (!binary) GTEST_SKIP() << "TILDESHOW_BINARY is not set (run through ctest)";
-    binary_ = binary;
-    char pattern[] = "/tmp/tildeshow-output-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    folder_ = pattern;
+    BinaryInFolder::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     // The user given up for some cases must reach the folders and the text.
-    fs::permissions(folder_, fs::perms(0755));
+    fs::permissions(dir_, fs::perms(0755));
     std::string text;
     for (int i = 0; i < 400; ++i) text += "line " + std::to_string(i) + " of a text that fills\n";
-    writeText(folder_ / "doc.txt", text);
-    fs::permissions(folder_ / "doc.txt", fs::perms(0644));
-    fs::create_directory(folder_ / "reference");
-    const Ended made =
-        runIn(binary_, folder_ / "reference", {"make", "../doc.txt", "-o", "doc.exe"});
+    writeText(dir_ / "doc.txt", text);
+    fs::permissions(dir_ / "doc.txt", fs::perms(0644));
+    fs::create_directory(dir_ / "reference");
+    const Ended made = runIn(binary_, dir_ / "reference", {"make", "../doc.txt", "-o", "doc.exe"});
     ASSERT_EQ(made.status, 0) << made.err;
-    image_ = readText(folder_ / "reference" / "doc.exe");
+    image_ = readText(dir_ / "reference" / "doc.exe");
     ASSERT_GT(image_.size(), 16384u) << "the image must not fit the small disk";
-  }
-  void TearDown() override {
-    if (!folder_.empty()) fs::remove_all(folder_);
   }
   std::string describe(const fs::path& p) { return test::describeFile(p, {{"IMAGE", image_}}); }
 
-  std::string binary_;
-  fs::path folder_;
   std::string image_;
 };
 
@@ -275,7 +249,7 @@ TEST_F(MakeOutput, EveryKindOfOutputIsWrittenWholeOrRefusedAndLeftAsItWas) {
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const OutputCase& c = cases[i];
     SCOPED_TRACE(c.what);
-    const fs::path dir = folder_ / std::to_string(i);
+    const fs::path dir = dir_ / std::to_string(i);
     fs::create_directory(dir);
     fs::permissions(dir, fs::perms(0777));
     if (c.disk == Disk::small && !test::mountSmallDisk(dir)) {
@@ -283,7 +257,7 @@ TEST_F(MakeOutput, EveryKindOfOutputIsWrittenWholeOrRefusedAndLeftAsItWas) {
       continue;
     }
     if (c.setUp) c.setUp(dir);
-    const fs::path received = folder_ / "received";
+    const fs::path received = dir_ / "received";
     const bool fifo = describe(dir / c.looked) == "fifo";
     const pid_t reader = fifo ? readerOf(dir / c.looked, received) : -1;
     const Ended ended =
@@ -316,7 +290,7 @@ TEST_F(MakeOutput, EveryKindOfOutputIsWrittenWholeOrRefusedAndLeftAsItWas) {
 
 // - writes the image to standard output, which is never a terminal.
 TEST_F(MakeOutput, StandardOutputTakesTheImageUnlessItIsATerminal) {
-  const Ended piped = runIn(binary_, folder_, {"make", "doc.txt", "-o", "-"});
+  const Ended piped = runIn(binary_, dir_, {"make", "doc.txt", "-o", "-"});
   EXPECT_EQ(piped.status, 0) << piped.err;
   EXPECT_TRUE(piped.out == image_) << piped.out.size() << " bytes on standard output";
 
@@ -327,7 +301,7 @@ TEST_F(MakeOutput, StandardOutputTakesTheImageUnlessItIsATerminal) {
   const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
   ASSERT_GE(terminal, 0);
   const Ended shown =
-      runIn(binary_, folder_, {"make", "doc.txt", "-o", "-"}, {.standardOutput = terminal});
+      runIn(binary_, dir_, {"make", "doc.txt", "-o", "-"}, {.standardOutput = terminal});
   ::close(terminal);
   ::close(master);
   EXPECT_EQ(shown.status, 2);

@@ -75,6 +75,36 @@ ts_start() {
   ts_tmux new-session -d -x "$columns" -y "$rows" -s "$TS_SESSION" "bash --noprofile --norc $TS_DIR/run.sh"
 }
 
+# A fresh server whose pane is an interactive bash in $TS_DIR at 80x25, with
+# job control (without it the kernel ignores stop signals), the prompt
+# "ready> " and TERM as given, in a UTF-8 locale without COLORTERM or NO_COLOR.
+ts_start_shell() {  # TERM
+  ts_tmux kill-server >/dev/null 2>&1 || true
+  TS_STARTS=$((TS_STARTS + 1))
+  TS_SOCKET=$TS_SOCKET_BASE-$TS_STARTS
+  ts_tmux new-session -d -x 80 -y 25 -s "$TS_SESSION" \
+    "cd $(printf %q "$TS_DIR") && exec env -u COLORTERM -u NO_COLOR LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=$1 PS1='ready> ' bash --norc --noprofile -i"
+  ts_wait_for "ready>"
+}
+
+# Types COMMAND at the shell's prompt.
+ts_at_prompt() {
+  ts_type "$1"
+  ts_keys Enter
+}
+
+# With tildeshow or its command stopped: the shell takes a command, and the
+# terminal is in the mode stty.before recorded. WHILE ends the messages.
+ts_expect_normal_while_stopped() {  # WHILE
+  ts_at_prompt "stty -a > stty.stopped"
+  local deadline=$((SECONDS + 3))
+  until [ -s "$TS_DIR/stty.stopped" ]; do
+    [ $SECONDS -lt $deadline ] || fail "the shell did not take the command $1"
+    sleep 0.05
+  done
+  diff "$TS_DIR/stty.before" "$TS_DIR/stty.stopped" >&2 || fail "the terminal is not in its normal mode $1"
+}
+
 # Shell commands the pane runs after tildeshow has ended and the modes are
 # recorded, e.g. to show what the terminal does with text written then.
 TS_AFTER_EXIT=

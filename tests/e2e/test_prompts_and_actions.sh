@@ -65,6 +65,12 @@ ts_wait_for "ENTER: written.txt"
 ts_expect_screen write_prompt
 ts_keys Enter
 ts_wait_for "Row=0001,Col=001"
+# The status line stays on the screen under the prompt, so it does not say
+# the write has ended: give the write its time before comparing.
+deadline=$((SECONDS + 5))
+until cmp -s "$TS_DIR/prompts.src" "$TS_DIR/written.txt" || [ $SECONDS -ge $deadline ]; do
+  sleep 0.05
+done
 cmp "$TS_DIR/prompts.src" "$TS_DIR/written.txt" || fail "the written file differs from the text"
 
 # Ctrl+S scrolls by itself; Esc stops it and quits.

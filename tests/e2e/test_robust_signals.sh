@@ -147,19 +147,10 @@ done
 # raw again, the screen repainted over what the shell wrote, the run going
 # on. Ctrl+Z stops it, as it stops every full-screen program.
 process_state() { ps -o stat= -p "$1" | cut -c1; }
-at_prompt() {  # COMMAND: typed at the shell's prompt
-  ts_type "$1"
-  ts_keys Enter
-}
-ts_tmux kill-server > /dev/null 2>&1 || true
-TS_STARTS=$((TS_STARTS + 1))
-TS_SOCKET=$TS_SOCKET_BASE-$TS_STARTS
-ts_tmux new-session -d -x 80 -y 25 -s "$TS_SESSION" \
-  "cd $(printf %q "$TS_DIR") && exec env -u COLORTERM -u NO_COLOR LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=tmux-256color PS1='ready> ' bash --norc --noprofile -i"
-ts_wait_for "ready>"
+ts_start_shell tmux-256color
 rm -f "$TS_DIR"/stty.* "$TS_DIR"/viewer.pid "$TS_DIR"/exit.status
-at_prompt "stty -a > stty.before; clear"
-at_prompt "sh -c 'echo \$\$ > viewer.pid; exec \"\$0\" \"\$@\"' $(printf %q "$TS_BIN") $(printf %q "$big")"
+ts_at_prompt "stty -a > stty.before; clear"
+ts_at_prompt "sh -c 'echo \$\$ > viewer.pid; exec \"\$0\" \"\$@\"' $(printf %q "$TS_BIN") $(printf %q "$big")"
 ts_wait_for "Row=0001,Col=001"
 pid=$(ts_viewer_pid)
 pane_tty=$(ts_tmux display -p -t "$TS_SESSION" '#{pane_tty}')
@@ -168,14 +159,8 @@ ts_wait_for "01234567 25"
 ts_keys C-z
 ts_wait_for "Stopped"
 [ "$(process_state "$pid")" = T ] || fail "Ctrl+Z did not stop the viewer"
-at_prompt "stty -a > stty.stopped"
-deadline=$((SECONDS + 3))
-until [ -s "$TS_DIR/stty.stopped" ]; do
-  [ $SECONDS -lt $deadline ] || fail "the shell did not take the command while the viewer was stopped"
-  sleep 0.05
-done
-diff "$TS_DIR/stty.before" "$TS_DIR/stty.stopped" >&2 || fail "the terminal is not in its normal mode while stopped"
-at_prompt "fg"
+ts_expect_normal_while_stopped "while the viewer was stopped"
+ts_at_prompt "fg"
 ts_wait_row 0 "$(printf '%38s%s' '' 'Big')"
 ts_wait_row 24 "Esc=Quit,T=Write,F=Find,C=Cont,Keys=↑,↓,→,←,PgUp,PgDn,Home,End,Row=0001,Col=001"
 ts_screen | grep -qF "ready>" && fail "not repainted after fg"
@@ -188,7 +173,7 @@ while [ "$(ts_row 1)" == "$before" ]; do
 done
 ts_keys Escape
 ts_wait_for "ready>"
-at_prompt "echo \$? > exit.status; stty -a > stty.after"
+ts_at_prompt "echo \$? > exit.status; stty -a > stty.after"
 ts_expect_eq "$(ts_wait_exit)" "0" "exit status after a stop and fg"
 ts_expect_terminal_restored
 ts_expect_eq "$(ts_pane_modes)" "$TS_NORMAL_MODES" "pane modes after a stop and fg"
@@ -199,26 +184,20 @@ ts_expect_eq "$(ts_pane_modes)" "$TS_NORMAL_MODES" "pane modes after a stop and 
 stopping=$(printf 'Top\nA command ~/X{echo waiting; sleep 1; echo resumed}\n' |
   ts_fixture stopping "Stopping" 2> /dev/null)
 rm -f "$TS_DIR"/stty.*
-at_prompt "stty -a > stty.before; clear"
-at_prompt "$(printf %q "$TS_BIN") --commands=allow $(printf %q "$stopping")"
+ts_at_prompt "stty -a > stty.before; clear"
+ts_at_prompt "$(printf %q "$TS_BIN") --commands=allow $(printf %q "$stopping")"
 ts_wait_for "waiting"
 ts_keys C-z
 ts_wait_for "Stopped"
-at_prompt "stty -a > stty.stopped"
-deadline=$((SECONDS + 3))
-until [ -s "$TS_DIR/stty.stopped" ]; do
-  [ $SECONDS -lt $deadline ] || fail "the shell did not take the command while the command was stopped"
-  sleep 0.05
-done
-diff "$TS_DIR/stty.before" "$TS_DIR/stty.stopped" >&2 || fail "the terminal is not in its normal mode while the command is stopped"
-at_prompt "fg"
+ts_expect_normal_while_stopped "while the command was stopped"
+ts_at_prompt "fg"
 ts_wait_for "resumed"
 ts_wait_for "Press any key to continue......."
 ts_keys x
 ts_wait_for "Row=0001,Col=001"
 ts_keys Escape
 ts_wait_for "ready>"
-at_prompt "stty -a > stty.after"
+ts_at_prompt "stty -a > stty.after"
 deadline=$((SECONDS + 3))
 until [ -s "$TS_DIR/stty.after" ]; do
   [ $SECONDS -lt $deadline ] || fail "the shell did not come back after the stopped command"

@@ -108,31 +108,19 @@ TS_AFTER_EXIT=
 # stop signals), on a terminal that can switch autowrap off: the shell gets
 # the terminal in its normal mode, autowrap on; fg repaints, raw mode and
 # autowrap off again, and a scroll is right in the scroll region.
-ts_tmux kill-server > /dev/null 2>&1 || true
-TS_STARTS=$((TS_STARTS + 1))
-TS_SOCKET=$TS_SOCKET_BASE-$TS_STARTS
-ts_tmux new-session -d -x 80 -y 25 -s "$TS_SESSION" \
-  "cd $(printf %q "$TS_DIR") && exec env -u COLORTERM -u NO_COLOR LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=xterm-256color PS1='ready> ' bash --norc --noprofile -i"
-ts_wait_for "ready>"
-at_prompt() { ts_type "$1" && ts_keys Enter; }
+ts_start_shell xterm-256color
 wrap() { ts_tmux display -p -t "$TS_SESSION" '#{wrap_flag}'; }
 rm -f "$TS_DIR"/stty.* "$TS_DIR"/exit.status
-at_prompt "stty -a > stty.before; clear"
-at_prompt "$(printf %q "$TS_BIN") $(printf %q "$doc")"
+ts_at_prompt "stty -a > stty.before; clear"
+ts_at_prompt "$(printf %q "$TS_BIN") $(printf %q "$doc")"
 ts_wait_row 24 "$status_line"
 ts_expect_eq "$(wrap)" "0" "autowrap while viewing"
 ts_keys C-z
 ts_wait_for "Stopped"
 ts_expect_eq "$(wrap)" "1" "autowrap while stopped"
-at_prompt "stty -a > stty.stopped"
+ts_expect_normal_while_stopped "while the viewer was stopped"
 ts_wait_for "ready> "
-deadline=$((SECONDS + 3))
-until [ -s "$TS_DIR/stty.stopped" ]; do
-  [ $SECONDS -lt $deadline ] || fail "the shell did not take the command while the viewer was stopped"
-  sleep 0.05
-done
-diff "$TS_DIR/stty.before" "$TS_DIR/stty.stopped" >&2 || fail "the terminal is not in its normal mode while stopped"
-at_prompt "fg"
+ts_at_prompt "fg"
 ts_wait_row 0 "$(printf '%36s%s' '' 'My Title')"
 ts_wait_row 24 "$status_line"
 ts_screen | grep -qF "ready>" && fail "not repainted after fg"
@@ -144,7 +132,7 @@ for r in 1 12 23; do
 done
 ts_keys Escape
 ts_wait_for "ready>"
-at_prompt "echo \$? > exit.status; stty -a > stty.after"
+ts_at_prompt "echo \$? > exit.status; stty -a > stty.after"
 ts_expect_eq "$(ts_wait_exit)" "0" "exit status after Ctrl+Z and fg"
 ts_expect_terminal_restored
 ts_expect_eq "$(wrap)" "1" "autowrap at the end"

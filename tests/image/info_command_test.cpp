@@ -3,17 +3,15 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "image_fixture.h"
+#include "support/binary_folder.h"
 
 namespace tildeshow::test {
 namespace {
@@ -25,28 +23,11 @@ struct CommandRun {
   std::string out, err;
 };
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-class InfoCommand : public ::testing::Test {
+class InfoCommand : public BinaryInFolder {
  protected:
-  void SetUp() override {
-    const char* binary = std::getenv("TILDESHOW_BINARY");
-    if (!binary) GTEST_SKIP() << "TILDESHOW_BINARY is not set (ctest sets it)";
-    binary_ = binary;
-    dir_ = fs::temp_directory_path() / ("tildeshow-info-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    if (!dir_.empty()) fs::remove_all(dir_);
-  }
   fs::path write(const std::string& name, const std::vector<uint8_t>& bytes) {
     const fs::path p = dir_ / name;
-    std::ofstream(p, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
+    writeBytes(p, bytes);
     return p;
   }
   CommandRun info(const fs::path& file) {
@@ -55,12 +36,10 @@ class InfoCommand : public ::testing::Test {
     CommandRun run;
     const int raw = std::system(command.c_str());
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = slurp(dir_ / "out");
-    run.err = slurp(dir_ / "err");
+    run.out = readText(dir_ / "out");
+    run.err = readText(dir_ / "err");
     return run;
   }
-  std::string binary_;
-  fs::path dir_;
 };
 
 TEST_F(InfoCommand, DescribesAGoodImage) {

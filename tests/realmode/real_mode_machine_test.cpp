@@ -8,8 +8,6 @@
 #include <stdlib.h>
 
 #include <cstring>
-#include <deque>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 

@@ -3,10 +3,8 @@
 // simulated clock, the real viewer run on a PcMachine to the end of the
 // script, and the screen, cursor, state, files and commands to assert on.
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>

@@ -3,7 +3,6 @@
 // PC on a small host of our own, so that the drawing operations can be called
 // one by one and the screen read cell by cell.
 
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>

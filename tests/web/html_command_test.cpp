@@ -7,36 +7,25 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
+
+#include "support/binary_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using tildeshow::test::readText;
 
-std::string readText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-class HtmlCommand : public ::testing::Test {
+class HtmlCommand : public tildeshow::test::BinaryInFolder {
  protected:
   void SetUp() override {
-    const char* binary = std::getenv("TILDESHOW_BINARY");
-    if (!binary) GTEST_SKIP() << "TILDESHOW_BINARY is not set (run through ctest)";
-    binary_ = binary;
-    char pattern[] = "/tmp/tildeshow-html-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    BinaryInFolder::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     // A build without emscripten carries no page; these tests are about one.
     if (run("html -o probe.html") != 0 &&
         err_.find("without the browser viewer") != std::string::npos)
       GTEST_SKIP() << "this tildeshow carries no browser page";
     fs::remove(dir_ / "probe.html");
-  }
-  void TearDown() override {
-    if (!dir_.empty()) fs::remove_all(dir_);
   }
   int run(const std::string& arguments) {
     const std::string command =
@@ -47,10 +36,8 @@ class HtmlCommand : public ::testing::Test {
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   }
   void write(const std::string& name, const std::string& text) {
-    std::ofstream(dir_ / name, std::ios::binary) << text;
+    tildeshow::test::writeText(dir_ / name, text);
   }
-  std::string binary_;
-  fs::path dir_;
   std::string err_;
 };
 

@@ -8,38 +8,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "support/binary_folder.h"
 #include "support/scenario.h"
 
 namespace tildeshow::test {
 namespace {
-
-namespace fs = std::filesystem;
-
-std::vector<uint8_t> bytesOf(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void put(const fs::path& p, const std::vector<uint8_t>& bytes) {
-  std::ofstream(p, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<std::string> namesIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // Colours, a title and status text from the markup, a label: a page whose
 // look depends on the image's bytes.
@@ -81,7 +59,7 @@ TEST(DataLoss, WritingOverTheImageBeingShownLeavesTheScreenAndTheImageAsTheyWere
   const std::vector<uint8_t> image = imageOf(document());
   // The viewer shows the image file of its folder, as read from the disk.
   Scenario s(std::vector<uint8_t>{});
-  put(s.folder() / "doc.exe", image);
+  writeBytes(s.folder() / "doc.exe", image);
   const std::vector<KeyEvent> write = writeKeys("doc.exe");
   s.imageFile("doc.exe").keys({key::pgDn}).keys(write).keys(laterPages()).run();
 
@@ -101,7 +79,7 @@ TEST(DataLoss, WritingOverTheImageBeingShownLeavesTheScreenAndTheImageAsTheyWere
   EXPECT_EQ(s.image().strayReads(), 0u);
   // The file on disk now holds the document text, as the write command writes it.
   const auto text = s.image().text();
-  EXPECT_EQ(bytesOf(s.folder() / "doc.exe"), std::vector<uint8_t>(text.begin(), text.end()));
+  EXPECT_EQ(readBytes(s.folder() / "doc.exe"), std::vector<uint8_t>(text.begin(), text.end()));
   EXPECT_EQ(namesIn(s.folder()), std::vector<std::string>{"doc.exe"});
 }
 
@@ -117,7 +95,7 @@ TEST(DataLoss, ARefusedWriteOverTheImageBeingShownKeepsTheImageFileWhole) {
     {
       const std::vector<Frame> expected = untouchedViewing(image, {key::pgDn});
       Scenario s(std::vector<uint8_t>{});
-      put(s.folder() / "doc.exe", image);
+      writeBytes(s.folder() / "doc.exe", image);
       std::signal(SIGXFSZ, SIG_IGN);
       const rlimit limit{256, 256};
       ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -126,7 +104,7 @@ TEST(DataLoss, ARefusedWriteOverTheImageBeingShownKeepsTheImageFileWhole) {
       const std::vector<Frame>& frames = s.frames();
       const std::size_t afterWrite = 1 + write.size();
       if (s.image().textLength() <= 256) code = 2;
-      if (bytesOf(s.folder() / "doc.exe") != image) code = 3;
+      if (readBytes(s.folder() / "doc.exe") != image) code = 3;
       if (namesIn(s.folder()) != std::vector<std::string>{"doc.exe"}) code = 4;
       if (frames.size() <= afterWrite || frames[afterWrite].cells != frames[1].cells) code = 5;
       for (std::size_t i = afterWrite; code == 0 && i < frames.size(); ++i)

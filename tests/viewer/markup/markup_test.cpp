@@ -6,7 +6,6 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "../drawing_fixture.h"
 #include "support/test_names.h"
