@@ -41,12 +41,16 @@ ts_keys Home
 ts_wait_for "Esc=Quit,T=Write,F=Find,C=Cont,Keys=↑,↓,→,←,PgUp,PgDn,Home,End,Row=0001,Col=001"
 ts_expect_eq "$(ts_row 0)" "tildeshow" "the menu restores the title"
 
-# F10: the page starts scrolling on its own; the heading leaves the top row.
+# F10: the page starts scrolling on its own: a line of it moves up the
+# screen with no key. (Its heading shows on the top row for one step only,
+# too short to wait for on a loaded machine.)
 ts_keys F10
-ts_wait_for "F10 A page that scrolls by itself"
-ts_wait_for "Code page 437, the characters of the screen:" 5
+marker="Code page 437, the characters of the screen:"
+ts_wait_for "$marker" 5
+row_of_marker() { ts_screen | grep -nF "$marker" | head -1 | cut -d: -f1; }
+first=$(row_of_marker)
 deadline=$((SECONDS + 8))
-while ts_row 1 | grep -qF "F10 A page that scrolls by itself"; do
+while now=$(row_of_marker); [ -n "$now" ] && [ "$now" -ge "$first" ]; do
   [ $SECONDS -lt $deadline ] || fail "the page did not scroll by itself"
   sleep 0.1
 done
