@@ -30,7 +30,7 @@ struct Example {
   std::string markdown;
 };
 
-// spec.txt: each example is a fence of 32 backticks and "example", the
+// The examples file: each example is a fence of 32 backticks and "example", the
 // Markdown, a line ".", the HTML, and the closing fence; "→" stands for a tab.
 std::vector<Example> readExamples(const std::string& text) {
   const std::string fence(32, '`');
@@ -91,7 +91,7 @@ uint8_t colourAfter(std::u32string_view line, uint8_t body) {
 }
 
 void checkExample(const Example& example, int width) {
-  SCOPED_TRACE("example " + std::to_string(example.number) + " (spec.txt line " +
+  SCOPED_TRACE("example " + std::to_string(example.number) + " (examples line " +
                std::to_string(example.fileLine) + "), width " + std::to_string(width) + ":\n" +
                example.markdown);
   MarkdownOptions options;
@@ -149,12 +149,12 @@ void checkExample(const Example& example, int width) {
 }
 
 TEST(CommonMarkExamples, EveryExampleRendersIntoAShowableDocument) {
-#ifndef TILDESHOW_COMMONMARK_SPEC
+#ifndef TILDESHOW_COMMONMARK_EXAMPLES
   FAIL() << "the build gave no path for the CommonMark examples";
 #else
-  const std::filesystem::path path = TILDESHOW_COMMONMARK_SPEC;
+  const std::filesystem::path path = TILDESHOW_COMMONMARK_EXAMPLES;
   std::ifstream file(path);
-  ASSERT_TRUE(file) << path << " is missing: scripts/commonmark_spec installs it with npm "
+  ASSERT_TRUE(file) << path << " is missing: scripts/commonmark_examples installs it with npm "
                     << "(the build runs it; scripts/bootstrap installs npm)";
   std::stringstream content;
   content << file.rdbuf();
