@@ -156,6 +156,17 @@ ts_wait_row() {
   done
 }
 
+# Waits until COMMAND... succeeds (a file the viewer writes, say), at most
+# 5 seconds; WHAT names it when it never does.
+ts_wait_until() {  # WHAT COMMAND...
+  local what=$1 deadline=$((SECONDS + 5))
+  shift
+  until "$@"; do
+    [ $SECONDS -lt $deadline ] || fail "$what"
+    sleep 0.05
+  done
+}
+
 # Waits for tildeshow to end; prints its exit status.
 ts_wait_exit() {
   local deadline=$((SECONDS + ${1:-5}))

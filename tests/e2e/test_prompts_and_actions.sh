@@ -67,11 +67,8 @@ ts_keys Enter
 ts_wait_for "Row=0001,Col=001"
 # The status line stays on the screen under the prompt, so it does not say
 # the write has ended: give the write its time before comparing.
-deadline=$((SECONDS + 5))
-until cmp -s "$TS_DIR/prompts.src" "$TS_DIR/written.txt" || [ $SECONDS -ge $deadline ]; do
-  sleep 0.05
-done
-cmp "$TS_DIR/prompts.src" "$TS_DIR/written.txt" || fail "the written file differs from the text"
+ts_wait_until "the written file differs from the text" \
+  cmp -s "$TS_DIR/prompts.src" "$TS_DIR/written.txt"
 
 # Ctrl+S scrolls by itself; Esc stops it and quits.
 ts_keys C-s

@@ -43,8 +43,10 @@ ts_wait_for "ENTER:"
 ts_keys Home
 ts_type "written.txt"
 ts_keys Enter
+# The status line stays on the screen under the prompt, so only the file
+# says the write has ended.
+ts_wait_until "the file was not written" test -s "$TS_DIR/written.txt"
 ts_wait_for "Esc=Quit,T=Write"
-[ -s "$TS_DIR/written.txt" ] || fail "the file was not written"
 
 ts_keys Escape
 ts_expect_eq "$(ts_wait_exit)" "0" "exit status"
