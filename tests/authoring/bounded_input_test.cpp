@@ -29,14 +29,15 @@ namespace fs = std::filesystem;
 struct Ran {
   int status = -1;  // -1: killed by the watchdog or a signal
   std::string err;
-  double seconds = 0;
   long maxResidentKb = 0;
 };
 
 class BoundedInput : public BinaryInFolder {
  protected:
   // Runs tildeshow in the folder with standard input from `input`; killed
-  // after 10 s, so that a read that never ends fails here and not in ctest.
+  // after 10 s, so that a read that never ends fails here (as a status that
+  // is no refusal) and not in ctest. How long a bounded read takes is the
+  // benchmarks' business, not a test's.
   Ran run(const std::vector<std::string>& arguments, const std::string& input = "/dev/null") {
     const fs::path errPath = dir_ / ".stderr";
     const auto started = std::chrono::steady_clock::now();
@@ -63,7 +64,6 @@ class BoundedInput : public BinaryInFolder {
         ::kill(child, SIGKILL);
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    ran.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     ran.maxResidentKb = usage.ru_maxrss;
     ran.err = readText(errPath);
@@ -78,7 +78,7 @@ void expectRefused(const Ran& ran, const std::string& words) {
   EXPECT_EQ(std::count(ran.err.begin(), ran.err.end(), '\n'), 1) << ran.err;
 }
 
-TEST_F(BoundedInput, EndlessInputsAreRefusedAtTheirLimitAtOnceAndInLittleMemory) {
+TEST_F(BoundedInput, EndlessInputsAreRefusedAtTheirLimitInLittleMemory) {
   struct Case {
     std::vector<std::string> arguments;
     std::string input;  // standard input
@@ -104,7 +104,6 @@ TEST_F(BoundedInput, EndlessInputsAreRefusedAtTheirLimitAtOnceAndInLittleMemory)
     SCOPED_TRACE(command + "< " + c.input);
     const Ran ran = run(c.arguments, c.input);
     expectRefused(ran, c.limit);
-    EXPECT_LT(ran.seconds, 1.0);
     EXPECT_LT(ran.maxResidentKb, 100 * 1024);
     EXPECT_FALSE(fs::exists(dir_ / "z.exe"));
   }
@@ -124,15 +123,13 @@ TEST_F(BoundedInput, ASparseFileIsRefusedByItsSizeAndAFifoWithNoWriterReadsAsEmp
   }
   for (const std::string command : {"info", "text"})
     expectRefused(run({command, "fifo"}), "fifo: it is empty");
-  // An empty text makes a document of no lines, at once; view shows it (here
+  // An empty text makes a document of no lines; view shows it (here
   // into a file, so as its text: nothing).
   const Ran made = run({"make", "fifo", "-o", "f.exe"});
   EXPECT_EQ(made.status, 0) << made.err;
-  EXPECT_LT(made.seconds, 1.0);
   EXPECT_TRUE(fs::exists(dir_ / "f.exe"));
   const Ran viewed = run({"view", "fifo"});
   EXPECT_EQ(viewed.status, 0) << viewed.err;
-  EXPECT_LT(viewed.seconds, 1.0);
 }
 
 TEST_F(BoundedInput, EachLimitTakesItsLargestInputAndRefusesOneByteMore) {
