@@ -47,6 +47,24 @@ std::string ownFolder() {
   return self.substr(0, self.rfind('/'));
 }
 
+// The CPU's model, the processors online and the load average, for the
+// report: figures taken under load are compared within one run only.
+std::string machine() {
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  std::string model = "unknown CPU";
+  for (std::string line; std::getline(cpuinfo, line);) {
+    if (line.rfind("model name", 0) == 0) {
+      model = line.substr(line.find(':') + 2);
+      break;
+    }
+  }
+  std::ifstream loadavg("/proc/loadavg");
+  std::string one, five, fifteen;
+  loadavg >> one >> five >> fifteen;
+  return model + ", " + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) +
+         " processors online, load average " + one + " " + five + " " + fifteen;
+}
+
 [[noreturn]] void fail(const std::string& what) {
   std::fprintf(stderr, "pty_bench: %s\n", what.c_str());
   std::exit(1);
@@ -115,7 +133,9 @@ void measureAuthoring(const std::string& tildeshow, const std::string& dir, int 
     const Exited e = runToExit({tildeshow, "make", "-o", out, md});
     a.markdownMs.push_back(e.ms);
     a.markdownCpuMs.push_back(e.cpuMs);
-    a.baseMs.push_back(runToExit({tildeshow, "--version"}).ms);
+    const Exited base = runToExit({tildeshow, "--version"});
+    a.baseMs.push_back(base.ms);
+    a.baseCpuMs.push_back(base.cpuMs);
   }
 }
 
@@ -151,6 +171,8 @@ int main(int argc, char** argv) {
   const char* dir = mkdtemp(dirTemplate);
   if (dir == nullptr) fail("cannot make a folder in /tmp");
 
+  std::printf("machine at the start: %s\n", machine().c_str());
+  std::fflush(stdout);
   BenchDocument plain;
   for (std::string& line : plainLines(59500)) plain.add(line);
   BenchDocument spec = specDocument(59500);
@@ -172,6 +194,7 @@ int main(int argc, char** argv) {
   AuthoringFigures authoring;
   measureAuthoring(tildeshow, dir, options.starts, authoring);
   printReport(documents, floor, figures, authoring, options);
+  std::printf("machine at the end: %s\n", machine().c_str());
   const std::string cleanup = std::string("rm -rf '") + dir + "'";
   return std::system(cleanup.c_str()) == 0 ? 0 : 1;
 }

@@ -189,16 +189,23 @@ Program::Press Program::press(const std::string& key) {
   const ScreenModel before = screen_;
   std::string bytes;
   if (std::getenv("PTY_BENCH_DUMP") != nullptr) dump_ = &bytes;
+  const long writes0 = writeCalls();
   const double t0 = nowMs();
   send(key);
   const Settled s = settle(kQuietMs, 5000, nullptr, true);
+  const long writes = writeCalls() - writes0;
   if (dump_ != nullptr) {
     std::fprintf(stderr, "%s, key %s:\n", name_.c_str(), printable(key).c_str());
     std::fprintf(stderr, "  %s\n", printable(bytes).c_str());
     dump_ = nullptr;
   }
-  return Press{s.bytes > 0 ? s.lastMs - t0 : 0, s.bytes, leastBytes(before, screen_),
-               changedCells(before, screen_),   s.reads, s.frames};
+  return Press{s.bytes > 0 ? s.lastMs - t0 : 0,
+               s.bytes,
+               leastBytes(before, screen_),
+               changedCells(before, screen_),
+               static_cast<int>(writes),
+               s.reads,
+               s.frames};
 }
 
 void Program::type(const std::string& key) {
@@ -230,6 +237,42 @@ long Program::peakResidentKiB() const {
   for (std::string line; std::getline(in, line);)
     if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
   return 0;
+}
+
+long Program::writeCalls() const {
+  std::ifstream in("/proc/" + std::to_string(pid_) + "/io");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("syscw:", 0) == 0) return std::stol(line.substr(6));
+  return 0;
+}
+
+std::map<std::string, long> Program::residentParts() const {
+  std::map<std::string, long> parts;
+  char own[4096];
+  const ssize_t n = readlink(("/proc/" + std::to_string(pid_) + "/exe").c_str(), own, sizeof own);
+  const std::string binary = n > 0 ? std::string(own, static_cast<std::size_t>(n)) : "";
+  std::ifstream in("/proc/" + std::to_string(pid_) + "/smaps");
+  std::string part = "other";
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string first;
+    fields >> first;
+    if (first == "Rss:") {
+      long kib = 0;
+      fields >> kib;
+      parts[part] += kib;
+    } else if (first.find('-') != std::string::npos && first.back() != ':') {
+      // A mapping's first line: address, permissions, offset, device, inode, path.
+      std::string skip, path;
+      fields >> skip >> skip >> skip >> skip >> path;
+      part = path == "[heap]"                        ? "heap"
+             : path == "[stack]"                     ? "stack"
+             : path == binary                        ? "binary"
+             : path.find(".so") != std::string::npos ? "libraries"
+                                                     : "other";
+    }
+  }
+  return parts;
 }
 
 Exited Program::quit(const std::string& key) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,7 @@ class Program {
     std::size_t bytes;
     std::size_t least;
     int changed;
+    int writes;  // write calls the program made (syscw of /proc/PID/io)
     int reads, frames;
   };
   // Types the key and measures its frame. With PTY_BENCH_DUMP set, the
@@ -87,6 +89,11 @@ class Program {
   double cpuSeconds() const;
   // The peak of its resident set so far (VmHWM), in KiB.
   long peakResidentKiB() const;
+  // Its write calls so far, of any kind and to any file.
+  long writeCalls() const;
+  // Its resident set now, in KiB, by what holds it: "heap", "stack",
+  // "binary" (its own file), "libraries" (shared objects) and "other".
+  std::map<std::string, long> residentParts() const;
 
   // Quits with the key and gives what wait4 says of it.
   Exited quit(const std::string& key);

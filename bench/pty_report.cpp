@@ -72,6 +72,16 @@ void bytesRow(const std::string& what, const std::string& doc, const Moves& t, c
           ratio(lb, median(l.least)));
 }
 
+// A median of counts: whole unless it falls between two.
+std::string countOf(double v) {
+  return fmt(v, v == static_cast<double>(static_cast<long>(v)) ? 0 : 1);
+}
+
+void counts(const std::string& what, const std::string& doc, const std::vector<int>& t,
+            const std::vector<int>& l, const std::string& note) {
+  row(what, doc, countOf(median(t)), countOf(median(l)), ratio(median(t), median(l)), "", "", note);
+}
+
 const char* verdict(bool met) {
   return met ? "met" : "MISSED";
 }
@@ -112,6 +122,17 @@ void printReport(const std::vector<Document>& documents, const Floor& floor,
             median(l.startPeakKiB), 0);
     compare("peak resident memory after every key, VmHWM (KiB)", doc,
             static_cast<double>(t.sessionPeakKiB), static_cast<double>(l.sessionPeakKiB), 0);
+    auto parts = [](const Figures& f) {
+      std::string s;
+      for (const char* part : {"binary", "libraries", "heap", "stack", "other"}) {
+        const auto at = f.residentParts.find(part);
+        s += (s.empty() ? "" : ", ") + std::string(part) + " " +
+             std::to_string(at == f.residentParts.end() ? 0 : at->second);
+      }
+      return s;
+    };
+    row("resident at the first frame by what holds it (KiB)", doc, "", "", "", "", "",
+        "tildeshow: " + parts(t) + "; less: " + parts(l));
     row("first frame: bytes written", doc, std::to_string(t.fullRedrawBytes),
         std::to_string(l.fullRedrawBytes),
         ratio(static_cast<double>(t.fullRedrawBytes), static_cast<double>(l.fullRedrawBytes)),
@@ -129,21 +150,22 @@ void printReport(const std::vector<Document>& documents, const Floor& floor,
     const Moves& t5 = t.pageDownTogether;
     const Moves& l5 = l.pageDownTogether;
     bytesRow("5 PgDn in one write: bytes written", doc, t5, l5);
-    compare("5 PgDn in one write: writes (reads with output)", doc, median(t5.reads),
-            median(l5.reads), 0,
-            "frames seen " + fmt(median(t5.frames), 0) + " / " + fmt(median(l5.frames), 0));
+    counts("5 PgDn in one write: the program's writes", doc, t5.writes, l5.writes,
+           "write calls; " + spread(t5.writes, l5.writes, 0) + "; reads with output " +
+               countOf(median(t5.reads)) + " / " + countOf(median(l5.reads)) + ", frames seen " +
+               countOf(median(t5.frames)) + " / " + countOf(median(l5.frames)));
     compare("5 PgDn in one write: key to last byte (ms)", doc, median(t5.ms), median(l5.ms), 2,
             spread(t5.ms, l5.ms, 2));
     compare("F (less: /), the prompt: key to last byte (ms)", doc, median(t.prompt.ms),
             median(l.prompt.ms), 2);
     const Moves& tt = t.typed;
     const Moves& lt = l.typed;
-    compare("12 characters at the prompt in one write: writes", doc, median(tt.reads),
-            median(lt.reads), 0);
-    compare("12 characters at the prompt in one write: frames", doc, median(tt.frames),
-            median(lt.frames), 0, "reads after which the screen looked different");
-    compare("12 characters at the prompt in one write: bytes", doc, median(tt.bytes),
-            median(lt.bytes), 0, "least " + fmt(median(tt.least), 0));
+    counts("12 characters at the prompt in one write: the program's writes", doc, tt.writes,
+           lt.writes, "write calls");
+    counts("12 characters at the prompt in one write: reads, frames seen", doc, tt.reads, lt.reads,
+           "frames seen (reads after which the screen looked different) " +
+               countOf(median(tt.frames)) + " / " + countOf(median(lt.frames)));
+    bytesRow("12 characters at the prompt in one write: bytes", doc, tt, lt);
     compare("12 characters at the prompt in one write: key to last byte (ms)", doc, median(tt.ms),
             median(lt.ms), 2, spread(tt.ms, lt.ms, 2));
     compare("Enter: search to near the end: key to last byte (ms)", doc, median(t.search.ms),
@@ -200,12 +222,13 @@ void printReport(const std::vector<Document>& documents, const Floor& floor,
     }
   }
   const double mdMs = median(authoring.markdownMs) - median(authoring.baseMs);
+  const double mdCpuMs = median(authoring.markdownCpuMs) - median(authoring.baseCpuMs);
   row("`tildeshow make` of the largest Markdown that fits (ms)",
       std::to_string(authoring.markdownBytes) + " bytes", fmt(median(authoring.markdownMs), 2),
       "n/a", "-", "", "",
       fmt(mdMs, 2) + " ms above `--version`'s " + fmt(median(authoring.baseMs), 2) + "; CPU " +
-          fmt(median(authoring.markdownCpuMs), 2) + " ms; " +
-          spread(authoring.markdownMs, std::vector<double>{}, 2));
+          fmt(median(authoring.markdownCpuMs), 2) + " ms, " + fmt(mdCpuMs, 2) +
+          " above `--version`'s; " + spread(authoring.markdownMs, std::vector<double>{}, 2));
 
   // The targets.
   std::printf("\ntargets:\n");
@@ -228,12 +251,12 @@ void printReport(const std::vector<Document>& documents, const Floor& floor,
     const double b5 = median(t5.bytes), least5 = median(t5.least);
     std::printf(
         "  %s: 5 PgDn in one write: %.0f bytes <= 1.1x the least %.0f (%.2fx): %s; in "
-        "%.0f write(s): %s\n",
-        doc, b5, least5, b5 / least5, verdict(b5 <= 1.1 * least5), median(t5.reads),
-        verdict(median(t5.reads) <= 1));
-    std::printf("  %s: 12 characters in one write: %.0f write(s), %.0f frame(s): %s\n", doc,
-                median(t.typed.reads), median(t.typed.frames),
-                verdict(median(t.typed.reads) <= 1 && median(t.typed.frames) <= 1));
+        "%s write(s): %s\n",
+        doc, b5, least5, b5 / least5, verdict(b5 <= 1.1 * least5),
+        countOf(median(t5.writes)).c_str(), verdict(median(t5.writes) <= 1));
+    std::printf("  %s: 12 characters in one write: %s write(s), %s frame(s) seen: %s\n", doc,
+                countOf(median(t.typed.writes)).c_str(), countOf(median(t.typed.frames)).c_str(),
+                verdict(median(t.typed.writes) <= 1 && median(t.typed.frames) <= 1));
     for (const auto& [name, tmv, lmv] :
          {std::tuple{"PgDn", &t.pageDown, &l.pageDown}, std::tuple{"Down", &t.down, &l.down},
           std::tuple{"End", &t.end, &l.end}}) {
@@ -278,9 +301,9 @@ void printReport(const std::vector<Document>& documents, const Floor& floor,
     }
   }
   std::printf(
-      "  make of the largest fitting Markdown (%ld bytes): %.2f ms above the base < 10 "
-      "ms: %s\n",
-      authoring.markdownBytes, mdMs, verdict(mdMs < 10));
+      "  make of the largest fitting Markdown (%ld bytes): %.2f ms above the base (CPU %.2f "
+      "ms) < 10 ms: %s\n",
+      authoring.markdownBytes, mdMs, mdCpuMs, verdict(mdMs < 10));
   if (unknown)
     std::printf("note: figures of a program with unknown sequences are not to be trusted\n");
 }

@@ -13,8 +13,9 @@ namespace tildeshow::bench {
 // tildeshow alone: check and make on inputs of a few sizes, and make on
 // the largest Markdown that fits an image, against `tildeshow --version`.
 struct AuthoringFigures {
-  std::vector<long> baseKiB;   // ru_maxrss of --version
-  std::vector<double> baseMs;  // fork to reaping of --version
+  std::vector<long> baseKiB;      // ru_maxrss of --version
+  std::vector<double> baseMs;     // fork to reaping of --version
+  std::vector<double> baseCpuMs;  // its user and system time
   struct Sized {
     long inputBytes;
     std::vector<long> checkKiB, makeKiB;

@@ -49,6 +49,7 @@ void measureDocument(const std::vector<Side>& sides, const Document& doc,
     programs.back()->start(complete(sides[i].firstRow), figures[i].fullRedrawBytes);
     figures[i].fullRedrawLeast = leastBytes(blank, programs.back()->screen());
     figures[i].applicationCursorKeys = programs.back()->screen().applicationCursorKeys();
+    figures[i].residentParts = programs.back()->residentParts();
   }
   auto each = [&](const std::function<void(Program&, const Side&, Figures&)>& step) {
     for (std::size_t i = 0; i < sides.size(); ++i) step(*programs[i], sides[i], figures[i]);

@@ -32,12 +32,13 @@ inline const std::string ctrlS(1, static_cast<char>(eventOfCtrlLetter('s').charC
 struct Moves {
   std::vector<double> ms;
   std::vector<std::size_t> bytes, least;
-  std::vector<int> changed, reads, frames;
+  std::vector<int> changed, writes, reads, frames;
   void add(const Program::Press& p) {
     ms.push_back(p.ms);
     bytes.push_back(p.bytes);
     least.push_back(p.least);
     changed.push_back(p.changed);
+    writes.push_back(p.writes);
     reads.push_back(p.reads);
     frames.push_back(p.frames);
   }
@@ -56,7 +57,8 @@ struct Figures {
   double waitCpuPercent = -1;
   double scrollCpuPercent = -1;
   std::vector<Burst> scrollBursts;
-  long sessionPeakKiB = 0;  // VmHWM after every key of the run
+  long sessionPeakKiB = 0;                    // VmHWM after every key of the run
+  std::map<std::string, long> residentParts;  // at the first frame
   int repaintDiffers = -1;  // cells where the incremental frames and a full repaint differ
   std::map<std::string, int> unknown;
 };
