@@ -76,7 +76,8 @@ Document prepare(const std::string& tildeshow, const std::string& dir, const std
   Document d;
   d.name = name;
   const std::string sourcePath = dir + "/" + name + ".txt";
-  d.shownPath = text.source == text.shown ? sourcePath : dir + "/" + name + ".shown.txt";
+  d.markupTakenOut = text.source != text.shown;
+  d.shownPath = d.markupTakenOut ? dir + "/" + name + ".shown.txt" : sourcePath;
   d.imagePath = dir + "/" + name + ".exe";
   if (!writeFile(sourcePath, joined(text.source)) || !writeFile(d.shownPath, joined(text.shown)))
     fail("cannot write in " + dir);
@@ -167,6 +168,8 @@ int main(int argc, char** argv) {
     else
       fail("unknown option " + opt);
   }
+  for (const std::string& program : {tildeshow, less, floorProgram})
+    if (access(program.c_str(), X_OK) != 0) fail("cannot run " + program);
   char dirTemplate[] = "/tmp/tildeshow-bench.XXXXXX";
   const char* dir = mkdtemp(dirTemplate);
   if (dir == nullptr) fail("cannot make a folder in /tmp");

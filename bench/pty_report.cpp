@@ -97,8 +97,9 @@ void printReport(const std::vector<Document>& documents, const Floor& floor,
       "per key (Down %d), medians; a frame ends after %d ms without output\n",
       options.starts, options.repeats, options.repeats * 2, kQuietMs);
   for (const Document& d : documents)
-    std::printf("  %s: %zu lines, %ld bytes of UTF-8 text shown by less, image %ld bytes\n",
-                d.name.c_str(), d.lines, d.shownBytes, d.imageBytes);
+    std::printf("  %s: %zu lines, %ld bytes of UTF-8 text shown by less%s, image %ld bytes\n",
+                d.name.c_str(), d.lines, d.shownBytes,
+                d.markupTakenOut ? " (the markup taken out)" : "", d.imageBytes);
   const double floorMs = median(floor.ms);
   std::printf(
       "  the do-nothing program (started the same way, exits at once): %.2f ms to its "

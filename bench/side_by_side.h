@@ -81,6 +81,7 @@ struct Document {
   std::string firstWords;  // of the first line, to know the first frame by
   std::size_t lines = 0;
   long shownBytes = 0, imageBytes = 0;
+  bool markupTakenOut = false;     // the shown text is the source without its markup
   bool idleAndAutoScroll = false;  // measure waiting and auto-scroll on this one
 };
 
