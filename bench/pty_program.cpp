@@ -137,9 +137,8 @@ double Program::start(const std::function<bool(const ScreenModel&)>& complete, s
 }
 
 Program::Settled Program::settle(int quietMs, int limitMs, std::vector<Burst>* bursts,
-                                 bool countFrames) {
+                                 ScreenModel* shown) {
   Settled s;
-  ScreenModel shown = countFrames ? screen_ : ScreenModel(1, 1);
   const double limit = nowMs() + limitMs;
   for (;;) {
     const double now = nowMs();
@@ -161,9 +160,9 @@ Program::Settled Program::settle(int quietMs, int limitMs, std::vector<Burst>* b
     screen_.feed(buffer, static_cast<std::size_t>(n));
     if (dump_ != nullptr) dump_->append(buffer, static_cast<std::size_t>(n));
     ++s.reads;
-    if (countFrames && changedCells(shown, screen_) > 0) {
+    if (shown != nullptr && changedCells(*shown, screen_) > 0) {
       ++s.frames;
-      shown = screen_;
+      *shown = screen_;
     }
     s.bytes += static_cast<std::size_t>(n);
     s.lastMs = at;
@@ -189,10 +188,11 @@ Program::Press Program::press(const std::string& key) {
   const ScreenModel before = screen_;
   std::string bytes;
   if (std::getenv("PTY_BENCH_DUMP") != nullptr) dump_ = &bytes;
+  ScreenModel shown = before;
   const long writes0 = writeCalls();
   const double t0 = nowMs();
   send(key);
-  const Settled s = settle(kQuietMs, 5000, nullptr, true);
+  const Settled s = settle(kQuietMs, 5000, nullptr, &shown);
   const long writes = writeCalls() - writes0;
   if (dump_ != nullptr) {
     std::fprintf(stderr, "%s, key %s:\n", name_.c_str(), printable(key).c_str());

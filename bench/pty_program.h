@@ -62,10 +62,11 @@ class Program {
     int reads = 0;   // read() calls that returned output
     int frames = 0;  // reads after which the screen looked different
   };
-  // Reads until the program has been quiet for quietMs. Counting frames
-  // compares the screen after every read, so only a measured key asks for it.
+  // Reads until the program has been quiet for quietMs. Given `shown`, the
+  // screen before, it counts the reads after which the screen looked
+  // different from the last one counted.
   Settled settle(int quietMs, int limitMs, std::vector<Burst>* bursts = nullptr,
-                 bool countFrames = false);
+                 ScreenModel* shown = nullptr);
 
   void resize(int rows, int columns);
   void send(const std::string& bytes);

@@ -231,41 +231,46 @@ void printReport(const std::vector<Document>& documents, const Floor& floor,
           fmt(median(authoring.markdownCpuMs), 2) + " ms, " + fmt(mdCpuMs, 2) +
           " above `--version`'s; " + spread(authoring.markdownMs, std::vector<double>{}, 2));
 
-  // The targets.
-  std::printf("\ntargets:\n");
-  bool unknown = false;
+  // The targets, as a table of their own.
+  auto target = [](const std::string& what, const std::string& doc, const std::string& figure,
+                   bool met) {
+    std::printf("| %s | %s | %s | %s |\n", what.c_str(), doc.c_str(), figure.c_str(), verdict(met));
+  };
+  std::printf("\n| target | document | figure | verdict |\n| --- | --- | --- | --- |\n");
+  std::vector<std::string> notes;
   for (std::size_t d = 0; d < documents.size(); ++d) {
     const Figures& t = figures[d][0];
     const Figures& l = figures[d][1];
-    const char* doc = documents[d].name.c_str();
+    const std::string& doc = documents[d].name;
     const double ts = median(t.starts), ls = median(l.starts);
-    std::printf("  %s: start to first frame %.2f ms <= less's %.2f ms: %s\n", doc, ts, ls,
-                verdict(ts <= ls));
+    target("start to first frame <= less's", doc, fmt(ts, 2) + " / " + fmt(ls, 2) + " ms",
+           ts <= ls);
     const double tm = median(t.startPeakKiB), lm = median(l.startPeakKiB);
-    std::printf(
-        "  %s: peak memory %.0f KiB <= 1.1x less's %.0f KiB (%.2fx): %s; after every key "
-        "%ld <= 1.1x %ld: %s\n",
-        doc, tm, lm, tm / lm, verdict(tm <= 1.1 * lm), t.sessionPeakKiB, l.sessionPeakKiB,
-        verdict(static_cast<double>(t.sessionPeakKiB) <=
-                1.1 * static_cast<double>(l.sessionPeakKiB)));
+    target("peak memory at the first frame <= 1.1x less's", doc,
+           fmt(tm, 0) + " / " + fmt(lm, 0) + " KiB (" + ratio(tm, lm) + "x)", tm <= 1.1 * lm);
+    const auto tp = static_cast<double>(t.sessionPeakKiB);
+    const auto lp = static_cast<double>(l.sessionPeakKiB);
+    target("peak memory after every key <= 1.1x less's", doc,
+           fmt(tp, 0) + " / " + fmt(lp, 0) + " KiB (" + ratio(tp, lp) + "x)", tp <= 1.1 * lp);
     const Moves& t5 = t.pageDownTogether;
     const double b5 = median(t5.bytes), least5 = median(t5.least);
-    std::printf(
-        "  %s: 5 PgDn in one write: %.0f bytes <= 1.1x the least %.0f (%.2fx): %s; in "
-        "%s write(s): %s\n",
-        doc, b5, least5, b5 / least5, verdict(b5 <= 1.1 * least5),
-        countOf(median(t5.writes)).c_str(), verdict(median(t5.writes) <= 1));
-    std::printf("  %s: 12 characters in one write: %s write(s), %s frame(s) seen: %s\n", doc,
-                countOf(median(t.typed.writes)).c_str(), countOf(median(t.typed.frames)).c_str(),
-                verdict(median(t.typed.writes) <= 1 && median(t.typed.frames) <= 1));
+    target("5 PgDn in one write: bytes <= 1.1x the least", doc,
+           fmt(b5, 0) + " / " + fmt(least5, 0) + " (" + ratio(b5, least5) + "x)",
+           b5 <= 1.1 * least5);
+    target("5 PgDn in one write: in one write", doc, countOf(median(t5.writes)) + " writes",
+           median(t5.writes) <= 1);
+    target("12 characters in one write: one frame, one write", doc,
+           countOf(median(t.typed.writes)) + " writes",
+           median(t.typed.writes) <= 1 && median(t.typed.frames) <= 1);
     for (const auto& [name, tmv, lmv] :
          {std::tuple{"PgDn", &t.pageDown, &l.pageDown}, std::tuple{"Down", &t.down, &l.down},
           std::tuple{"End", &t.end, &l.end}}) {
       const double tb = median(tmv->bytes), lb = median(lmv->bytes), least = median(tmv->least);
-      std::printf(
-          "  %s: %s bytes %.0f <= less's %.0f: %s; within 10%% of the least %.0f "
-          "(%.3f): %s\n",
-          doc, name, tb, lb, verdict(tb <= lb), least, tb / least, verdict(tb <= 1.1 * least));
+      target(std::string(name) + ": bytes <= less's", doc, fmt(tb, 0) + " / " + fmt(lb, 0),
+             tb <= lb);
+      target(std::string(name) + ": bytes within 10% of the least", doc,
+             fmt(tb, 0) + " / " + fmt(least, 0) + " (" + fmt(tb / least, 3) + ")",
+             tb <= 1.1 * least);
     }
     for (const auto& [name, tmv, lmv] :
          {std::tuple{"PgDn", &t.pageDown, &l.pageDown}, std::tuple{"Down", &t.down, &l.down},
@@ -274,39 +279,36 @@ void printReport(const std::vector<Document>& documents, const Floor& floor,
           std::tuple{"Enter (search)", &t.search, &l.search},
           std::tuple{"5 PgDn", &t.pageDownTogether, &l.pageDownTogether}}) {
       const double a = median(tmv->ms), b = median(lmv->ms);
-      std::printf("  %s: %s key to frame %.2f ms <= less's %.2f ms: %s\n", doc, name, a, b,
-                  verdict(a <= b));
+      target(std::string(name) + ": key to frame <= less's", doc,
+             fmt(a, 2) + " / " + fmt(b, 2) + " ms", a <= b);
     }
-    std::printf("  %s: frames sent piecemeal equal a full repaint: %s\n", doc,
-                verdict(t.repaintDiffers == 0));
-    if (t.waitCpuPercent >= 0)
-      std::printf(
-          "  %s: CPU waiting %.3f%% < 1%%: %s; CPU auto-scrolling at step 1 %.2f%% < 1%%: "
-          "%s\n",
-          doc, t.waitCpuPercent, verdict(t.waitCpuPercent < 1), t.scrollCpuPercent,
-          verdict(t.scrollCpuPercent >= 0 && t.scrollCpuPercent < 1));
-    for (std::size_t side = 0; side < 2; ++side) {
-      for (const auto& [seq, count] : figures[d][side].unknown) {
-        std::printf("note: %s wrote %d x %s on %s, which the screen model does not know\n",
-                    side == 0 ? "tildeshow" : "less", count, seq.c_str(), doc);
-        unknown = true;
-      }
+    target("frames sent piecemeal equal a full repaint", doc,
+           std::to_string(t.repaintDiffers) + " cells differ", t.repaintDiffers == 0);
+    if (t.waitCpuPercent >= 0) {
+      target("CPU waiting for a key < 1%", doc, fmt(t.waitCpuPercent, 3) + "%",
+             t.waitCpuPercent < 1);
+      target("CPU auto-scrolling at step 1 < 1%", doc, fmt(t.scrollCpuPercent, 2) + "%",
+             t.scrollCpuPercent >= 0 && t.scrollCpuPercent < 1);
     }
+    for (std::size_t side = 0; side < 2; ++side)
+      for (const auto& [seq, count] : figures[d][side].unknown)
+        notes.push_back(std::string(side == 0 ? "tildeshow" : "less") + " wrote " +
+                        std::to_string(count) + " x " + seq + " on " + doc +
+                        ", which the screen model does not know: its figures are not to be "
+                        "trusted");
   }
   for (const auto& s : authoring.sized) {
     for (const auto& [name, kib] :
          {std::pair{"check", &s.checkKiB}, std::pair{"make", &s.makeKiB}}) {
       const double x = (median(*kib) - baseKiB) * 1024.0 / static_cast<double>(s.inputBytes);
-      std::printf("  %s of %ld bytes: %.2fx its input beyond the base <= 2x: %s\n", name,
-                  s.inputBytes, x, verdict(x <= 2));
+      target(std::string(name) + ": memory beyond the base <= 2x the input",
+             std::to_string(s.inputBytes) + " bytes", fmt(x, 2) + "x", x <= 2);
     }
   }
-  std::printf(
-      "  make of the largest fitting Markdown (%ld bytes): %.2f ms above the base (CPU %.2f "
-      "ms) < 10 ms: %s\n",
-      authoring.markdownBytes, mdMs, mdCpuMs, verdict(mdMs < 10));
-  if (unknown)
-    std::printf("note: figures of a program with unknown sequences are not to be trusted\n");
+  target("make of the largest Markdown that fits < 10 ms above `--version`",
+         std::to_string(authoring.markdownBytes) + " bytes",
+         fmt(mdMs, 2) + " ms (CPU " + fmt(mdCpuMs, 2) + " ms)", mdMs < 10);
+  for (const std::string& note : notes) std::printf("note: %s\n", note.c_str());
 }
 
 }  // namespace tildeshow::bench
