@@ -124,6 +124,17 @@ inline std::string wordsUpTo(WordWalk& walk, std::size_t width) {
   }
 }
 
+// What lines stored from a source cost, as plainLines counts it, against a
+// limit: a line that would pass it is not taken.
+struct StoredBudget {
+  std::size_t limit, used = 0;
+  bool take(const std::string& line) {
+    if (used + charactersOf(line) + 8 > limit) return false;
+    used += charactersOf(line) + 4;
+    return true;
+  }
+};
+
 // A document as its source (what tildeshow makes the image of) and the text
 // a reader sees of it (what less shows): the same unless it has markup.
 struct BenchDocument {
@@ -140,10 +151,9 @@ struct BenchDocument {
 inline BenchDocument specDocument(std::size_t storedLimit) {
   WordWalk walk(4242);
   BenchDocument d;
-  std::size_t stored = 0;
+  StoredBudget budget{storedLimit};
   auto fits = [&](const std::string& line) {
-    if (stored + charactersOf(line) + 8 > storedLimit) return false;
-    stored += charactersOf(line) + 4;
+    if (!budget.take(line)) return false;
     d.add(line);
     return true;
   };
@@ -175,7 +185,8 @@ inline BenchDocument markupDocument(std::size_t storedLimit) {
   BenchDocument d;
   const std::string first = wordsUpTo(walk, 60);
   d.add("~1F~/H{The markup benchmark}~/F{F1-F9 Parts  Esc Quit}" + first, first);
-  std::size_t stored = charactersOf(d.source[0]) + 4;
+  StoredBudget budget{storedLimit};
+  budget.take(d.source[0]);
   static const char* const kColours[] = {"~1E", "~1A", "~1B", "~4F", "~2F", "~1C", "~70"};
   for (int part = 1;; ++part) {
     std::vector<std::pair<std::string, std::string>> lines;
@@ -193,8 +204,7 @@ inline BenchDocument markupDocument(std::size_t storedLimit) {
     }
     lines.push_back({"", ""});
     for (auto& [source, shown] : lines) {
-      if (stored + charactersOf(source) + 8 > storedLimit) return d;
-      stored += charactersOf(source) + 4;
+      if (!budget.take(source)) return d;
       d.add(source, shown);
     }
   }
