@@ -69,7 +69,9 @@ fuzz:
 	fuzz/run_fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 # The benchmarks, in a Release build: the viewer in-process, then tildeshow
-# against less in an 80x25 pseudo-terminal, side by side with ratios.
+# against less in an 80x25 pseudo-terminal, side by side with ratios (20
+# starts and 20 repeats of each key on each of three documents; a few
+# minutes), its table in the Markdown of docs/performance.md.
 BENCH_BUILD ?= build-bench
 BENCH_SECONDS ?= 10
 

@@ -1,12 +1,17 @@
 // The whole-program benchmark: tildeshow and less, each in a pseudo-terminal
-// of 80x25 showing the same text, driven by keys as a person types them.
+// of 80x25 showing the same texts, driven by keys as a terminal sends them.
 // For every figure it prints both programs and their ratio; for the moves it
-// also counts, from the two frames, the least a terminal needs.
+// also counts, from the two frames, the least a terminal needs. Then
+// tildeshow alone: the memory of check and make, and make of the largest
+// Markdown that fits an image.
 //
-// usage: pty_bench TILDESHOW [--less PATH] [--seconds N] [--repeats N] [--starts N]
+// usage: pty_bench TILDESHOW [--less PATH] [--floor PATH] [--seconds N] [--repeats N]
+//                  [--starts N]
+// The floor is the do-nothing program built beside pty_bench.
 
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,61 +33,171 @@ bool writeFile(const std::string& path, const std::string& text) {
   return static_cast<bool>(out);
 }
 
+long sizeOf(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
+}
+
+// The folder this program was started from, where the do-nothing program is.
+std::string ownFolder() {
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return ".";
+  const std::string self(path, static_cast<std::size_t>(n));
+  return self.substr(0, self.rfind('/'));
+}
+
+// The CPU's model, the processors online and the load average, for the
+// report: figures taken under load are compared within one run only.
+std::string machine() {
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  std::string model = "unknown CPU";
+  for (std::string line; std::getline(cpuinfo, line);) {
+    if (line.rfind("model name", 0) == 0) {
+      model = line.substr(line.find(':') + 2);
+      break;
+    }
+  }
+  std::ifstream loadavg("/proc/loadavg");
+  std::string one, five, fifteen;
+  loadavg >> one >> five >> fifteen;
+  return model + ", " + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) +
+         " processors online, load average " + one + " " + five + " " + fifteen;
+}
+
+[[noreturn]] void fail(const std::string& what) {
+  std::fprintf(stderr, "pty_bench: %s\n", what.c_str());
+  std::exit(1);
+}
+
+// Writes the document's source and shown text and makes its image.
+Document prepare(const std::string& tildeshow, const std::string& dir, const std::string& name,
+                 const BenchDocument& text, bool idleAndAutoScroll) {
+  Document d;
+  d.name = name;
+  const std::string sourcePath = dir + "/" + name + ".txt";
+  d.markupTakenOut = text.source != text.shown;
+  d.shownPath = d.markupTakenOut ? dir + "/" + name + ".shown.txt" : sourcePath;
+  d.imagePath = dir + "/" + name + ".exe";
+  if (!writeFile(sourcePath, joined(text.source)) || !writeFile(d.shownPath, joined(text.shown)))
+    fail("cannot write in " + dir);
+  const Exited made =
+      runToExit({tildeshow, "make", "-t", "The benchmark text", "-o", d.imagePath, sourcePath});
+  if (made.status != 0) fail("tildeshow make " + sourcePath + " failed");
+  d.firstWords = text.shown[0].substr(0, 30);
+  d.lines = text.source.size();
+  d.shownBytes = sizeOf(d.shownPath);
+  d.imageBytes = sizeOf(d.imagePath);
+  d.idleAndAutoScroll = idleAndAutoScroll;
+  return d;
+}
+
+void measureAuthoring(const std::string& tildeshow, const std::string& dir, int runs,
+                      AuthoringFigures& a) {
+  for (int i = 0; i < runs; ++i) {
+    const Exited e = runToExit({tildeshow, "--version"});
+    a.baseKiB.push_back(e.maxRssKiB);
+  }
+  const std::string out = dir + "/made.exe";
+  for (const std::size_t limit : {15000u, 30000u, 59500u}) {
+    BenchDocument text = markupDocument(limit);
+    const std::string path = dir + "/markup-" + std::to_string(limit) + ".txt";
+    if (!writeFile(path, joined(text.source))) fail("cannot write " + path);
+    AuthoringFigures::Sized s{sizeOf(path), {}, {}};
+    for (int i = 0; i < 5; ++i) {
+      s.checkKiB.push_back(runToExit({tildeshow, "check", path}).maxRssKiB);
+      const Exited made = runToExit({tildeshow, "make", "-o", out, path});
+      if (made.status != 0) fail("tildeshow make " + path + " failed");
+      s.makeKiB.push_back(made.maxRssKiB);
+    }
+    a.sized.push_back(std::move(s));
+  }
+  // The largest Markdown of whole sections that make takes: doubling, then
+  // halving the step.
+  const std::string md = dir + "/largest.md";
+  auto fits = [&](int sections) {
+    if (!writeFile(md, markdownText(sections))) fail("cannot write " + md);
+    return runToExit({tildeshow, "make", "-o", out, md}).status == 0;
+  };
+  int good = 0, step = 16;
+  while (fits(good + step)) {
+    good += step;
+    step *= 2;
+  }
+  for (step /= 2; step > 0; step /= 2)
+    if (fits(good + step)) good += step;
+  if (good == 0) fail("no Markdown fits an image");
+  fits(good);
+  a.markdownSections = good;
+  a.markdownBytes = sizeOf(md);
+  for (int i = 0; i < runs; ++i) {
+    const Exited e = runToExit({tildeshow, "make", "-o", out, md});
+    a.markdownMs.push_back(e.ms);
+    a.markdownCpuMs.push_back(e.cpuMs);
+    const Exited base = runToExit({tildeshow, "--version"});
+    a.baseMs.push_back(base.ms);
+    a.baseCpuMs.push_back(base.cpuMs);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(
-        stderr,
-        "usage: pty_bench TILDESHOW [--less PATH] [--seconds N] [--repeats N] [--starts N]\n");
+  if (argc < 2 || argc % 2 != 0) {
+    std::fprintf(stderr,
+                 "usage: pty_bench TILDESHOW [--less PATH] [--floor PATH] [--seconds N] "
+                 "[--repeats N] [--starts N]\n");
     return 2;
   }
-  std::string tildeshow = argv[1];
+  const std::string tildeshow = argv[1];
   std::string less = "/usr/bin/less";
-  int seconds = 10;
-  int repeats = 20;
-  int starts = 5;
+  std::string floorProgram = ownFolder() + "/do_nothing";
+  RunOptions options;
   for (int i = 2; i + 1 < argc; i += 2) {
     const std::string opt = argv[i];
     if (opt == "--less")
       less = argv[i + 1];
+    else if (opt == "--floor")
+      floorProgram = argv[i + 1];
     else if (opt == "--seconds")
-      seconds = std::atoi(argv[i + 1]);
+      options.seconds = std::atoi(argv[i + 1]);
     else if (opt == "--repeats")
-      repeats = std::atoi(argv[i + 1]);
+      options.repeats = std::atoi(argv[i + 1]);
     else if (opt == "--starts")
-      starts = std::atoi(argv[i + 1]);
+      options.starts = std::atoi(argv[i + 1]);
+    else
+      fail("unknown option " + opt);
   }
+  for (const std::string& program : {tildeshow, less, floorProgram})
+    if (access(program.c_str(), X_OK) != 0) fail("cannot run " + program);
   char dirTemplate[] = "/tmp/tildeshow-bench.XXXXXX";
   const char* dir = mkdtemp(dirTemplate);
-  if (dir == nullptr) return 1;
-  const std::string textPath = std::string(dir) + "/document.txt";
-  const std::string imagePath = std::string(dir) + "/document.exe";
-  const std::vector<std::string> lines = plainLines(59500);
-  if (!writeFile(textPath, joined(lines))) return 1;
-  const std::string make =
-      "'" + tildeshow + "' make -t 'The benchmark text' -o '" + imagePath + "' '" + textPath + "'";
-  if (std::system(make.c_str()) != 0) {
-    std::fprintf(stderr, "pty_bench: %s failed\n", make.c_str());
-    return 1;
-  }
-  struct stat st {};
-  stat(textPath.c_str(), &st);
-  const long textBytes = st.st_size;
-  stat(imagePath.c_str(), &st);
-  const long imageBytes = st.st_size;
+  if (dir == nullptr) fail("cannot make a folder in /tmp");
 
-  const std::string firstWords = lines[0].substr(0, 30);
-  std::vector<Side> sides = {
-      {"tildeshow",
-       {tildeshow, "--commands", "deny", imagePath},
-       Driver{"F", keys::home, keys::esc, true},
-       1,
-       {}},
-      {"less", {less, textPath}, Driver{"/", "g", "q", false}, 0, {}},
+  std::printf("machine at the start: %s\n", machine().c_str());
+  std::fflush(stdout);
+  BenchDocument plain;
+  for (std::string& line : plainLines(59500)) plain.add(line);
+  BenchDocument spec = specDocument(59500);
+  addRareWord(spec);
+  BenchDocument markup = markupDocument(59500);
+  addRareWord(markup);
+  const std::vector<Document> documents = {
+      prepare(tildeshow, dir, "plain", plain, true),
+      prepare(tildeshow, dir, "spec-like", spec, false),
+      prepare(tildeshow, dir, "markup", markup, false),
   };
-  measure(sides, firstWords, repeats, seconds, starts);
-  printReport({lines.size(), textBytes, imageBytes, seconds}, sides[0].f, sides[1].f);
-  std::string cleanup = std::string("rm -rf '") + dir + "'";
+  const std::vector<Side> sides = {
+      {"tildeshow", {tildeshow, "--commands", "deny"}, true, Driver{"F", "", keys::esc, true}, 1},
+      {"less", {less}, false, Driver{"/", "g", "q", false}, 0},
+  };
+  Floor floor;
+  std::vector<std::vector<Figures>> figures;
+  measure(sides, documents, {floorProgram}, options, floor, figures);
+  AuthoringFigures authoring;
+  measureAuthoring(tildeshow, dir, options.starts, authoring);
+  printReport(documents, floor, figures, authoring, options);
+  std::printf("machine at the end: %s\n", machine().c_str());
+  const std::string cleanup = std::string("rm -rf '") + dir + "'";
   return std::system(cleanup.c_str()) == 0 ? 0 : 1;
 }

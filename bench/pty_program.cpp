@@ -50,28 +50,79 @@ std::string printable(const std::string& bytes) {
   return s;
 }
 
-double Program::start(const std::function<bool(const ScreenModel&)>& complete, std::size_t& bytes) {
+namespace {
+
+// Forks a child in a new 80x25 pseudo-terminal, in the environment every
+// program of the benchmark gets, and runs argv in it.
+pid_t forkAndRun(std::vector<std::string> argv, int& fd) {
   winsize size{};
   size.ws_row = kRows;
   size.ws_col = kColumns;
-  const double t0 = nowMs();
-  pid_ = forkpty(&fd_, nullptr, nullptr, &size);
-  if (pid_ < 0) {
+  const pid_t pid = forkpty(&fd, nullptr, nullptr, &size);
+  if (pid < 0) {
     std::perror("forkpty");
     std::exit(1);
   }
-  if (pid_ == 0) {
+  if (pid == 0) {
     setenv("TERM", "xterm-256color", 1);
     setenv("LANG", "C.UTF-8", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
     for (const char* v : {"LESS", "LESSOPEN", "LESSCLOSE", "COLORTERM", "NO_COLOR", "LESSKEY"})
       unsetenv(v);
     std::vector<char*> args;
-    for (std::string& a : argv_) args.push_back(a.data());
+    for (std::string& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
     execv(args[0], args.data());
     _exit(127);
   }
+  return pid;
+}
+
+double cpuMsOf(const rusage& usage) {
+  auto ms = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+  };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+}  // namespace
+
+Exited runToExit(const std::vector<std::string>& argv) {
+  int fd = -1;
+  const double t0 = nowMs();
+  const pid_t pid = forkAndRun(argv, fd);
+  rusage usage{};
+  int status = 0;
+  char buffer[65536];
+  // Its output is read as it comes, so that it never waits on a full
+  // terminal; the end of its output (EIO once the child is gone) or a
+  // limit ends the reading.
+  const double limit = t0 + 10000;
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 50) > 0 && ::read(fd, buffer, sizeof buffer) > 0) continue;
+    const pid_t r = wait4(pid, &status, WNOHANG, &usage);
+    if (r == pid) break;
+    if (nowMs() > limit) {
+      kill(pid, SIGKILL);
+      wait4(pid, &status, 0, &usage);
+      status = -1;
+      break;
+    }
+    if (p.revents & (POLLHUP | POLLERR)) {
+      wait4(pid, &status, 0, &usage);
+      break;
+    }
+  }
+  const double ms = nowMs() - t0;
+  close(fd);
+  const int code = status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return Exited{ms, cpuMsOf(usage), usage.ru_maxrss, code};
+}
+
+double Program::start(const std::function<bool(const ScreenModel&)>& complete, std::size_t& bytes) {
+  const double t0 = nowMs();
+  pid_ = forkAndRun(argv_, fd_);
   bytes = 0;
   double last = t0;
   const double limit = t0 + 10000;
@@ -85,7 +136,8 @@ double Program::start(const std::function<bool(const ScreenModel&)>& complete, s
   return last - t0;
 }
 
-Program::Settled Program::settle(int quietMs, int limitMs, std::vector<Burst>* bursts) {
+Program::Settled Program::settle(int quietMs, int limitMs, std::vector<Burst>* bursts,
+                                 ScreenModel* shown) {
   Settled s;
   const double limit = nowMs() + limitMs;
   for (;;) {
@@ -107,6 +159,11 @@ Program::Settled Program::settle(int quietMs, int limitMs, std::vector<Burst>* b
     }
     screen_.feed(buffer, static_cast<std::size_t>(n));
     if (dump_ != nullptr) dump_->append(buffer, static_cast<std::size_t>(n));
+    ++s.reads;
+    if (shown != nullptr && changedCells(*shown, screen_) > 0) {
+      ++s.frames;
+      *shown = screen_;
+    }
     s.bytes += static_cast<std::size_t>(n);
     s.lastMs = at;
   }
@@ -131,16 +188,24 @@ Program::Press Program::press(const std::string& key) {
   const ScreenModel before = screen_;
   std::string bytes;
   if (std::getenv("PTY_BENCH_DUMP") != nullptr) dump_ = &bytes;
+  ScreenModel shown = before;
+  const long writes0 = writeCalls();
   const double t0 = nowMs();
   send(key);
-  const Settled s = settle(kQuietMs, 5000);
+  const Settled s = settle(kQuietMs, 5000, nullptr, &shown);
+  const long writes = writeCalls() - writes0;
   if (dump_ != nullptr) {
     std::fprintf(stderr, "%s, key %s:\n", name_.c_str(), printable(key).c_str());
     std::fprintf(stderr, "  %s\n", printable(bytes).c_str());
     dump_ = nullptr;
   }
-  return Press{s.bytes > 0 ? s.lastMs - t0 : 0, s.bytes, leastBytes(before, screen_),
-               changedCells(before, screen_)};
+  return Press{s.bytes > 0 ? s.lastMs - t0 : 0,
+               s.bytes,
+               leastBytes(before, screen_),
+               changedCells(before, screen_),
+               static_cast<int>(writes),
+               s.reads,
+               s.frames};
 }
 
 void Program::type(const std::string& key) {
@@ -149,6 +214,11 @@ void Program::type(const std::string& key) {
 }
 
 double Program::cpuSeconds() const {
+  // schedstat's first field is the time on a CPU in nanoseconds; stat's
+  // utime and stime are in clock ticks, too coarse for a key's cost.
+  std::ifstream schedstat("/proc/" + std::to_string(pid_) + "/schedstat");
+  long long ns = -1;
+  if (schedstat >> ns) return static_cast<double>(ns) / 1e9;
   std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
   std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const std::size_t close = stat.rfind(')');
@@ -162,7 +232,51 @@ double Program::cpuSeconds() const {
   return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-long Program::quit(const std::string& key) {
+long Program::peakResidentKiB() const {
+  std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return 0;
+}
+
+long Program::writeCalls() const {
+  std::ifstream in("/proc/" + std::to_string(pid_) + "/io");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("syscw:", 0) == 0) return std::stol(line.substr(6));
+  return 0;
+}
+
+std::map<std::string, long> Program::residentParts() const {
+  std::map<std::string, long> parts;
+  char own[4096];
+  const ssize_t n = readlink(("/proc/" + std::to_string(pid_) + "/exe").c_str(), own, sizeof own);
+  const std::string binary = n > 0 ? std::string(own, static_cast<std::size_t>(n)) : "";
+  std::ifstream in("/proc/" + std::to_string(pid_) + "/smaps");
+  std::string part = "other";
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string first;
+    fields >> first;
+    if (first == "Rss:") {
+      long kib = 0;
+      fields >> kib;
+      parts[part] += kib;
+    } else if (first.find('-') != std::string::npos && first.back() != ':') {
+      // A mapping's first line: address, permissions, offset, device, inode, path.
+      std::string skip, path;
+      fields >> skip >> skip >> skip >> skip >> path;
+      part = path == "[heap]"                        ? "heap"
+             : path == "[stack]"                     ? "stack"
+             : path == binary                        ? "binary"
+             : path.find(".so") != std::string::npos ? "libraries"
+                                                     : "other";
+    }
+  }
+  return parts;
+}
+
+Exited Program::quit(const std::string& key) {
+  const double t0 = nowMs();
   send(key);
   rusage usage{};
   int status = 0;
@@ -179,7 +293,8 @@ long Program::quit(const std::string& key) {
     }
   }
   close(fd_);
-  return usage.ru_maxrss;
+  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return Exited{nowMs() - t0, cpuMsOf(usage), usage.ru_maxrss, code};
 }
 
 }  // namespace tildeshow::bench

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,7 @@ namespace tildeshow::bench {
 inline constexpr int kRows = 25;
 inline constexpr int kColumns = 80;
 // A frame is over when the program has written nothing for this long.
-inline constexpr int kQuietMs = 150;
+inline constexpr int kQuietMs = 100;
 
 // Milliseconds on the monotonic clock.
 double nowMs();
@@ -32,6 +33,16 @@ struct Burst {
 
 // Bytes as C escapes, for a dump of what a key made the program write.
 std::string printable(const std::string& bytes);
+
+// A program run to its end in a pseudo-terminal of its own, its output read
+// and dropped.
+struct Exited {
+  double ms;       // from the fork to its reaping
+  double cpuMs;    // user and system time (wait4)
+  long maxRssKiB;  // ru_maxrss
+  int status;      // the exit status, or -1 when it did not exit by itself
+};
+Exited runToExit(const std::vector<std::string>& argv);
 
 class Program {
  public:
@@ -48,9 +59,14 @@ class Program {
   struct Settled {
     std::size_t bytes = 0;
     double lastMs = 0;
+    int reads = 0;   // read() calls that returned output
+    int frames = 0;  // reads after which the screen looked different
   };
-  // Reads until the program has been quiet for quietMs.
-  Settled settle(int quietMs, int limitMs, std::vector<Burst>* bursts = nullptr);
+  // Reads until the program has been quiet for quietMs. Given `shown`, the
+  // screen before, it counts the reads after which the screen looked
+  // different from the last one counted.
+  Settled settle(int quietMs, int limitMs, std::vector<Burst>* bursts = nullptr,
+                 ScreenModel* shown = nullptr);
 
   void resize(int rows, int columns);
   void send(const std::string& bytes);
@@ -60,6 +76,8 @@ class Program {
     std::size_t bytes;
     std::size_t least;
     int changed;
+    int writes;  // write calls the program made (syscw of /proc/PID/io)
+    int reads, frames;
   };
   // Types the key and measures its frame. With PTY_BENCH_DUMP set, the
   // bytes the key made the program write go to stderr.
@@ -67,11 +85,19 @@ class Program {
   // Types keys without measuring them.
   void type(const std::string& key);
 
-  // CPU seconds the program has used so far (user and system).
+  // CPU seconds the program has used so far, to the nanosecond where the
+  // kernel keeps scheduler statistics (user and system time together).
   double cpuSeconds() const;
+  // The peak of its resident set so far (VmHWM), in KiB.
+  long peakResidentKiB() const;
+  // Its write calls so far, of any kind and to any file.
+  long writeCalls() const;
+  // Its resident set now, in KiB, by what holds it: "heap", "stack",
+  // "binary" (its own file), "libraries" (shared objects) and "other".
+  std::map<std::string, long> residentParts() const;
 
-  // Quits with the key and gives the peak resident memory in KiB.
-  long quit(const std::string& key);
+  // Quits with the key and gives what wait4 says of it.
+  Exited quit(const std::string& key);
 
  private:
   std::string name_;

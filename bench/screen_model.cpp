@@ -221,6 +221,7 @@ void ScreenModel::csi(char final) {
   if (priv) {
     if (final == 'h' || final == 'l') {
       for (int mode : n) {
+        if (mode == 1) applicationCursorKeys_ = final == 'h';
         if (mode == 7) autoWrap_ = final == 'h';
         if (mode == 1049 || mode == 47 || mode == 1047) {
           for (Cell& c : cells_) c = Cell{};

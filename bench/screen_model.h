@@ -45,6 +45,10 @@ class ScreenModel {
   int regionTop() const { return top_; }
   int regionBottom() const { return bottom_; }
   const Attr& current() const { return attr_; }
+  // Whether the program asked for application cursor keys (DECCKM, CSI ? 1 h):
+  // a terminal then sends the cursor keys as SS3 sequences (ESC O A), else
+  // as CSI ones (ESC [ A).
+  bool applicationCursorKeys() const { return applicationCursorKeys_; }
   // Sequences the model does not know, by name: a non-empty map means the
   // figures for that program are not to be trusted.
   const std::map<std::string, int>& unknown() const { return unknown_; }
@@ -72,6 +76,7 @@ class ScreenModel {
   int row_ = 0, column_ = 0;
   bool pendingWrap_ = false;
   bool autoWrap_ = true;
+  bool applicationCursorKeys_ = false;
   int top_ = 0, bottom_ = 0;
   Attr attr_;
   int savedRow_ = 0, savedColumn_ = 0;

@@ -10,83 +10,129 @@
 
 namespace tildeshow::bench {
 
-void measure(std::vector<Side>& sides, const std::string& firstLine, int repeats, int seconds,
-             int starts) {
+namespace {
+
+std::vector<std::string> argvOf(const Side& side, const Document& doc) {
+  std::vector<std::string> argv = side.argv;
+  argv.push_back(side.showsImage ? doc.imagePath : doc.shownPath);
+  return argv;
+}
+
+// One document, every side.
+void measureDocument(const std::vector<Side>& sides, const Document& doc,
+                     const std::vector<std::string>& floorArgv, const RunOptions& options,
+                     Floor& floor, std::vector<Figures>& figures) {
   auto complete = [&](int firstRow) {
     return [&, firstRow](const ScreenModel& s) {
-      return s.rowText(firstRow).find(firstLine) != std::string::npos;
+      return s.rowText(firstRow).find(doc.firstWords) != std::string::npos;
     };
   };
-  // Start-up, a few times each.
-  for (int k = 0; k < starts; ++k) {
-    for (Side& side : sides) {
-      Program p(side.name, side.argv);
+  // Start-up: each side shows its first frame and quits at once; the
+  // do-nothing program is started the same way between them.
+  for (int k = 0; k < options.starts; ++k) {
+    for (std::size_t i = 0; i < sides.size(); ++i) {
+      Program p(sides[i].name, argvOf(sides[i], doc));
       std::size_t bytes = 0;
-      side.f.starts.push_back(p.start(complete(side.firstRow), bytes));
-      p.quit(side.d.quit);
+      figures[i].starts.push_back(p.start(complete(sides[i].firstRow), bytes));
+      figures[i].startPeakKiB.push_back(p.peakResidentKiB());
+      figures[i].startCpuMs.push_back(p.quit(sides[i].d.quit).cpuMs);
     }
+    const Exited e = runToExit(floorArgv);
+    floor.ms.push_back(e.ms);
+    floor.cpuMs.push_back(e.cpuMs);
+    floor.maxRssKiB.push_back(e.maxRssKiB);
   }
   std::vector<std::unique_ptr<Program>> programs;
   const ScreenModel blank(kRows, kColumns);
-  for (Side& side : sides) {
-    programs.push_back(std::make_unique<Program>(side.name, side.argv));
-    side.f.startMs = programs.back()->start(complete(side.firstRow), side.f.fullRedrawBytes);
-    side.f.starts.push_back(side.f.startMs);
-    side.f.fullRedrawLeast = leastBytes(blank, programs.back()->screen());
+  for (std::size_t i = 0; i < sides.size(); ++i) {
+    programs.push_back(std::make_unique<Program>(sides[i].name, argvOf(sides[i], doc)));
+    programs.back()->start(complete(sides[i].firstRow), figures[i].fullRedrawBytes);
+    figures[i].fullRedrawLeast = leastBytes(blank, programs.back()->screen());
+    figures[i].applicationCursorKeys = programs.back()->screen().applicationCursorKeys();
+    figures[i].residentParts = programs.back()->residentParts();
   }
-  auto each = [&](const std::function<void(Program&, Side&)>& step) {
-    for (std::size_t i = 0; i < sides.size(); ++i) step(*programs[i], sides[i]);
+  auto each = [&](const std::function<void(Program&, const Side&, Figures&)>& step) {
+    for (std::size_t i = 0; i < sides.size(); ++i) step(*programs[i], sides[i], figures[i]);
   };
-  for (int i = 0; i < repeats * 2; ++i)
-    each([](Program& p, Side& s) { s.f.down.add(p.press(keys::down)); });
-  for (int i = 0; i < repeats; ++i)
-    each([](Program& p, Side& s) { s.f.pageDown.add(p.press(keys::pageDown)); });
+  std::vector<double> cpu0;
+  each([&](Program& p, const Side&, Figures&) { cpu0.push_back(p.cpuSeconds()); });
+  const int downs = options.repeats * 2;
+  for (int i = 0; i < downs; ++i)
+    each([](Program& p, const Side&, Figures& f) {
+      f.down.add(p.press(keys::cursor(p.screen(), 'B')));
+    });
+  for (std::size_t i = 0; i < sides.size(); ++i)
+    figures[i].downCpuUs = (programs[i]->cpuSeconds() - cpu0[i]) * 1e6 / downs;
+  for (int i = 0; i < options.repeats; ++i)
+    each([](Program& p, const Side&, Figures& f) { f.pageDown.add(p.press(keys::pageDown)); });
   // The frames sent so far against a full repaint of the same view (a
   // resize makes both programs paint everything again).
-  each([](Program& p, Side& s) {
+  each([](Program& p, const Side&, Figures& f) {
     const ScreenModel incremental = p.screen();
     p.resize(kRows, kColumns + 1);
     p.resize(kRows, kColumns);
-    s.f.repaintDiffers = changedCells(incremental, p.screen());
+    f.repaintDiffers = changedCells(incremental, p.screen());
   });
-  for (int i = 0; i < repeats; ++i) {
-    each([](Program& p, Side& s) {
-      p.type(s.d.home);
-      s.f.end.add(p.press(keys::end));
+  for (int i = 0; i < options.repeats; ++i) {
+    each([](Program& p, const Side& s, Figures& f) {
+      p.type(s.d.home(p));
+      f.end.add(p.press(keys::cursor(p.screen(), 'F')));
     });
   }
-  for (int i = 0; i < repeats; ++i) {
-    each([](Program& p, Side& s) {
-      p.type(s.d.home);
-      s.f.prompt.add(p.press(s.d.findKey));
-      p.type(kRareWord);
-      s.f.search.add(p.press(keys::enter));
+  // Keys that arrive together: five PgDn in one write.
+  for (int i = 0; i < options.repeats; ++i) {
+    each([](Program& p, const Side& s, Figures& f) {
+      p.type(s.d.home(p));
+      std::string five;
+      for (int k = 0; k < 5; ++k) five += keys::pageDown;
+      f.pageDownTogether.add(p.press(five));
     });
   }
-  each([](Program& p, Side& s) { p.type(s.d.home); });
-
-  // Waiting for a key, both at once.
-  std::vector<double> cpu0;
-  each([&](Program& p, Side&) { cpu0.push_back(p.cpuSeconds()); });
-  std::this_thread::sleep_for(std::chrono::seconds(seconds));
-  for (std::size_t i = 0; i < sides.size(); ++i) {
-    sides[i].f.waitCpuPercent = (programs[i]->cpuSeconds() - cpu0[i]) * 100.0 / seconds;
-    programs[i]->settle(20, 100);
+  // The prompt, the word typed at it in one write, and the search.
+  for (int i = 0; i < options.repeats; ++i) {
+    each([](Program& p, const Side& s, Figures& f) {
+      p.type(s.d.home(p));
+      f.prompt.add(p.press(s.d.findKey));
+      f.typed.add(p.press(kRareWord));
+      f.search.add(p.press(keys::enter));
+    });
   }
+  each([](Program& p, const Side& s, Figures&) { p.type(s.d.home(p)); });
 
-  each([&](Program& p, Side& s) {
-    if (!s.d.autoScroll) return;
-    p.type(keys::ctrlS);
-    for (int i = 0; i < 3; ++i) p.type(keys::insert);
-    const double cpu1 = p.cpuSeconds();
-    p.settle(seconds * 1000 + 100, seconds * 1000, &s.f.scrollBursts);
-    s.f.scrollCpuPercent = (p.cpuSeconds() - cpu1) * 100.0 / seconds;
-    p.type(keys::home);  // stops the run and goes back to the top
+  if (doc.idleAndAutoScroll) {
+    // Waiting for a key, both at once.
+    std::vector<double> cpu1;
+    each([&](Program& p, const Side&, Figures&) { cpu1.push_back(p.cpuSeconds()); });
+    std::this_thread::sleep_for(std::chrono::seconds(options.seconds));
+    for (std::size_t i = 0; i < sides.size(); ++i) {
+      figures[i].waitCpuPercent = (programs[i]->cpuSeconds() - cpu1[i]) * 100.0 / options.seconds;
+      programs[i]->settle(20, 100);
+    }
+    each([&](Program& p, const Side& s, Figures& f) {
+      if (!s.d.autoScroll) return;
+      p.type(keys::ctrlS);
+      for (int i = 0; i < 3; ++i) p.type(keys::insert);
+      const double cpu2 = p.cpuSeconds();
+      p.settle(options.seconds * 1000 + 100, options.seconds * 1000, &f.scrollBursts);
+      f.scrollCpuPercent = (p.cpuSeconds() - cpu2) * 100.0 / options.seconds;
+      p.type(s.d.home(p));  // stops the run and goes back to the top
+    });
+  }
+  each([](Program& p, const Side& s, Figures& f) {
+    f.unknown = p.screen().unknown();
+    f.sessionPeakKiB = p.peakResidentKiB();
+    p.quit(s.d.quit);
   });
-  each([](Program& p, Side& s) {
-    s.f.unknown = p.screen().unknown();
-    s.f.peakKiB = p.quit(s.d.quit);
-  });
+}
+
+}  // namespace
+
+void measure(const std::vector<Side>& sides, const std::vector<Document>& documents,
+             const std::vector<std::string>& floorArgv, const RunOptions& options, Floor& floor,
+             std::vector<std::vector<Figures>>& figures) {
+  figures.assign(documents.size(), std::vector<Figures>(sides.size()));
+  for (std::size_t d = 0; d < documents.size(); ++d)
+    measureDocument(sides, documents[d], floorArgv, options, floor, figures[d]);
 }
 
 }  // namespace tildeshow::bench
