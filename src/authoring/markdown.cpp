@@ -112,10 +112,11 @@ struct Heading {
   Cells text;
 };
 
-struct OutLine {
+// Output lines: their text one after the other, each ended by "\n".
+struct Output {
   std::string text;
-  std::vector<MarkdownPlace> places;  // one per character of text
-  uint32_t sourceLine = 0;
+  OutputPlaces places;
+  std::vector<uint32_t> sourceLines;
 };
 
 struct Table {
@@ -169,13 +170,13 @@ class Renderer {
   size_t ruleRoom() const { return std::min(available(), kLineCells - 1); }
   Cells prefix(bool blank);
   void emitLine(const Cells& content, char label = 0, bool blank = false);
-  void emitLineTo(std::vector<OutLine>& target, const Cells& line, char label);
+  void emitLineTo(Output& target, const Cells& line, char label);
   std::vector<Cells> wrapRun(const Cells& run) const;
   void emitWrapped(const Cells& text, char label = 0);
   void emitHeading(unsigned level, Cells text);
   void emitVerbatim(const Cells& text, bool cut);
   void emitTable();
-  std::vector<OutLine> menu();
+  Output menu();
 
   std::string_view input_;
   const MarkdownOptions& options_;
@@ -183,7 +184,7 @@ class Renderer {
   size_t width_;
   std::vector<size_t> lineStarts_;
 
-  std::vector<OutLine> lines_;
+  Output lines_;
   std::vector<TransliterationNote> notes_;
   bool needBlank_ = false;
 
@@ -307,7 +308,7 @@ void Renderer::flushInline() {
 }
 
 void Renderer::startBlock() {
-  if (needBlank_ && !lines_.empty()) emitLine({}, 0, true);
+  if (needBlank_ && !lines_.sourceLines.empty()) emitLine({}, 0, true);
   needBlank_ = false;
 }
 
@@ -344,16 +345,18 @@ void Renderer::emitLine(const Cells& content, char label, bool blank) {
 
 // Colour codes go in where the colour changes, the body colour back at the
 // end; a tilde of the text is the markup's literal "~~".
-void Renderer::emitLineTo(std::vector<OutLine>& target, const Cells& line, char label) {
-  OutLine out;
-  auto add = [&](std::string_view text, MarkdownPlace place) {
-    out.text += text;
-    const auto characters = std::count_if(text.begin(), text.end(), [](char byte) {
-      return (static_cast<uint8_t>(byte) & 0xC0) != 0x80;
-    });
-    out.places.insert(out.places.end(), static_cast<size_t>(characters), place);
+void Renderer::emitLineTo(Output& out, const Cells& line, char label) {
+  out.places.startLine();
+  uint32_t sourceLine = 0;
+  // Markup is ASCII: a character a byte.
+  auto add = [&](std::string_view markup, MarkdownPlace place) {
+    out.text += markup;
+    for (size_t k = 0; k < markup.size(); ++k) out.places.add(place);
   };
-  if (label != 0) add(std::string{'~', '#', label}, {});
+  if (label != 0) {
+    const char marker[] = {'~', '#', label};
+    add({marker, sizeof marker}, {});
+  }
   // Markup after the 80th cell is never read: a line that fills the row
   // shows its last cell in the body colour rather than leave its colour set.
   const bool fills = line.size() >= kLineCells && line.back().colour != theme_.body;
@@ -368,14 +371,14 @@ void Renderer::emitLineTo(std::vector<OutLine>& target, const Cells& line, char 
     if (cell.c == U'~') {
       add("~~", cell.place);
     } else {
-      std::string utf8;
-      utf8::append(utf8, cell.c);
-      add(utf8, cell.place);
+      utf8::append(out.text, cell.c);
+      out.places.add(cell.place);
     }
-    if (out.sourceLine == 0) out.sourceLine = cell.place.line;
+    if (sourceLine == 0) sourceLine = cell.place.line;
   }
   if (current != theme_.body) add(colourCode(theme_.body), {});
-  target.push_back(std::move(out));
+  out.text += '\n';
+  out.sourceLines.push_back(sourceLine);
 }
 
 // A line at a time: one that would fill the row and end in a colour of its
@@ -427,7 +430,7 @@ void Renderer::emitHeading(unsigned level, Cells text) {
   if (level <= 2 && headings_.size() < kLabelCount) {
     label = kLabelChars[headings_.size()];
     headings_.push_back({label, level, text});
-    headingLines_.push_back(lines_.size());
+    headingLines_.push_back(lines_.sourceLines.size());
   }
   size_t longest = 0;
   for (const Cells& line : wrapRun(text)) {
@@ -781,8 +784,8 @@ int Renderer::text(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size) {
   return 0;
 }
 
-std::vector<OutLine> Renderer::menu() {
-  std::vector<OutLine> lines;
+Output Renderer::menu() {
+  Output lines;
   if (headings_.empty()) return lines;
   for (const Heading& h : headings_) {
     const std::string key = h.label == '0' ? "F10" : std::string{'F', h.label};
@@ -799,7 +802,9 @@ std::vector<OutLine> Renderer::menu() {
     }
     emitLineTo(lines, cells, 0);
   }
-  lines.push_back({});
+  lines.places.startLine();
+  lines.text += '\n';
+  lines.sourceLines.push_back(0);
   return lines;
 }
 
@@ -827,24 +832,23 @@ RenderedMarkdown Renderer::run() {
     return result;
   }
 
-  std::vector<OutLine> all = menu();
-  const size_t menuLines = all.size();
+  // The menu goes before the body, which is only moved to make room.
+  const Output menuLines = menu();
   for (size_t line : headingLines_)
-    result.labelLines.push_back(static_cast<uint32_t>(line + menuLines));
-  all.insert(all.end(), std::make_move_iterator(lines_.begin()),
-             std::make_move_iterator(lines_.end()));
-  if (!all.empty()) {
+    result.labelLines.push_back(static_cast<uint32_t>(line + menuLines.sourceLines.size()));
+  result.source = std::move(lines_.text);
+  result.places = std::move(lines_.places);
+  result.sourceLines = std::move(lines_.sourceLines);
+  std::string opening;
+  if (!menuLines.sourceLines.empty() || !result.sourceLines.empty()) {
     // The opening colour: the viewer sets it at start-up and on every return to the top.
-    const std::string opening = colourCode(theme_.body);
-    all.front().text.insert(0, opening);
-    all.front().places.insert(all.front().places.begin(), opening.size(), MarkdownPlace{});
+    opening = colourCode(theme_.body);
   }
-  for (OutLine& line : all) {
-    result.source += line.text;
-    result.source += '\n';
-    result.sourceLines.push_back(line.sourceLine);
-    result.places.push_back(std::move(line.places));
-  }
+  result.source.insert(0, opening + menuLines.text);
+  result.places.prepend(menuLines.places);
+  result.places.openFirstLine(static_cast<uint32_t>(opening.size()));
+  result.sourceLines.insert(result.sourceLines.begin(), menuLines.sourceLines.begin(),
+                            menuLines.sourceLines.end());
 
   if (options_.title) {
     result.title = *options_.title;
@@ -861,12 +865,76 @@ RenderedMarkdown Renderer::run() {
 
 }  // namespace
 
+void OutputPlaces::startLine() {
+  firstRun_.push_back(static_cast<uint32_t>(runs_.size()));
+  lineChars_.push_back(0);
+}
+
+void OutputPlaces::add(MarkdownPlace place) {
+  const uint32_t column = ++lineChars_.back();
+  if (runs_.size() > firstRun_.back()) {
+    Run& run = runs_.back();
+    const uint32_t k = column - run.column;  // the character's index in the run
+    if (run.place.line == 0) {
+      if (place.line == 0) return;
+    } else if (place.line == run.place.line) {
+      if (k > run.held && place.column == run.place.column + (k - run.held)) return;
+      // Every character so far stands at the run's place: so may this one.
+      if (k == run.held + 1 && place.column == run.place.column) {
+        run.held = k;
+        return;
+      }
+    }
+  }
+  runs_.push_back({column, place, 0});
+}
+
+void OutputPlaces::openFirstLine(uint32_t count) {
+  if (count == 0 || firstRun_.empty()) return;
+  const auto lineEnd = firstRun_.size() > 1 ? runs_.begin() + firstRun_[1] : runs_.end();
+  for (auto run = runs_.begin() + firstRun_[0]; run != lineEnd; ++run) run->column += count;
+  runs_.insert(runs_.begin() + firstRun_[0], Run{1, {}, 0});
+  for (size_t line = 1; line < firstRun_.size(); ++line) ++firstRun_[line];
+  lineChars_[0] += count;
+}
+
+void OutputPlaces::prepend(const OutputPlaces& lines) {
+  const auto shift = static_cast<uint32_t>(lines.runs_.size());
+  for (uint32_t& first : firstRun_) first += shift;
+  runs_.insert(runs_.begin(), lines.runs_.begin(), lines.runs_.end());
+  firstRun_.insert(firstRun_.begin(), lines.firstRun_.begin(), lines.firstRun_.end());
+  lineChars_.insert(lineChars_.begin(), lines.lineChars_.begin(), lines.lineChars_.end());
+}
+
+MarkdownPlace OutputPlaces::at(uint32_t line, uint32_t column) const {
+  if (line == 0 || line > firstRun_.size()) return {};
+  const size_t first = firstRun_[line - 1];
+  const size_t end = line < firstRun_.size() ? firstRun_[line] : runs_.size();
+  column = std::min(column, lineChars_[line - 1]);
+  if (column == 0) return {};
+  // The last run that starts at or before the column, then back to one
+  // of the Markdown's own.
+  size_t k = static_cast<size_t>(
+      std::upper_bound(runs_.begin() + static_cast<std::ptrdiff_t>(first),
+                       runs_.begin() + static_cast<std::ptrdiff_t>(end), column,
+                       [](uint32_t c, const Run& run) { return c < run.column; }) -
+      runs_.begin());
+  for (; k > first; --k) {
+    const Run& run = runs_[k - 1];
+    if (run.place.line == 0) {
+      column = run.column - 1;  // the character before the run, if the line has one
+      continue;
+    }
+    const uint32_t index = column - run.column;
+    return {run.place.line, run.place.column + (index > run.held ? index - run.held : 0)};
+  }
+  return {};
+}
+
 MarkdownPlace RenderedMarkdown::placeOf(uint32_t line, uint32_t column) const {
-  if (line == 0 || line > places.size()) return {};
-  const std::vector<MarkdownPlace>& row = places[line - 1];
-  for (size_t k = std::min<size_t>(column, row.size()); k >= 1; --k)
-    if (row[k - 1].line != 0) return row[k - 1];
-  return {sourceLines[line - 1], 0};
+  if (line == 0 || line > sourceLines.size()) return {};
+  const MarkdownPlace place = places.at(line, column);
+  return place.line != 0 ? place : MarkdownPlace{sourceLines[line - 1], 0};
 }
 
 RenderedMarkdown renderMarkdown(std::string_view markdown, const MarkdownOptions& options) {

@@ -39,6 +39,37 @@ struct MarkdownPlace {
   friend bool operator==(const MarkdownPlace&, const MarkdownPlace&) = default;
 };
 
+// Where each output character came from, kept as runs rather than one place
+// per character: character k of a run stands at its place's line and column
+// plus k - held (plus nothing while k <= held: a colour code takes the place
+// of the character it colours); a run whose place has no line holds
+// characters the renderer made.
+class OutputPlaces {
+ public:
+  void startLine();
+  // The current line's next character.
+  void add(MarkdownPlace place);
+  // `count` characters the renderer made, before every other of line 1.
+  void openFirstLine(uint32_t count);
+  // Puts `lines` before every line of these.
+  void prepend(const OutputPlaces& lines);
+  // The place of the character at a 1-based line and column (past the
+  // line's end: its last), or of the nearest one before it on its line
+  // that the renderer did not make; none when there is none.
+  MarkdownPlace at(uint32_t line, uint32_t column) const;
+  size_t lineCount() const { return firstRun_.size(); }
+
+ private:
+  struct Run {
+    uint32_t column;  // of the run's first character, 1-based
+    MarkdownPlace place;
+    uint32_t held;
+  };
+  std::vector<Run> runs_;
+  std::vector<uint32_t> firstRun_;   // for every line, the index of its first run
+  std::vector<uint32_t> lineChars_;  // for every line, its characters
+};
+
 struct RenderedMarkdown {
   std::string source;  // tilde markup, UTF-8, every line ending in "\n"
   std::string title;   // UTF-8, at most 80 characters, all with code page 437 forms
@@ -60,8 +91,8 @@ struct RenderedMarkdown {
   // with the line alone.
   MarkdownPlace placeOf(uint32_t line, uint32_t column) const;
 
-  // For placeOf: every output character's place, line by line.
-  std::vector<std::vector<MarkdownPlace>> places;
+  // For placeOf: every output character's place.
+  OutputPlaces places;
 };
 
 RenderedMarkdown renderMarkdown(std::string_view markdown, const MarkdownOptions& options = {});
