@@ -7,6 +7,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "authoring/source_text.h"
 #include "authoring/wrap.h"
 #include "platform/cp437.h"
 #include "platform/pc_machine.h"
@@ -112,11 +113,37 @@ struct Heading {
   Cells text;
 };
 
-// Output lines: their text one after the other, each ended by "\n".
+// Output lines one after the other: as UTF-8, each ended by "\n", or as
+// the stored bytes, each ended by CR LF.
 struct Output {
+  bool stored = false;
+  bool keepPlaces = true;
   std::string text;
+  std::vector<uint8_t> bytes;
   OutputPlaces places;
   std::vector<uint32_t> sourceLines;
+  std::vector<UnshowableCharacter> unshowable;
+
+  void startLine() {
+    if (keepPlaces) places.startLine();
+  }
+  void add(MarkdownPlace place) {
+    if (keepPlaces) places.add(place);
+  }
+  // Markup and other ASCII: a character a byte either way.
+  void addAscii(std::string_view ascii) {
+    if (stored)
+      bytes.insert(bytes.end(), ascii.begin(), ascii.end());
+    else
+      text += ascii;
+  }
+  void addCharacter(char32_t c) {
+    if (!stored) return utf8::append(text, c);
+    const auto byte = cp437FromCodePoint(c);
+    if (!byte) unshowable.push_back({{}, c});
+    bytes.push_back(byte.value_or('?'));
+  }
+  void endLine() { addAscii(stored ? "\r\n" : "\n"); }
 };
 
 struct Table {
@@ -141,6 +168,15 @@ class Renderer {
     lineStarts_.push_back(0);
     for (size_t i = 0; i < input_.size(); ++i)
       if (input_[i] == '\n') lineStarts_.push_back(i + 1);
+    lines_.stored = options.stored;
+    lines_.keepPlaces = options.places;
+    // Prose makes about as many bytes as it has; room for a quarter more
+    // spares the copies of a growing buffer (pages never written cost nothing).
+    const size_t room = input_.size() + input_.size() / 4 + 256;
+    if (options.stored)
+      lines_.bytes.reserve(room);
+    else
+      lines_.text.reserve(room);
   }
 
   RenderedMarkdown run();
@@ -346,12 +382,16 @@ void Renderer::emitLine(const Cells& content, char label, bool blank) {
 // Colour codes go in where the colour changes, the body colour back at the
 // end; a tilde of the text is the markup's literal "~~".
 void Renderer::emitLineTo(Output& out, const Cells& line, char label) {
-  out.places.startLine();
+  out.startLine();
   uint32_t sourceLine = 0;
-  // Markup is ASCII: a character a byte.
+  // A character the code page lacks is told at the last place of the line
+  // so far that is the Markdown's own, else at the line.
+  const size_t firstUnshowable = out.unshowable.size();
+  MarkdownPlace lastPlace;
   auto add = [&](std::string_view markup, MarkdownPlace place) {
-    out.text += markup;
-    for (size_t k = 0; k < markup.size(); ++k) out.places.add(place);
+    out.addAscii(markup);
+    for (size_t k = 0; k < markup.size(); ++k) out.add(place);
+    if (place.line != 0) lastPlace = place;
   };
   if (label != 0) {
     const char marker[] = {'~', '#', label};
@@ -371,14 +411,19 @@ void Renderer::emitLineTo(Output& out, const Cells& line, char label) {
     if (cell.c == U'~') {
       add("~~", cell.place);
     } else {
-      utf8::append(out.text, cell.c);
-      out.places.add(cell.place);
+      if (cell.place.line != 0) lastPlace = cell.place;
+      const size_t before = out.unshowable.size();
+      out.addCharacter(cell.c);
+      out.add(cell.place);
+      if (out.unshowable.size() > before) out.unshowable.back().place = lastPlace;
     }
     if (sourceLine == 0) sourceLine = cell.place.line;
   }
   if (current != theme_.body) add(colourCode(theme_.body), {});
-  out.text += '\n';
+  out.endLine();
   out.sourceLines.push_back(sourceLine);
+  for (size_t k = firstUnshowable; k < out.unshowable.size(); ++k)
+    if (out.unshowable[k].place.line == 0) out.unshowable[k].place = {sourceLine, 0};
 }
 
 // A line at a time: one that would fill the row and end in a colour of its
@@ -786,6 +831,8 @@ int Renderer::text(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size) {
 
 Output Renderer::menu() {
   Output lines;
+  lines.stored = options_.stored;
+  lines.keepPlaces = options_.places;
   if (headings_.empty()) return lines;
   for (const Heading& h : headings_) {
     const std::string key = h.label == '0' ? "F10" : std::string{'F', h.label};
@@ -802,8 +849,8 @@ Output Renderer::menu() {
     }
     emitLineTo(lines, cells, 0);
   }
-  lines.places.startLine();
-  lines.text += '\n';
+  lines.startLine();
+  lines.endLine();
   lines.sourceLines.push_back(0);
   return lines;
 }
@@ -836,15 +883,24 @@ RenderedMarkdown Renderer::run() {
   const Output menuLines = menu();
   for (size_t line : headingLines_)
     result.labelLines.push_back(static_cast<uint32_t>(line + menuLines.sourceLines.size()));
-  result.source = std::move(lines_.text);
-  result.places = std::move(lines_.places);
-  result.sourceLines = std::move(lines_.sourceLines);
   std::string opening;
-  if (!menuLines.sourceLines.empty() || !result.sourceLines.empty()) {
+  if (!menuLines.sourceLines.empty() || !lines_.sourceLines.empty()) {
     // The opening colour: the viewer sets it at start-up and on every return to the top.
     opening = colourCode(theme_.body);
   }
-  result.source.insert(0, opening + menuLines.text);
+  if (options_.stored) {
+    result.stored = std::move(lines_.bytes);
+    result.stored.insert(result.stored.begin(), menuLines.bytes.begin(), menuLines.bytes.end());
+    result.stored.insert(result.stored.begin(), opening.begin(), opening.end());
+  } else {
+    result.source = std::move(lines_.text);
+    result.source.insert(0, opening + menuLines.text);
+  }
+  result.unshowable = menuLines.unshowable;
+  result.unshowable.insert(result.unshowable.end(), lines_.unshowable.begin(),
+                           lines_.unshowable.end());
+  result.places = std::move(lines_.places);
+  result.sourceLines = std::move(lines_.sourceLines);
   result.places.prepend(menuLines.places);
   result.places.openFirstLine(static_cast<uint32_t>(opening.size()));
   result.sourceLines.insert(result.sourceLines.begin(), menuLines.sourceLines.begin(),

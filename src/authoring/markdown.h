@@ -30,6 +30,12 @@ struct MarkdownOptions {
   int width = 80;                    // 20 to 80: paragraphs, tables and rules fit in it
   Theme theme;                       // the colours
   std::optional<std::string> title;  // given: used as it is; else the first heading's text
+  // The output as an image stores it (RenderedMarkdown::stored) rather than
+  // as UTF-8 (source), so that a document is made without both at once.
+  bool stored = false;
+  // Whether every output character's place is kept (placeOf): not needed
+  // unless a character of the output has to be traced to the Markdown.
+  bool places = true;
 };
 
 // A place in the Markdown; 1-based, 0 where there is none.
@@ -70,9 +76,20 @@ class OutputPlaces {
   std::vector<uint32_t> lineChars_;  // for every line, its characters
 };
 
+// A character of the output that code page 437 does not have.
+struct UnshowableCharacter {
+  MarkdownPlace place;  // as placeOf gives it
+  char32_t codePoint;
+};
+
 struct RenderedMarkdown {
   std::string source;  // tilde markup, UTF-8, every line ending in "\n"
-  std::string title;   // UTF-8, at most 80 characters, all with code page 437 forms
+  // With MarkdownOptions::stored, in place of `source`: the same as code
+  // page 437 bytes, every line ending in CR LF; a character the code page
+  // lacks is "?" and listed here, in output order.
+  std::vector<uint8_t> stored;
+  std::vector<UnshowableCharacter> unshowable;
+  std::string title;  // UTF-8, at most 80 characters, all with code page 437 forms
   // For every output line, the Markdown line it shows (the first one, when
   // it shows several; a menu entry, its heading's line); 0 for lines the
   // renderer made (rules, blank lines, table borders).

@@ -329,10 +329,16 @@ class Preparer {
         result_.diagnostics.push_back({Severity::error, 0, 0, error});
       markdownOptions.theme = theme.theme;
     }
-    const RenderedMarkdown rendered = renderMarkdown(
+    // The renderer writes the stored text itself; the places of its
+    // characters are asked for (by rendering again) only if the markup
+    // check finds something to tell, which Markdown's own markup never
+    // gives in practice.
+    const std::string_view source =
         utf8 ? std::string_view(reinterpret_cast<const char*>(bytes_.data()), bytes_.size())
-             : std::string_view(markdown),
-        markdownOptions);
+             : std::string_view(markdown);
+    markdownOptions.stored = true;
+    markdownOptions.places = false;
+    RenderedMarkdown rendered = renderMarkdown(source, markdownOptions);
     if (!rendered.error.empty()) {
       report(Severity::error, {}, rendered.error);
       return std::nullopt;
@@ -342,33 +348,30 @@ class Preparer {
       if (invalidUtf8_ && note.codePoint == 0xFFFD) continue;
       reportForm({note.line, note.column}, note.codePoint, note.form, note.cp437);
     }
-    // Each output character is at least one byte of UTF-8, and each line
-    // end one byte that becomes two.
-    result_.text.reserve(rendered.source.size() + rendered.sourceLines.size());
+    for (const UnshowableCharacter& c : rendered.unshowable)
+      report(Severity::error, {c.place.line, c.place.column},
+             "the Markdown renderer made " + describeCodePoint(c.codePoint) +
+                 ", which code page 437 does not have");
+    result_.text = std::move(rendered.stored);
+    std::optional<RenderedMarkdown> placed;
     uint32_t outputLine = 0;
-    Line& line = line_;
-    for (size_t at = 0; at < rendered.source.size();) {
-      size_t end = rendered.source.find('\n', at);
-      if (end == std::string::npos) end = rendered.source.size();
+    for (size_t at = 0; at < result_.text.size();) {
+      size_t end = at;
+      while (end < result_.text.size() && result_.text[end] != kCr) ++end;
       ++outputLine;
-      line.clear();
-      uint32_t column = 0;
-      for (size_t i = at; i < end;) {
-        const utf8::Decoded c = utf8::decode(std::string_view(rendered.source), i);
-        const char32_t codePoint = c.length == 0 ? U'\uFFFD' : c.codePoint;
-        i += c.length == 0 ? 1 : static_cast<size_t>(c.length);
-        const MarkdownPlace place = rendered.placeOf(outputLine, ++column);
-        const auto byte = cp437FromCodePoint(codePoint);
-        if (!byte)
-          report(Severity::error, {place.line, place.column},
-                 "the Markdown renderer made " + describeCodePoint(codePoint) +
-                     ", which code page 437 does not have");
-        line.add(byte.value_or('?'), {place.line, place.column});
+      const auto bytes = std::span<const uint8_t>(result_.text).subspan(at, end - at);
+      for (MarkupWarning& warning : markup_.addLine(bytes)) {
+        // Its colours cut by a scroll are no concern of the Markdown's author.
+        if (warning.scrollCut) continue;
+        if (!placed) {
+          markdownOptions.places = true;
+          placed = renderMarkdown(source, markdownOptions);
+        }
+        const MarkdownPlace place = placed->placeOf(outputLine, warning.column);
+        warning.line = place.line;
+        warning.column = warning.column <= bytes.size() ? place.column : 0;
       }
-      const MarkdownPlace last = rendered.placeOf(outputLine, column + 1);
-      line.end = {last.line, 0};
-      storeLine(line);
-      at = end + 1;
+      at = end + 2;  // past the CR LF
     }
     return rendered.title;
   }
