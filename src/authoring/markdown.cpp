@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <span>
 #include <unordered_map>
 
 #include "authoring/source_text.h"
@@ -32,8 +33,9 @@ struct Cell {
   MarkdownPlace place;
 };
 using Cells = std::vector<Cell>;
+using CellSpan = std::span<const Cell>;
 
-std::u32string charsOf(const Cells& cells, size_t from = 0, size_t to = SIZE_MAX) {
+std::u32string charsOf(CellSpan cells, size_t from = 0, size_t to = SIZE_MAX) {
   std::u32string s;
   to = std::min(to, cells.size());
   for (size_t i = from; i < to; ++i) s += cells[i].c;
@@ -195,6 +197,7 @@ class Renderer {
   std::string decodeAttribute(const MD_ATTRIBUTE& attribute) const;
   uint8_t colour() const { return colours_.empty() ? theme_.body : colours_.back(); }
   void beginInline(uint8_t base);
+  void endInline();
   Cells takeInline();
   void flushInline();
   void startBlock();
@@ -204,10 +207,10 @@ class Renderer {
   // Rules and table lines end in their own colour: they stop short of the
   // 80th cell, so that the body colour after them is still read.
   size_t ruleRoom() const { return std::min(available(), kLineCells - 1); }
-  Cells prefix(bool blank);
-  void emitLine(const Cells& content, char label = 0, bool blank = false);
+  void addPrefix(bool blank, Cells& line);
+  void emitLine(CellSpan content, char label = 0, bool blank = false);
   void emitLineTo(Output& target, const Cells& line, char label);
-  std::vector<Cells> wrapRun(const Cells& run) const;
+  std::vector<CellSpan> wrapRun(CellSpan run) const;
   void emitWrapped(const Cells& text, char label = 0);
   void emitHeading(unsigned level, Cells text);
   void emitVerbatim(const Cells& text, bool cut);
@@ -230,6 +233,7 @@ class Renderer {
   std::vector<Link> links_;
   Cells inline_;
   bool inlineActive_ = false;
+  Cells line_;      // the line emitLine makes
   Cells verbatim_;  // a code or HTML block's text, line ends included
   bool inCode_ = false;
   bool inHtml_ = false;
@@ -261,15 +265,13 @@ MarkdownPlace Renderer::nullPlace(const char* text, const Cells& into) const {
 }
 
 void Renderer::appendChar(char32_t cp, uint8_t colour, MarkdownPlace place, Cells& into) {
-  if (cp >= 0x20 && cp < 0x7F) {
+  // What the code page has stands as it is (transliterate() would say so
+  // too, at the cost of a lookup under its lock).
+  if ((cp >= 0x20 && cp < 0x7F) || cp437FromCodePoint(cp)) {
     into.push_back({cp, colour, place});
     return;
   }
   const Transliteration t = transliterate(cp);
-  if (t.form == CharacterForm::exact) {
-    into.push_back({cp, colour, place});
-    return;
-  }
   notes_.push_back({place.line, place.column, cp, t.form, t.cp437});
   for (char byte : t.cp437) {
     const uint8_t b = static_cast<uint8_t>(byte);
@@ -329,10 +331,14 @@ void Renderer::beginInline(uint8_t base) {
   inlineActive_ = true;
 }
 
-Cells Renderer::takeInline() {
+void Renderer::endInline() {
   inlineActive_ = false;
   colours_.clear();
   links_.clear();
+}
+
+Cells Renderer::takeInline() {
+  endInline();
   return std::move(inline_);
 }
 
@@ -340,7 +346,10 @@ Cells Renderer::takeInline() {
 // where the item's next block begins, or with the item.
 void Renderer::flushInline() {
   if (!inlineActive_) return;
-  emitWrapped(takeInline());
+  // Written out where it is, so that its buffer serves the next text too.
+  endInline();
+  emitWrapped(inline_);
+  inline_.clear();
 }
 
 void Renderer::startBlock() {
@@ -354,8 +363,8 @@ size_t Renderer::prefixWidth() const {
   return std::min(cells, width_ - kLeastTextCells);
 }
 
-Cells Renderer::prefix(bool blank) {
-  Cells p;
+// The containers' marks before a line's text, in `p`.
+void Renderer::addPrefix(bool blank, Cells& p) {
   for (Container& c : containers_) {
     if (c.quote) {
       p.push_back({U'│', theme_.quote, {}});
@@ -368,11 +377,13 @@ Cells Renderer::prefix(bool blank) {
     }
   }
   p.resize(std::min(p.size(), width_ - kLeastTextCells));
-  return p;
 }
 
-void Renderer::emitLine(const Cells& content, char label, bool blank) {
-  Cells line = prefix(blank);
+void Renderer::emitLine(CellSpan content, char label, bool blank) {
+  // One buffer for every line: a line is made and written out at once.
+  Cells& line = line_;
+  line.clear();
+  addPrefix(blank, line);
   line.insert(line.end(), content.begin(), content.end());
   if (content.empty())  // no indent before nothing
     while (!line.empty() && line.back().c == U' ') line.pop_back();
@@ -428,20 +439,22 @@ void Renderer::emitLineTo(Output& out, const Cells& line, char label) {
 
 // A line at a time: one that would fill the row and end in a colour of its
 // own (whose end the viewer would never read) breaks a cell earlier.
-std::vector<Cells> Renderer::wrapRun(const Cells& run) const {
+std::vector<CellSpan> Renderer::wrapRun(CellSpan run) const {
   const size_t room = available();
   const size_t prefixCells = width_ - room;
   const std::u32string chars = charsOf(run);
-  std::vector<Cells> lines;
+  std::vector<CellSpan> lines;
   size_t from = 0;
   do {
-    const std::u32string_view rest = std::u32string_view(chars).substr(from);
+    std::u32string_view rest = std::u32string_view(chars).substr(from);
+    // A line's break is found within its room and the character after it,
+    // unless the line starts with spaces, which may all be indent.
+    if (!rest.empty() && rest.front() != U' ') rest = rest.substr(0, room + 1);
     WrappedLine piece = wrapCells(rest, static_cast<int>(room), 0).front();
     if (piece.to > piece.from && prefixCells + piece.to - piece.from >= kLineCells &&
         run[from + piece.to - 1].colour != theme_.body)
       piece = wrapCells(rest, static_cast<int>(room) - 1, 0).front();
-    lines.emplace_back(run.begin() + static_cast<std::ptrdiff_t>(from + piece.from),
-                       run.begin() + static_cast<std::ptrdiff_t>(from + piece.to));
+    lines.push_back(run.subspan(from + piece.from, piece.to - piece.from));
     from += piece.to;
     while (from < chars.size() && chars[from] == U' ') ++from;
   } while (from < chars.size());
@@ -453,9 +466,8 @@ void Renderer::emitWrapped(const Cells& text, char label) {
   for (;;) {
     size_t end = start;
     while (end < text.size() && text[end].c != kHardBreak) ++end;
-    const Cells run(text.begin() + static_cast<std::ptrdiff_t>(start),
-                    text.begin() + static_cast<std::ptrdiff_t>(end));
-    for (const Cells& line : wrapRun(run)) {
+    const CellSpan run = CellSpan(text).subspan(start, end - start);
+    for (const CellSpan line : wrapRun(run)) {
       emitLine(line, label);
       label = 0;
     }
@@ -478,7 +490,7 @@ void Renderer::emitHeading(unsigned level, Cells text) {
     headingLines_.push_back(lines_.sourceLines.size());
   }
   size_t longest = 0;
-  for (const Cells& line : wrapRun(text)) {
+  for (const CellSpan line : wrapRun(text)) {
     emitLine(line, label);
     label = 0;
     longest = std::max(longest, line.size());
@@ -510,7 +522,7 @@ void Renderer::emitVerbatim(const Cells& text, bool cut) {
       }
       emitLine(line);
     } else {
-      for (const Cells& piece : wrapRun(line)) emitLine(piece);
+      for (const CellSpan piece : wrapRun(line)) emitLine(piece);
     }
     start = end + 1;
   }

@@ -72,8 +72,8 @@ void markLabels(std::span<const uint8_t> bytes, std::array<bool, 256>& marked) {
 class Checker {
  public:
   using Jumps = std::vector<std::pair<size_t, uint8_t>>;
-  Checker(const Line& line, std::vector<MarkupWarning>& warnings, Jumps& jumps)
-      : line_(line), warnings_(warnings), jumps_(jumps) {}
+  Checker(const Line& line, bool scrollCuts, std::vector<MarkupWarning>& warnings, Jumps& jumps)
+      : line_(line), scrollCuts_(scrollCuts), warnings_(warnings), jumps_(jumps) {}
 
   void run() { checkLine(line_); }
 
@@ -150,7 +150,7 @@ class Checker {
       // steps; a long text crosses one wherever it stands.
       size_t head = length;
       if (c == kSlash) head = std::min<size_t>(length, byteAt(p + 2) == kOpenBrace ? 3 : 4);
-      checkScrollCut(line, p, head);
+      if (scrollCuts_) checkScrollCut(line, p, head);
       p += length;
     }
   }
@@ -227,6 +227,7 @@ class Checker {
   }
 
   const Line& line_;
+  bool scrollCuts_;
   std::vector<MarkupWarning>& warnings_;
   Jumps& jumps_;
 };
@@ -237,7 +238,7 @@ std::span<MarkupWarning> MarkupChecker::addLine(std::span<const uint8_t> line,
                                                 std::span<const uint32_t> sourceColumns) {
   markLabels(line, marked_);
   const size_t first = warnings_.size();
-  Checker(Line{line, sourceColumns, ++lines_}, warnings_, jumps_).run();
+  Checker(Line{line, sourceColumns, ++lines_}, scrollCuts_, warnings_, jumps_).run();
   return std::span(warnings_).subspan(first);
 }
 

@@ -32,6 +32,9 @@ std::vector<MarkupWarning> checkMarkup(std::span<const uint8_t> text,
 // only known to be unmarked once every line is in: finish() says.
 class MarkupChecker {
  public:
+  // scrollCuts: whether sequences that a scroll to the right cuts are told.
+  explicit MarkupChecker(bool scrollCuts = true) : scrollCuts_(scrollCuts) {}
+
   // line: the next line, without its CR LF. A warning's column is the
   // column given for its byte (empty: the byte's own, 1-based). Returns the
   // line's warnings, which the caller may place elsewhere.
@@ -45,6 +48,7 @@ class MarkupChecker {
   // Jumps to digit labels: the index of each one's warning, and its label.
   std::vector<std::pair<size_t, uint8_t>> jumps_;
   std::array<bool, 256> marked_{};
+  bool scrollCuts_;
   uint32_t lines_ = 0;
 };
 

@@ -70,6 +70,9 @@ class Preparer {
     result_.markdown = options_.format == SourceFormat::markdown ||
                        (options_.format == SourceFormat::automatic &&
                         (endsWith(fileName_, ".md") || endsWith(fileName_, ".markdown")));
+    // The renderer sets colours in mid-line, where a scroll may cut them;
+    // the author of the Markdown can do nothing about that.
+    markup_ = MarkupChecker(!result_.markdown);
     const bool utf8 = decideEncoding();
     std::optional<std::string> headingTitle;
     if (result_.markdown) {
@@ -361,8 +364,6 @@ class Preparer {
       ++outputLine;
       const auto bytes = std::span<const uint8_t>(result_.text).subspan(at, end - at);
       for (MarkupWarning& warning : markup_.addLine(bytes)) {
-        // Its colours cut by a scroll are no concern of the Markdown's author.
-        if (warning.scrollCut) continue;
         if (!placed) {
           markdownOptions.places = true;
           placed = renderMarkdown(source, markdownOptions);
@@ -397,9 +398,6 @@ class Preparer {
     Place firstCut;
     for (const MarkupWarning& warning : markup_.finish()) {
       const Place place{warning.line, warning.column};
-      // The renderer sets colours in mid-line, where a scroll may cut
-      // them; the author of the Markdown can do nothing about that.
-      if (warning.scrollCut && result_.markdown) continue;
       if (warning.scrollCut && options_.summarizeScrollCuts) {
         if (scrollCuts++ == 0) firstCut = place;
         continue;
