@@ -169,7 +169,7 @@ class Renderer {
         width_(static_cast<size_t>(std::clamp(options.width, kMinWrapWidth, kMaxWrapWidth))) {
     lineStarts_.push_back(0);
     for (size_t i = 0; i < input_.size(); ++i)
-      if (input_[i] == '\n') lineStarts_.push_back(i + 1);
+      if (input_[i] == '\n') lineStarts_.push_back(static_cast<uint32_t>(i + 1));
     lines_.stored = options.stored;
     lines_.keepPlaces = options.places;
     // Prose makes about as many bytes as it has; room for a quarter more
@@ -221,7 +221,7 @@ class Renderer {
   const MarkdownOptions& options_;
   const Theme& theme_;
   size_t width_;
-  std::vector<size_t> lineStarts_;
+  std::vector<uint32_t> lineStarts_;  // md4c takes at most 4 GiB
 
   Output lines_;
   std::vector<TransliterationNote> notes_;
