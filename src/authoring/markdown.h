@@ -63,7 +63,6 @@ class OutputPlaces {
   // line's end: its last), or of the nearest one before it on its line
   // that the renderer did not make; none when there is none.
   MarkdownPlace at(uint32_t line, uint32_t column) const;
-  size_t lineCount() const { return firstRun_.size(); }
 
  private:
   struct Run {

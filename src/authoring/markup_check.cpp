@@ -72,10 +72,10 @@ void markLabels(std::span<const uint8_t> bytes, std::array<bool, 256>& marked) {
 class Checker {
  public:
   using Jumps = std::vector<std::pair<size_t, uint8_t>>;
-  Checker(const Line& line, bool scrollCuts, std::vector<MarkupWarning>& warnings, Jumps& jumps)
-      : line_(line), scrollCuts_(scrollCuts), warnings_(warnings), jumps_(jumps) {}
+  Checker(bool scrollCuts, std::vector<MarkupWarning>& warnings, Jumps& jumps)
+      : scrollCuts_(scrollCuts), warnings_(warnings), jumps_(jumps) {}
 
-  void run() { checkLine(line_); }
+  void run(const Line& line) { checkLine(line); }
 
  private:
   void warn(const Line& line, size_t at, std::string message, bool scrollCut = false) {
@@ -226,7 +226,6 @@ class Checker {
            true);
   }
 
-  const Line& line_;
   bool scrollCuts_;
   std::vector<MarkupWarning>& warnings_;
   Jumps& jumps_;
@@ -238,7 +237,7 @@ std::span<MarkupWarning> MarkupChecker::addLine(std::span<const uint8_t> line,
                                                 std::span<const uint32_t> sourceColumns) {
   markLabels(line, marked_);
   const size_t first = warnings_.size();
-  Checker(Line{line, sourceColumns, ++lines_}, scrollCuts_, warnings_, jumps_).run();
+  Checker(scrollCuts_, warnings_, jumps_).run(Line{line, sourceColumns, ++lines_});
   return std::span(warnings_).subspan(first);
 }
 
