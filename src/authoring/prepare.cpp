@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <numeric>
 #include <string>
 
 #include "authoring/markdown.h"
@@ -85,10 +86,7 @@ class Preparer {
     }
     reportMarkup();
     makeTitle(headingTitle);
-    std::stable_sort(result_.diagnostics.begin(), result_.diagnostics.end(),
-                     [](const Diagnostic& a, const Diagnostic& b) {
-                       return a.line != b.line ? a.line < b.line : a.column < b.column;
-                     });
+    sortByPlace(result_.diagnostics);
     return std::move(result_);
   }
 
@@ -470,6 +468,34 @@ class Preparer {
       return;
     }
     result_.title = std::move(bytes);
+  }
+
+  // In the order of their places, ties as they were found. A source may
+  // have a warning every few words: the order is found over indices and the
+  // diagnostics are moved into it in place, where std::stable_sort would
+  // take a buffer of as many diagnostics again.
+  static void sortByPlace(std::vector<Diagnostic>& diagnostics) {
+    std::vector<uint32_t> order(diagnostics.size());  // order[i]: the one that goes to i
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+      const Diagnostic& x = diagnostics[a];
+      const Diagnostic& y = diagnostics[b];
+      return x.line != y.line ? x.line < y.line : x.column < y.column;
+    });
+    // A cycle at a time; a place whose diagnostic is in it points at itself.
+    for (uint32_t start = 0; start < order.size(); ++start) {
+      if (order[start] == start) continue;
+      Diagnostic first = std::move(diagnostics[start]);
+      uint32_t at = start;
+      while (order[at] != start) {
+        const uint32_t from = order[at];
+        diagnostics[at] = std::move(diagnostics[from]);
+        order[at] = at;
+        at = from;
+      }
+      diagnostics[at] = std::move(first);
+      order[at] = at;
+    }
   }
 
   std::span<const uint8_t> bytes_;
