@@ -394,13 +394,16 @@ class Preparer {
   void reportMarkup() {
     uint32_t scrollCuts = 0;
     Place firstCut;
-    for (const MarkupWarning& warning : markup_.finish()) {
+    for (MarkupWarning& warning : markup_.finish()) {
       const Place place{warning.line, warning.column};
-      if (warning.scrollCut && options_.summarizeScrollCuts) {
-        if (scrollCuts++ == 0) firstCut = place;
-        continue;
+      if (!(warning.scrollCut && options_.summarizeScrollCuts)) {
+        report(Severity::warning, place, warning.message);
+      } else if (scrollCuts++ == 0) {
+        firstCut = place;
       }
-      report(Severity::warning, place, warning.message);
+      // Each message is let go once told, so that a text with a warning on
+      // every line does not hold them all twice.
+      std::string().swap(warning.message);
     }
     if (scrollCuts > 0)
       report(Severity::warning, firstCut,
