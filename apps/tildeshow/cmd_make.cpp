@@ -47,7 +47,8 @@ int runMake(const MakeOptions& options) {
 
   const std::string defaultTitle =
       std::filesystem::path(fromStdin ? output : options.input).filename().string();
-  const PreparedSource prepared =
+  // The source is let go once read: only the text made from it goes on.
+  PreparedSource prepared =
       prepareText(readSourceText(options.input), inputName, defaultTitle, options.document, true);
   if (options.emitSource) {
     printDiagnostics(prepared, stderr);
@@ -62,10 +63,12 @@ int runMake(const MakeOptions& options) {
     }
     return 0;
   }
-  const SourceImage built = imageOf(prepared, inputName, options.document, options.notice);
+  SourceImage built = imageOf(std::move(prepared), inputName, options.document, options.notice);
   printDiagnostics(built.diagnostics);
   if (built.refused()) return 2;
 
+  // The page is made first: a refused page leaves no image behind either.
+  const std::string page = options.html ? htmlPageOf(built.bytes) : std::string();
   std::vector<uint8_t> file;
   if (options.native) {
     // A self-displaying file that makes another keeps only its viewer part.
@@ -74,10 +77,8 @@ int runMake(const MakeOptions& options) {
     const auto trailer = nativeTrailer(static_cast<uint32_t>(built.bytes.size()));
     file.insert(file.end(), trailer.begin(), trailer.end());
   } else {
-    file = built.bytes;
+    file = std::move(built.bytes);
   }
-  // The page is made first: a refused page leaves no image behind either.
-  const std::string page = options.html ? htmlPageOf(built.bytes) : std::string();
   writeOutput(output, file, options.native);
   if (options.html)
     writeOutput(htmlPathBeside(output), std::vector<uint8_t>(page.begin(), page.end()), false);

@@ -27,16 +27,18 @@ PreparedSource prepareText(const std::vector<uint8_t>& source, const std::string
   return prepareSource(source, name, authoring);
 }
 
-SourceImage imageOf(const PreparedSource& prepared, const std::string& name,
+SourceImage imageOf(PreparedSource prepared, const std::string& name,
                     const SourceImageOptions& options, const std::string& notice) {
   SourceImage made;
-  for (const Diagnostic& diagnostic : prepared.diagnostics)
-    made.diagnostics.push_back(diagnostic.text);
-  if (prepared.failed()) return made;
+  const bool failed = prepared.failed();
+  made.diagnostics.reserve(prepared.diagnostics.size());
+  for (Diagnostic& diagnostic : prepared.diagnostics)
+    made.diagnostics.push_back(std::move(diagnostic.text));
+  if (failed) return made;
 
   ImageSource image;
-  image.text = prepared.text;
-  image.title = prepared.title;
+  image.text = std::move(prepared.text);
+  image.title = std::move(prepared.title);
   if (!notice.empty()) {
     const AuthoringOptions authoring = authoringOptionsOf(options.source);
     const SourceText words =

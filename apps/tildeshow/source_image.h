@@ -40,9 +40,10 @@ struct SourceImage {
   bool refused() const { return bytes.empty(); }
 };
 
-// The image of a prepared text. `notice` is a file of the publisher's words
-// (empty: our own). A text that does not fit adds its error line.
-SourceImage imageOf(const PreparedSource& prepared, const std::string& name,
+// The image of a prepared text, which it takes apart (its text becomes the
+// image's). `notice` is a file of the publisher's words (empty: our own). A
+// text that does not fit adds its error line.
+SourceImage imageOf(PreparedSource prepared, const std::string& name,
                     const SourceImageOptions& options, const std::string& notice = "");
 
 // prepareText, then imageOf.

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <mutex>
+#include <span>
 #include <unordered_map>
 
+#include "authoring/source_text.h"
 #include "authoring/wrap.h"
 #include "platform/cp437.h"
 #include "platform/pc_machine.h"
@@ -31,8 +33,9 @@ struct Cell {
   MarkdownPlace place;
 };
 using Cells = std::vector<Cell>;
+using CellSpan = std::span<const Cell>;
 
-std::u32string charsOf(const Cells& cells, size_t from = 0, size_t to = SIZE_MAX) {
+std::u32string charsOf(CellSpan cells, size_t from = 0, size_t to = SIZE_MAX) {
   std::u32string s;
   to = std::min(to, cells.size());
   for (size_t i = from; i < to; ++i) s += cells[i].c;
@@ -112,10 +115,37 @@ struct Heading {
   Cells text;
 };
 
-struct OutLine {
+// Output lines one after the other: as UTF-8, each ended by "\n", or as
+// the stored bytes, each ended by CR LF.
+struct Output {
+  bool stored = false;
+  bool keepPlaces = true;
   std::string text;
-  std::vector<MarkdownPlace> places;  // one per character of text
-  uint32_t sourceLine = 0;
+  std::vector<uint8_t> bytes;
+  OutputPlaces places;
+  std::vector<uint32_t> sourceLines;
+  std::vector<UnshowableCharacter> unshowable;
+
+  void startLine() {
+    if (keepPlaces) places.startLine();
+  }
+  void add(MarkdownPlace place) {
+    if (keepPlaces) places.add(place);
+  }
+  // Markup and other ASCII: a character a byte either way.
+  void addAscii(std::string_view ascii) {
+    if (stored)
+      bytes.insert(bytes.end(), ascii.begin(), ascii.end());
+    else
+      text += ascii;
+  }
+  void addCharacter(char32_t c) {
+    if (!stored) return utf8::append(text, c);
+    const auto byte = cp437FromCodePoint(c);
+    if (!byte) unshowable.push_back({{}, c});
+    bytes.push_back(byte.value_or('?'));
+  }
+  void endLine() { addAscii(stored ? "\r\n" : "\n"); }
 };
 
 struct Table {
@@ -139,7 +169,16 @@ class Renderer {
         width_(static_cast<size_t>(std::clamp(options.width, kMinWrapWidth, kMaxWrapWidth))) {
     lineStarts_.push_back(0);
     for (size_t i = 0; i < input_.size(); ++i)
-      if (input_[i] == '\n') lineStarts_.push_back(i + 1);
+      if (input_[i] == '\n') lineStarts_.push_back(static_cast<uint32_t>(i + 1));
+    lines_.stored = options.stored;
+    lines_.keepPlaces = options.places;
+    // Prose makes about as many bytes as it has; room for a quarter more
+    // spares the copies of a growing buffer (pages never written cost nothing).
+    const size_t room = input_.size() + input_.size() / 4 + 256;
+    if (options.stored)
+      lines_.bytes.reserve(room);
+    else
+      lines_.text.reserve(room);
   }
 
   RenderedMarkdown run();
@@ -158,6 +197,7 @@ class Renderer {
   std::string decodeAttribute(const MD_ATTRIBUTE& attribute) const;
   uint8_t colour() const { return colours_.empty() ? theme_.body : colours_.back(); }
   void beginInline(uint8_t base);
+  void endInline();
   Cells takeInline();
   void flushInline();
   void startBlock();
@@ -167,23 +207,23 @@ class Renderer {
   // Rules and table lines end in their own colour: they stop short of the
   // 80th cell, so that the body colour after them is still read.
   size_t ruleRoom() const { return std::min(available(), kLineCells - 1); }
-  Cells prefix(bool blank);
-  void emitLine(const Cells& content, char label = 0, bool blank = false);
-  void emitLineTo(std::vector<OutLine>& target, const Cells& line, char label);
-  std::vector<Cells> wrapRun(const Cells& run) const;
+  void addPrefix(bool blank, Cells& line);
+  void emitLine(CellSpan content, char label = 0, bool blank = false);
+  void emitLineTo(Output& target, const Cells& line, char label);
+  std::vector<CellSpan> wrapRun(CellSpan run) const;
   void emitWrapped(const Cells& text, char label = 0);
   void emitHeading(unsigned level, Cells text);
   void emitVerbatim(const Cells& text, bool cut);
   void emitTable();
-  std::vector<OutLine> menu();
+  Output menu();
 
   std::string_view input_;
   const MarkdownOptions& options_;
   const Theme& theme_;
   size_t width_;
-  std::vector<size_t> lineStarts_;
+  std::vector<uint32_t> lineStarts_;  // md4c takes at most 4 GiB
 
-  std::vector<OutLine> lines_;
+  Output lines_;
   std::vector<TransliterationNote> notes_;
   bool needBlank_ = false;
 
@@ -193,6 +233,7 @@ class Renderer {
   std::vector<Link> links_;
   Cells inline_;
   bool inlineActive_ = false;
+  Cells line_;      // the line emitLine makes
   Cells verbatim_;  // a code or HTML block's text, line ends included
   bool inCode_ = false;
   bool inHtml_ = false;
@@ -224,15 +265,13 @@ MarkdownPlace Renderer::nullPlace(const char* text, const Cells& into) const {
 }
 
 void Renderer::appendChar(char32_t cp, uint8_t colour, MarkdownPlace place, Cells& into) {
-  if (cp >= 0x20 && cp < 0x7F) {
+  // What the code page has stands as it is (transliterate() would say so
+  // too, at the cost of a lookup under its lock).
+  if ((cp >= 0x20 && cp < 0x7F) || cp437FromCodePoint(cp)) {
     into.push_back({cp, colour, place});
     return;
   }
   const Transliteration t = transliterate(cp);
-  if (t.form == CharacterForm::exact) {
-    into.push_back({cp, colour, place});
-    return;
-  }
   notes_.push_back({place.line, place.column, cp, t.form, t.cp437});
   for (char byte : t.cp437) {
     const uint8_t b = static_cast<uint8_t>(byte);
@@ -292,10 +331,14 @@ void Renderer::beginInline(uint8_t base) {
   inlineActive_ = true;
 }
 
-Cells Renderer::takeInline() {
+void Renderer::endInline() {
   inlineActive_ = false;
   colours_.clear();
   links_.clear();
+}
+
+Cells Renderer::takeInline() {
+  endInline();
   return std::move(inline_);
 }
 
@@ -303,11 +346,14 @@ Cells Renderer::takeInline() {
 // where the item's next block begins, or with the item.
 void Renderer::flushInline() {
   if (!inlineActive_) return;
-  emitWrapped(takeInline());
+  // Written out where it is, so that its buffer serves the next text too.
+  endInline();
+  emitWrapped(inline_);
+  inline_.clear();
 }
 
 void Renderer::startBlock() {
-  if (needBlank_ && !lines_.empty()) emitLine({}, 0, true);
+  if (needBlank_ && !lines_.sourceLines.empty()) emitLine({}, 0, true);
   needBlank_ = false;
 }
 
@@ -317,8 +363,8 @@ size_t Renderer::prefixWidth() const {
   return std::min(cells, width_ - kLeastTextCells);
 }
 
-Cells Renderer::prefix(bool blank) {
-  Cells p;
+// The containers' marks before a line's text, in `p`.
+void Renderer::addPrefix(bool blank, Cells& p) {
   for (Container& c : containers_) {
     if (c.quote) {
       p.push_back({U'│', theme_.quote, {}});
@@ -331,11 +377,13 @@ Cells Renderer::prefix(bool blank) {
     }
   }
   p.resize(std::min(p.size(), width_ - kLeastTextCells));
-  return p;
 }
 
-void Renderer::emitLine(const Cells& content, char label, bool blank) {
-  Cells line = prefix(blank);
+void Renderer::emitLine(CellSpan content, char label, bool blank) {
+  // One buffer for every line: a line is made and written out at once.
+  Cells& line = line_;
+  line.clear();
+  addPrefix(blank, line);
   line.insert(line.end(), content.begin(), content.end());
   if (content.empty())  // no indent before nothing
     while (!line.empty() && line.back().c == U' ') line.pop_back();
@@ -344,16 +392,22 @@ void Renderer::emitLine(const Cells& content, char label, bool blank) {
 
 // Colour codes go in where the colour changes, the body colour back at the
 // end; a tilde of the text is the markup's literal "~~".
-void Renderer::emitLineTo(std::vector<OutLine>& target, const Cells& line, char label) {
-  OutLine out;
-  auto add = [&](std::string_view text, MarkdownPlace place) {
-    out.text += text;
-    const auto characters = std::count_if(text.begin(), text.end(), [](char byte) {
-      return (static_cast<uint8_t>(byte) & 0xC0) != 0x80;
-    });
-    out.places.insert(out.places.end(), static_cast<size_t>(characters), place);
+void Renderer::emitLineTo(Output& out, const Cells& line, char label) {
+  out.startLine();
+  uint32_t sourceLine = 0;
+  // A character the code page lacks is told at the last place of the line
+  // so far that is the Markdown's own, else at the line.
+  const size_t firstUnshowable = out.unshowable.size();
+  MarkdownPlace lastPlace;
+  auto add = [&](std::string_view markup, MarkdownPlace place) {
+    out.addAscii(markup);
+    for (size_t k = 0; k < markup.size(); ++k) out.add(place);
+    if (place.line != 0) lastPlace = place;
   };
-  if (label != 0) add(std::string{'~', '#', label}, {});
+  if (label != 0) {
+    const char marker[] = {'~', '#', label};
+    add({marker, sizeof marker}, {});
+  }
   // Markup after the 80th cell is never read: a line that fills the row
   // shows its last cell in the body colour rather than leave its colour set.
   const bool fills = line.size() >= kLineCells && line.back().colour != theme_.body;
@@ -368,32 +422,39 @@ void Renderer::emitLineTo(std::vector<OutLine>& target, const Cells& line, char 
     if (cell.c == U'~') {
       add("~~", cell.place);
     } else {
-      std::string utf8;
-      utf8::append(utf8, cell.c);
-      add(utf8, cell.place);
+      if (cell.place.line != 0) lastPlace = cell.place;
+      const size_t before = out.unshowable.size();
+      out.addCharacter(cell.c);
+      out.add(cell.place);
+      if (out.unshowable.size() > before) out.unshowable.back().place = lastPlace;
     }
-    if (out.sourceLine == 0) out.sourceLine = cell.place.line;
+    if (sourceLine == 0) sourceLine = cell.place.line;
   }
   if (current != theme_.body) add(colourCode(theme_.body), {});
-  target.push_back(std::move(out));
+  out.endLine();
+  out.sourceLines.push_back(sourceLine);
+  for (size_t k = firstUnshowable; k < out.unshowable.size(); ++k)
+    if (out.unshowable[k].place.line == 0) out.unshowable[k].place = {sourceLine, 0};
 }
 
 // A line at a time: one that would fill the row and end in a colour of its
 // own (whose end the viewer would never read) breaks a cell earlier.
-std::vector<Cells> Renderer::wrapRun(const Cells& run) const {
+std::vector<CellSpan> Renderer::wrapRun(CellSpan run) const {
   const size_t room = available();
   const size_t prefixCells = width_ - room;
   const std::u32string chars = charsOf(run);
-  std::vector<Cells> lines;
+  std::vector<CellSpan> lines;
   size_t from = 0;
   do {
-    const std::u32string_view rest = std::u32string_view(chars).substr(from);
+    std::u32string_view rest = std::u32string_view(chars).substr(from);
+    // A line's break is found within its room and the character after it,
+    // unless the line starts with spaces, which may all be indent.
+    if (!rest.empty() && rest.front() != U' ') rest = rest.substr(0, room + 1);
     WrappedLine piece = wrapCells(rest, static_cast<int>(room), 0).front();
     if (piece.to > piece.from && prefixCells + piece.to - piece.from >= kLineCells &&
         run[from + piece.to - 1].colour != theme_.body)
       piece = wrapCells(rest, static_cast<int>(room) - 1, 0).front();
-    lines.emplace_back(run.begin() + static_cast<std::ptrdiff_t>(from + piece.from),
-                       run.begin() + static_cast<std::ptrdiff_t>(from + piece.to));
+    lines.push_back(run.subspan(from + piece.from, piece.to - piece.from));
     from += piece.to;
     while (from < chars.size() && chars[from] == U' ') ++from;
   } while (from < chars.size());
@@ -405,9 +466,8 @@ void Renderer::emitWrapped(const Cells& text, char label) {
   for (;;) {
     size_t end = start;
     while (end < text.size() && text[end].c != kHardBreak) ++end;
-    const Cells run(text.begin() + static_cast<std::ptrdiff_t>(start),
-                    text.begin() + static_cast<std::ptrdiff_t>(end));
-    for (const Cells& line : wrapRun(run)) {
+    const CellSpan run = CellSpan(text).subspan(start, end - start);
+    for (const CellSpan line : wrapRun(run)) {
       emitLine(line, label);
       label = 0;
     }
@@ -427,10 +487,10 @@ void Renderer::emitHeading(unsigned level, Cells text) {
   if (level <= 2 && headings_.size() < kLabelCount) {
     label = kLabelChars[headings_.size()];
     headings_.push_back({label, level, text});
-    headingLines_.push_back(lines_.size());
+    headingLines_.push_back(lines_.sourceLines.size());
   }
   size_t longest = 0;
-  for (const Cells& line : wrapRun(text)) {
+  for (const CellSpan line : wrapRun(text)) {
     emitLine(line, label);
     label = 0;
     longest = std::max(longest, line.size());
@@ -462,7 +522,7 @@ void Renderer::emitVerbatim(const Cells& text, bool cut) {
       }
       emitLine(line);
     } else {
-      for (const Cells& piece : wrapRun(line)) emitLine(piece);
+      for (const CellSpan piece : wrapRun(line)) emitLine(piece);
     }
     start = end + 1;
   }
@@ -781,8 +841,10 @@ int Renderer::text(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size) {
   return 0;
 }
 
-std::vector<OutLine> Renderer::menu() {
-  std::vector<OutLine> lines;
+Output Renderer::menu() {
+  Output lines;
+  lines.stored = options_.stored;
+  lines.keepPlaces = options_.places;
   if (headings_.empty()) return lines;
   for (const Heading& h : headings_) {
     const std::string key = h.label == '0' ? "F10" : std::string{'F', h.label};
@@ -799,7 +861,9 @@ std::vector<OutLine> Renderer::menu() {
     }
     emitLineTo(lines, cells, 0);
   }
-  lines.push_back({});
+  lines.startLine();
+  lines.endLine();
+  lines.sourceLines.push_back(0);
   return lines;
 }
 
@@ -827,24 +891,32 @@ RenderedMarkdown Renderer::run() {
     return result;
   }
 
-  std::vector<OutLine> all = menu();
-  const size_t menuLines = all.size();
+  // The menu goes before the body, which is only moved to make room.
+  const Output menuLines = menu();
   for (size_t line : headingLines_)
-    result.labelLines.push_back(static_cast<uint32_t>(line + menuLines));
-  all.insert(all.end(), std::make_move_iterator(lines_.begin()),
-             std::make_move_iterator(lines_.end()));
-  if (!all.empty()) {
+    result.labelLines.push_back(static_cast<uint32_t>(line + menuLines.sourceLines.size()));
+  std::string opening;
+  if (!menuLines.sourceLines.empty() || !lines_.sourceLines.empty()) {
     // The opening colour: the viewer sets it at start-up and on every return to the top.
-    const std::string opening = colourCode(theme_.body);
-    all.front().text.insert(0, opening);
-    all.front().places.insert(all.front().places.begin(), opening.size(), MarkdownPlace{});
+    opening = colourCode(theme_.body);
   }
-  for (OutLine& line : all) {
-    result.source += line.text;
-    result.source += '\n';
-    result.sourceLines.push_back(line.sourceLine);
-    result.places.push_back(std::move(line.places));
+  if (options_.stored) {
+    result.stored = std::move(lines_.bytes);
+    result.stored.insert(result.stored.begin(), menuLines.bytes.begin(), menuLines.bytes.end());
+    result.stored.insert(result.stored.begin(), opening.begin(), opening.end());
+  } else {
+    result.source = std::move(lines_.text);
+    result.source.insert(0, opening + menuLines.text);
   }
+  result.unshowable = menuLines.unshowable;
+  result.unshowable.insert(result.unshowable.end(), lines_.unshowable.begin(),
+                           lines_.unshowable.end());
+  result.places = std::move(lines_.places);
+  result.sourceLines = std::move(lines_.sourceLines);
+  result.places.prepend(menuLines.places);
+  result.places.openFirstLine(static_cast<uint32_t>(opening.size()));
+  result.sourceLines.insert(result.sourceLines.begin(), menuLines.sourceLines.begin(),
+                            menuLines.sourceLines.end());
 
   if (options_.title) {
     result.title = *options_.title;
@@ -861,12 +933,76 @@ RenderedMarkdown Renderer::run() {
 
 }  // namespace
 
+void OutputPlaces::startLine() {
+  firstRun_.push_back(static_cast<uint32_t>(runs_.size()));
+  lineChars_.push_back(0);
+}
+
+void OutputPlaces::add(MarkdownPlace place) {
+  const uint32_t column = ++lineChars_.back();
+  if (runs_.size() > firstRun_.back()) {
+    Run& run = runs_.back();
+    const uint32_t k = column - run.column;  // the character's index in the run
+    if (run.place.line == 0) {
+      if (place.line == 0) return;
+    } else if (place.line == run.place.line) {
+      if (k > run.held && place.column == run.place.column + (k - run.held)) return;
+      // Every character so far stands at the run's place: so may this one.
+      if (k == run.held + 1 && place.column == run.place.column) {
+        run.held = k;
+        return;
+      }
+    }
+  }
+  runs_.push_back({column, place, 0});
+}
+
+void OutputPlaces::openFirstLine(uint32_t count) {
+  if (count == 0 || firstRun_.empty()) return;
+  const auto lineEnd = firstRun_.size() > 1 ? runs_.begin() + firstRun_[1] : runs_.end();
+  for (auto run = runs_.begin() + firstRun_[0]; run != lineEnd; ++run) run->column += count;
+  runs_.insert(runs_.begin() + firstRun_[0], Run{1, {}, 0});
+  for (size_t line = 1; line < firstRun_.size(); ++line) ++firstRun_[line];
+  lineChars_[0] += count;
+}
+
+void OutputPlaces::prepend(const OutputPlaces& lines) {
+  const auto shift = static_cast<uint32_t>(lines.runs_.size());
+  for (uint32_t& first : firstRun_) first += shift;
+  runs_.insert(runs_.begin(), lines.runs_.begin(), lines.runs_.end());
+  firstRun_.insert(firstRun_.begin(), lines.firstRun_.begin(), lines.firstRun_.end());
+  lineChars_.insert(lineChars_.begin(), lines.lineChars_.begin(), lines.lineChars_.end());
+}
+
+MarkdownPlace OutputPlaces::at(uint32_t line, uint32_t column) const {
+  if (line == 0 || line > firstRun_.size()) return {};
+  const size_t first = firstRun_[line - 1];
+  const size_t end = line < firstRun_.size() ? firstRun_[line] : runs_.size();
+  column = std::min(column, lineChars_[line - 1]);
+  if (column == 0) return {};
+  // The last run that starts at or before the column, then back to one
+  // of the Markdown's own.
+  size_t k = static_cast<size_t>(
+      std::upper_bound(runs_.begin() + static_cast<std::ptrdiff_t>(first),
+                       runs_.begin() + static_cast<std::ptrdiff_t>(end), column,
+                       [](uint32_t c, const Run& run) { return c < run.column; }) -
+      runs_.begin());
+  for (; k > first; --k) {
+    const Run& run = runs_[k - 1];
+    if (run.place.line == 0) {
+      column = run.column - 1;  // the character before the run, if the line has one
+      continue;
+    }
+    const uint32_t index = column - run.column;
+    return {run.place.line, run.place.column + (index > run.held ? index - run.held : 0)};
+  }
+  return {};
+}
+
 MarkdownPlace RenderedMarkdown::placeOf(uint32_t line, uint32_t column) const {
-  if (line == 0 || line > places.size()) return {};
-  const std::vector<MarkdownPlace>& row = places[line - 1];
-  for (size_t k = std::min<size_t>(column, row.size()); k >= 1; --k)
-    if (row[k - 1].line != 0) return row[k - 1];
-  return {sourceLines[line - 1], 0};
+  if (line == 0 || line > sourceLines.size()) return {};
+  const MarkdownPlace place = places.at(line, column);
+  return place.line != 0 ? place : MarkdownPlace{sourceLines[line - 1], 0};
 }
 
 RenderedMarkdown renderMarkdown(std::string_view markdown, const MarkdownOptions& options) {

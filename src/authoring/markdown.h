@@ -30,6 +30,12 @@ struct MarkdownOptions {
   int width = 80;                    // 20 to 80: paragraphs, tables and rules fit in it
   Theme theme;                       // the colours
   std::optional<std::string> title;  // given: used as it is; else the first heading's text
+  // The output as an image stores it (RenderedMarkdown::stored) rather than
+  // as UTF-8 (source), so that a document is made without both at once.
+  bool stored = false;
+  // Whether every output character's place is kept (placeOf): not needed
+  // unless a character of the output has to be traced to the Markdown.
+  bool places = true;
 };
 
 // A place in the Markdown; 1-based, 0 where there is none.
@@ -39,9 +45,50 @@ struct MarkdownPlace {
   friend bool operator==(const MarkdownPlace&, const MarkdownPlace&) = default;
 };
 
+// Where each output character came from, kept as runs rather than one place
+// per character: character k of a run stands at its place's line and column
+// plus k - held (plus nothing while k <= held: a colour code takes the place
+// of the character it colours); a run whose place has no line holds
+// characters the renderer made.
+class OutputPlaces {
+ public:
+  void startLine();
+  // The current line's next character.
+  void add(MarkdownPlace place);
+  // `count` characters the renderer made, before every other of line 1.
+  void openFirstLine(uint32_t count);
+  // Puts `lines` before every line of these.
+  void prepend(const OutputPlaces& lines);
+  // The place of the character at a 1-based line and column (past the
+  // line's end: its last), or of the nearest one before it on its line
+  // that the renderer did not make; none when there is none.
+  MarkdownPlace at(uint32_t line, uint32_t column) const;
+
+ private:
+  struct Run {
+    uint32_t column;  // of the run's first character, 1-based
+    MarkdownPlace place;
+    uint32_t held;
+  };
+  std::vector<Run> runs_;
+  std::vector<uint32_t> firstRun_;   // for every line, the index of its first run
+  std::vector<uint32_t> lineChars_;  // for every line, its characters
+};
+
+// A character of the output that code page 437 does not have.
+struct UnshowableCharacter {
+  MarkdownPlace place;  // as placeOf gives it
+  char32_t codePoint;
+};
+
 struct RenderedMarkdown {
   std::string source;  // tilde markup, UTF-8, every line ending in "\n"
-  std::string title;   // UTF-8, at most 80 characters, all with code page 437 forms
+  // With MarkdownOptions::stored, in place of `source`: the same as code
+  // page 437 bytes, every line ending in CR LF; a character the code page
+  // lacks is "?" and listed here, in output order.
+  std::vector<uint8_t> stored;
+  std::vector<UnshowableCharacter> unshowable;
+  std::string title;  // UTF-8, at most 80 characters, all with code page 437 forms
   // For every output line, the Markdown line it shows (the first one, when
   // it shows several; a menu entry, its heading's line); 0 for lines the
   // renderer made (rules, blank lines, table borders).
@@ -60,8 +107,8 @@ struct RenderedMarkdown {
   // with the line alone.
   MarkdownPlace placeOf(uint32_t line, uint32_t column) const;
 
-  // For placeOf: every output character's place, line by line.
-  std::vector<std::vector<MarkdownPlace>> places;
+  // For placeOf: every output character's place.
+  OutputPlaces places;
 };
 
 RenderedMarkdown renderMarkdown(std::string_view markdown, const MarkdownOptions& options = {});

@@ -42,68 +42,45 @@ std::string quoted(std::span<const uint8_t> bytes) {
 }
 
 struct Line {
-  std::span<const uint8_t> bytes;  // up to, not including, the CR
-  size_t start;                    // offset of the line in the text
-  uint32_t number;                 // 1-based
+  std::span<const uint8_t> bytes;     // up to, not including, the CR
+  std::span<const uint32_t> columns;  // for each byte, its column; empty: its own
+  uint32_t number;                    // 1-based
 };
 
-std::vector<Line> splitLines(std::span<const uint8_t> text) {
-  std::vector<Line> lines;
-  size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == kCarriageReturn) {
-      lines.push_back(
-          {text.subspan(start, i - start), start, static_cast<uint32_t>(lines.size() + 1)});
-      if (i + 1 < text.size() && text[i + 1] == kLineFeed) ++i;
-      start = i + 1;
+// The label characters that have a marker on a line, found the way the
+// label jump finds them (a doubled tilde is a literal tilde, even in braces).
+void markLabels(std::span<const uint8_t> bytes, std::array<bool, 256>& marked) {
+  enum { plain, afterTilde, afterHash } state = plain;
+  for (uint8_t b : bytes) {
+    switch (state) {
+      case plain:
+        state = b == kTilde ? afterTilde : plain;
+        break;
+      case afterTilde:
+        state = b == kHash ? afterHash : plain;
+        break;
+      case afterHash:
+        marked[b] = true;
+        state = b == kTilde ? afterTilde : plain;
+        break;
     }
   }
-  if (start < text.size())
-    lines.push_back({text.subspan(start), start, static_cast<uint32_t>(lines.size() + 1)});
-  return lines;
 }
 
-// The label characters that have a marker somewhere, found the way the label
-// jump finds them (a doubled tilde is a literal tilde, even in braces).
-std::array<bool, 256> markedLabels(const std::vector<Line>& lines) {
-  std::array<bool, 256> marked{};
-  for (const Line& line : lines) {
-    enum { plain, afterTilde, afterHash } state = plain;
-    for (uint8_t b : line.bytes) {
-      switch (state) {
-        case plain:
-          state = b == kTilde ? afterTilde : plain;
-          break;
-        case afterTilde:
-          state = b == kHash ? afterHash : plain;
-          break;
-        case afterHash:
-          marked[b] = true;
-          state = b == kTilde ? afterTilde : plain;
-          break;
-      }
-    }
-  }
-  return marked;
-}
-
+// One line's checks. A jump to a digit label is noted with its warning,
+// which stays only if no line marks the label.
 class Checker {
  public:
-  Checker(std::span<const uint8_t> text, std::span<const uint32_t> columns)
-      : text_(text), columns_(columns) {}
+  using Jumps = std::vector<std::pair<size_t, uint8_t>>;
+  Checker(bool scrollCuts, std::vector<MarkupWarning>& warnings, Jumps& jumps)
+      : scrollCuts_(scrollCuts), warnings_(warnings), jumps_(jumps) {}
 
-  std::vector<MarkupWarning> run() {
-    const auto lines = splitLines(text_);
-    const auto marked = markedLabels(lines);
-    for (const Line& line : lines) checkLine(line, marked);
-    return std::move(warnings_);
-  }
+  void run(const Line& line) { checkLine(line); }
 
  private:
   void warn(const Line& line, size_t at, std::string message, bool scrollCut = false) {
-    const size_t offset = line.start + at;
     const uint32_t column =
-        offset < columns_.size() ? columns_[offset] : static_cast<uint32_t>(at + 1);
+        at < line.columns.size() ? line.columns[at] : static_cast<uint32_t>(at + 1);
     warnings_.push_back({line.number, column, std::move(message), scrollCut});
   }
 
@@ -115,7 +92,7 @@ class Checker {
     return std::nullopt;
   }
 
-  void checkLine(const Line& line, const std::array<bool, 256>& marked) {
+  void checkLine(const Line& line) {
     const auto bytes = line.bytes;
     // Past the last byte of the line stands its CR, which a sequence may consume.
     auto byteAt = [&](size_t i) -> uint8_t {
@@ -142,7 +119,7 @@ class Checker {
         const uint8_t command = byteAt(p + 2);
         length = 3;
         acts = true;
-        checkCommand(line, p, command, marked, length);
+        checkCommand(line, p, command, length);
       } else if (c == kHash) {
         length = 3;
         const uint8_t label = byteAt(p + 2);
@@ -173,13 +150,12 @@ class Checker {
       // steps; a long text crosses one wherever it stands.
       size_t head = length;
       if (c == kSlash) head = std::min<size_t>(length, byteAt(p + 2) == kOpenBrace ? 3 : 4);
-      checkScrollCut(line, p, head);
+      if (scrollCuts_) checkScrollCut(line, p, head);
       p += length;
     }
   }
 
-  void checkCommand(const Line& line, size_t p, uint8_t command,
-                    const std::array<bool, 256>& marked, size_t& length) {
+  void checkCommand(const Line& line, size_t p, uint8_t command, size_t& length) {
     const auto bytes = line.bytes;
     const std::string name = quoted(bytes.subspan(p, std::min<size_t>(3, bytes.size() - p)));
     if (command == kCarriageReturn) {
@@ -216,10 +192,12 @@ class Checker {
                    " characters; the status line holds " + std::to_string(kStatusChars));
       }
     }
-    if (command >= '0' && command <= '9' && !marked[command])
+    if (command >= '0' && command <= '9') {
+      jumps_.emplace_back(warnings_.size(), command);
       warn(line, p,
            name + " jumps to label " + std::string(1, char(command)) +
                ", which has no marker \"~#" + std::string(1, char(command)) + "\"");
+    }
     if (line.number <= kFirstPageLines) {
       if (command == 'T' || command == 'Z' || command == 'X')
         warn(line, p,
@@ -248,16 +226,54 @@ class Checker {
            true);
   }
 
-  std::span<const uint8_t> text_;
-  std::span<const uint32_t> columns_;
-  std::vector<MarkupWarning> warnings_;
+  bool scrollCuts_;
+  std::vector<MarkupWarning>& warnings_;
+  Jumps& jumps_;
 };
 
 }  // namespace
 
+std::span<MarkupWarning> MarkupChecker::addLine(std::span<const uint8_t> line,
+                                                std::span<const uint32_t> sourceColumns) {
+  markLabels(line, marked_);
+  const size_t first = warnings_.size();
+  Checker(scrollCuts_, warnings_, jumps_).run(Line{line, sourceColumns, ++lines_});
+  return std::span(warnings_).subspan(first);
+}
+
+std::vector<MarkupWarning> MarkupChecker::finish() {
+  std::vector<bool> drop(warnings_.size(), false);
+  for (const auto& [warning, label] : jumps_) drop[warning] = marked_[label];
+  std::vector<MarkupWarning> kept;
+  kept.reserve(warnings_.size());
+  for (size_t i = 0; i < warnings_.size(); ++i)
+    if (!drop[i]) kept.push_back(std::move(warnings_[i]));
+  warnings_.clear();
+  jumps_.clear();
+  return kept;
+}
+
 std::vector<MarkupWarning> checkMarkup(std::span<const uint8_t> text,
                                        std::span<const uint32_t> sourceColumns) {
-  return Checker(text, sourceColumns).run();
+  MarkupChecker checker;
+  size_t start = 0;
+  auto add = [&](size_t end) {
+    const size_t length = end - start;
+    checker.addLine(
+        text.subspan(start, length),
+        start < sourceColumns.size()
+            ? sourceColumns.subspan(start, std::min(length, sourceColumns.size() - start))
+            : std::span<const uint32_t>{});
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == kCarriageReturn) {
+      add(i);
+      if (i + 1 < text.size() && text[i + 1] == kLineFeed) ++i;
+      start = i + 1;
+    }
+  }
+  if (start < text.size()) add(text.size());
+  return checker.finish();
 }
 
 }  // namespace tildeshow

@@ -2,9 +2,12 @@
 // Warnings about markup that will not do what its author most likely meant.
 // The text is read as the viewer draws it: line by line, cell by cell.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tildeshow {
@@ -23,5 +26,30 @@ struct MarkupWarning {
 // the text's own columns.
 std::vector<MarkupWarning> checkMarkup(std::span<const uint8_t> text,
                                        std::span<const uint32_t> sourceColumns = {});
+
+// The same checks on a text given a line at a time, as it is made, so that
+// nothing of the whole text has to be kept for them. A jump to a label is
+// only known to be unmarked once every line is in: finish() says.
+class MarkupChecker {
+ public:
+  // scrollCuts: whether sequences that a scroll to the right cuts are told.
+  explicit MarkupChecker(bool scrollCuts = true) : scrollCuts_(scrollCuts) {}
+
+  // line: the next line, without its CR LF. A warning's column is the
+  // column given for its byte (empty: the byte's own, 1-based). Returns the
+  // line's warnings, which the caller may place elsewhere.
+  std::span<MarkupWarning> addLine(std::span<const uint8_t> line,
+                                   std::span<const uint32_t> sourceColumns = {});
+  // Every warning, in text order.
+  std::vector<MarkupWarning> finish();
+
+ private:
+  std::vector<MarkupWarning> warnings_;
+  // Jumps to digit labels: the index of each one's warning, and its label.
+  std::vector<std::pair<size_t, uint8_t>> jumps_;
+  std::array<bool, 256> marked_{};
+  bool scrollCuts_;
+  uint32_t lines_ = 0;
+};
 
 }  // namespace tildeshow

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <numeric>
 #include <string>
 
 #include "authoring/markdown.h"
@@ -29,11 +30,23 @@ struct Place {
 };
 
 // One line of the text on its way to the image: code page 437 bytes, each
-// with its place, and the place just past the line's last character.
+// with its place, and the place just past the line's last character. The
+// text goes to the image a line at a time, so only the line at hand keeps
+// its places; its vectors are reused from line to line.
 struct Line {
   std::vector<uint8_t> bytes;
   std::vector<Place> places;
   Place end;
+
+  void clear() {
+    bytes.clear();
+    places.clear();
+    end = {};
+  }
+  void add(uint8_t byte, Place place) {
+    bytes.push_back(byte);
+    places.push_back(place);
+  }
 };
 
 std::string byteName(uint8_t byte) {
@@ -58,26 +71,22 @@ class Preparer {
     result_.markdown = options_.format == SourceFormat::markdown ||
                        (options_.format == SourceFormat::automatic &&
                         (endsWith(fileName_, ".md") || endsWith(fileName_, ".markdown")));
+    // The renderer sets colours in mid-line, where a scroll may cut them;
+    // the author of the Markdown can do nothing about that.
+    markup_ = MarkupChecker(!result_.markdown);
     const bool utf8 = decideEncoding();
     std::optional<std::string> headingTitle;
     if (result_.markdown) {
       headingTitle = renderMarkdownSource(utf8);
     } else {
+      // Line ends take two bytes where the source may have one.
+      result_.text.reserve(bytes_.size() + bytes_.size() / 8 + 2);
       readText(utf8);
-      if (options_.plain) escapeTildes();
-      if (options_.wrap) {
-        wrapLines(*options_.wrap);
-      } else {
-        reportLongLines();
-      }
+      reportLongLines();
     }
-    storeText();
-    checkMarkupOfText();
+    reportMarkup();
     makeTitle(headingTitle);
-    std::stable_sort(result_.diagnostics.begin(), result_.diagnostics.end(),
-                     [](const Diagnostic& a, const Diagnostic& b) {
-                       return a.line != b.line ? a.line < b.line : a.column < b.column;
-                     });
+    sortByPlace(result_.diagnostics);
     return std::move(result_);
   }
 
@@ -154,21 +163,19 @@ class Preparer {
 
   // Lines of a text source: decoded, transliterated, tabs expanded.
   void readText(bool utf8) {
-    Line line;
+    Line& line = line_;
+    line.clear();
     uint32_t lineNumber = 1, column = 1;
     bool open = false;
     auto endLine = [&] {
       line.end = {lineNumber, column};
-      lines_.push_back(std::move(line));
-      line = Line{};
+      takeTextLine(line);
+      line.clear();
       ++lineNumber;
       column = 1;
       open = false;
     };
-    auto store = [&](uint8_t byte) {
-      line.bytes.push_back(byte);
-      line.places.push_back({lineNumber, column});
-    };
+    auto store = [&](uint8_t byte) { line.add(byte, {lineNumber, column}); };
     for (size_t at = textStart(utf8); at < bytes_.size();) {
       char32_t codePoint = bytes_[at];
       size_t length = 1;
@@ -210,79 +217,86 @@ class Preparer {
     if (open) endLine();
   }
 
+  // A line of a text source: --plain, then --wrap or the check for lines
+  // longer than the screen, then on to the image.
+  void takeTextLine(Line& line) {
+    if (options_.plain) {
+      escapeTildes(line, escaped_);
+      std::swap(line, escaped_);
+    }
+    if (options_.wrap) {
+      wrapLine(line, *options_.wrap);
+    } else {
+      noteLongLine(line);
+      storeLine(line);
+    }
+  }
+
   // --plain: every tilde stored as the markup's literal tilde.
-  void escapeTildes() {
-    for (Line& line : lines_) {
-      Line escaped;
-      escaped.end = line.end;
-      for (size_t i = 0; i < line.bytes.size(); ++i) {
-        const int copies = line.bytes[i] == '~' ? 2 : 1;
-        for (int k = 0; k < copies; ++k) {
-          escaped.bytes.push_back(line.bytes[i]);
-          escaped.places.push_back(line.places[i]);
-        }
-      }
-      line = std::move(escaped);
+  static void escapeTildes(const Line& line, Line& escaped) {
+    escaped.clear();
+    escaped.end = line.end;
+    for (size_t i = 0; i < line.bytes.size(); ++i) {
+      if (line.bytes[i] == '~') escaped.add('~', line.places[i]);
+      escaped.add(line.bytes[i], line.places[i]);
     }
   }
 
   // The wrapper reads code points; markup is ASCII, so a code page 437 byte
   // can stand for itself.
-  static std::u32string codePointsOf(const Line& line) {
-    return std::u32string(line.bytes.begin(), line.bytes.end());
+  const std::u32string& codePointsOf(const Line& line) {
+    chars_.assign(line.bytes.begin(), line.bytes.end());
+    return chars_;
   }
 
-  void wrapLines(int width) {
-    std::vector<Line> wrapped;
-    wrapped.reserve(lines_.size());
-    for (Line& line : lines_) {
-      const std::u32string chars = codePointsOf(line);
-      const std::vector<WrappedLine> parts = wrapLine(chars, width);
-      // A line that fits comes back whole; one that only ends in spaces
-      // past the width comes back as one shorter part.
-      if (parts.empty() ||
-          (parts.size() == 1 && parts[0].from == 0 && parts[0].to == chars.size())) {
-        wrapped.push_back(std::move(line));
-        continue;
-      }
-      for (const WrappedLine& part : parts) {
-        Line piece;
-        const Place first = part.from < line.places.size() ? line.places[part.from] : line.end;
-        piece.bytes.assign(part.indent, ' ');
-        piece.places.assign(part.indent, first);
-        piece.bytes.insert(piece.bytes.end(), line.bytes.begin() + static_cast<long>(part.from),
-                           line.bytes.begin() + static_cast<long>(part.to));
-        piece.places.insert(piece.places.end(), line.places.begin() + static_cast<long>(part.from),
-                            line.places.begin() + static_cast<long>(part.to));
-        piece.end = part.to < line.places.size() ? line.places[part.to] : line.end;
-        wrapped.push_back(std::move(piece));
-      }
+  void wrapLine(const Line& line, int width) {
+    const std::u32string& chars = codePointsOf(line);
+    const std::vector<WrappedLine> parts = tildeshow::wrapLine(chars, width);
+    // A line that fits comes back whole; one that only ends in spaces
+    // past the width comes back as one shorter part.
+    if (parts.empty() || (parts.size() == 1 && parts[0].from == 0 && parts[0].to == chars.size())) {
+      storeLine(line);
+      return;
     }
-    lines_ = std::move(wrapped);
+    Line& piece = escaped_;
+    for (const WrappedLine& part : parts) {
+      piece.clear();
+      const Place first = part.from < line.places.size() ? line.places[part.from] : line.end;
+      piece.bytes.assign(part.indent, ' ');
+      piece.places.assign(part.indent, first);
+      piece.bytes.insert(piece.bytes.end(), line.bytes.begin() + static_cast<long>(part.from),
+                         line.bytes.begin() + static_cast<long>(part.to));
+      piece.places.insert(piece.places.end(), line.places.begin() + static_cast<long>(part.from),
+                          line.places.begin() + static_cast<long>(part.to));
+      piece.end = part.to < line.places.size() ? line.places[part.to] : line.end;
+      storeLine(piece);
+    }
   }
 
   // Without --wrap: one warning for the file, at the first cell past the
   // screen of the first line that has one.
-  void reportLongLines() {
-    uint32_t count = 0;
-    Place first;
-    for (const Line& line : lines_) {
-      const std::u32string chars = codePointsOf(line);
-      if (cellCount(chars) <= static_cast<uint32_t>(kMaxWrapWidth)) continue;
-      if (++count > 1) continue;
-      uint32_t cells = 0;
-      for (size_t at = 0; at < chars.size();) {
-        const MarkupUnit unit = markupUnitAt(chars, at);
-        cells += static_cast<uint32_t>(unit.cells);
-        if (cells > static_cast<uint32_t>(kMaxWrapWidth)) {
-          first = line.places[at];
-          break;
-        }
-        at += unit.length;
+  void noteLongLine(const Line& line) {
+    // A line of no more bytes than the screen has cells fits it.
+    if (line.bytes.size() <= static_cast<size_t>(kMaxWrapWidth)) return;
+    const std::u32string& chars = codePointsOf(line);
+    if (cellCount(chars) <= static_cast<uint32_t>(kMaxWrapWidth)) return;
+    if (++longLines_ > 1) return;
+    uint32_t cells = 0;
+    for (size_t at = 0; at < chars.size();) {
+      const MarkupUnit unit = markupUnitAt(chars, at);
+      cells += static_cast<uint32_t>(unit.cells);
+      if (cells > static_cast<uint32_t>(kMaxWrapWidth)) {
+        firstLongLine_ = line.places[at];
+        break;
       }
+      at += unit.length;
     }
+  }
+
+  void reportLongLines() {
+    const uint32_t count = longLines_;
     if (count == 0) return;
-    report(Severity::warning, first,
+    report(Severity::warning, firstLongLine_,
            count == 1 ? std::string("this line is longer than 80 cells; the screen shows its "
                                     "first 80 and the rest only when scrolled right (--wrap "
                                     "breaks it)")
@@ -295,10 +309,9 @@ class Preparer {
   // Markdown: rendered into tilde markup, every character already in a form
   // the code page has. Returns the first heading's text.
   std::optional<std::string> renderMarkdownSource(bool utf8) {
+    // UTF-8 is read where it lies.
     std::string markdown;
-    if (utf8) {
-      markdown.assign(bytes_.begin(), bytes_.end());
-    } else {
+    if (!utf8) {
       // Bytes as the glyphs they show; line ends stay line ends.
       markdown.reserve(bytes_.size() * 2);
       for (const uint8_t byte : bytes_) {
@@ -317,7 +330,16 @@ class Preparer {
         result_.diagnostics.push_back({Severity::error, 0, 0, error});
       markdownOptions.theme = theme.theme;
     }
-    const RenderedMarkdown rendered = renderMarkdown(markdown, markdownOptions);
+    // The renderer writes the stored text itself; the places of its
+    // characters are asked for (by rendering again) only if the markup
+    // check finds something to tell, which Markdown's own markup never
+    // gives in practice.
+    const std::string_view source =
+        utf8 ? std::string_view(reinterpret_cast<const char*>(bytes_.data()), bytes_.size())
+             : std::string_view(markdown);
+    markdownOptions.stored = true;
+    markdownOptions.places = false;
+    RenderedMarkdown rendered = renderMarkdown(source, markdownOptions);
     if (!rendered.error.empty()) {
       report(Severity::error, {}, rendered.error);
       return std::nullopt;
@@ -327,70 +349,61 @@ class Preparer {
       if (invalidUtf8_ && note.codePoint == 0xFFFD) continue;
       reportForm({note.line, note.column}, note.codePoint, note.form, note.cp437);
     }
+    for (const UnshowableCharacter& c : rendered.unshowable)
+      report(Severity::error, {c.place.line, c.place.column},
+             "the Markdown renderer made " + describeCodePoint(c.codePoint) +
+                 ", which code page 437 does not have");
+    result_.text = std::move(rendered.stored);
+    std::optional<RenderedMarkdown> placed;
     uint32_t outputLine = 0;
-    for (size_t at = 0; at < rendered.source.size();) {
-      size_t end = rendered.source.find('\n', at);
-      if (end == std::string::npos) end = rendered.source.size();
+    for (size_t at = 0; at < result_.text.size();) {
+      size_t end = at;
+      while (end < result_.text.size() && result_.text[end] != kCr) ++end;
       ++outputLine;
-      Line line;
-      uint32_t column = 0;
-      for (size_t i = at; i < end;) {
-        const utf8::Decoded c = utf8::decode(std::string_view(rendered.source), i);
-        const char32_t codePoint = c.length == 0 ? U'\uFFFD' : c.codePoint;
-        i += c.length == 0 ? 1 : static_cast<size_t>(c.length);
-        const MarkdownPlace place = rendered.placeOf(outputLine, ++column);
-        const auto byte = cp437FromCodePoint(codePoint);
-        if (!byte)
-          report(Severity::error, {place.line, place.column},
-                 "the Markdown renderer made " + describeCodePoint(codePoint) +
-                     ", which code page 437 does not have");
-        line.bytes.push_back(byte.value_or('?'));
-        line.places.push_back({place.line, place.column});
+      const auto bytes = std::span<const uint8_t>(result_.text).subspan(at, end - at);
+      for (MarkupWarning& warning : markup_.addLine(bytes)) {
+        if (!placed) {
+          markdownOptions.places = true;
+          placed = renderMarkdown(source, markdownOptions);
+        }
+        const MarkdownPlace place = placed->placeOf(outputLine, warning.column);
+        warning.line = place.line;
+        warning.column = warning.column <= bytes.size() ? place.column : 0;
       }
-      const MarkdownPlace last = rendered.placeOf(outputLine, column + 1);
-      line.end = {last.line, 0};
-      lines_.push_back(std::move(line));
-      at = end + 1;
+      at = end + 2;  // past the CR LF
     }
     return rendered.title;
   }
 
-  void storeText() {
-    size_t size = 0;
-    for (const Line& line : lines_) size += line.bytes.size() + 2;
-    result_.text.reserve(size);
-    places_.reserve(size);
-    for (const Line& line : lines_) {
-      result_.text.insert(result_.text.end(), line.bytes.begin(), line.bytes.end());
-      places_.insert(places_.end(), line.places.begin(), line.places.end());
-      result_.text.push_back(kCr);
-      result_.text.push_back(kLf);
-      places_.push_back(line.end);
-      places_.push_back(line.end);
+  // A line as the image stores it, ended by CR LF; its markup is checked
+  // now, while its places are at hand. Each warning is told at the place in
+  // the author's file that its byte came from (past the line's last byte:
+  // the line's end).
+  void storeLine(const Line& line) {
+    for (MarkupWarning& warning : markup_.addLine(line.bytes)) {
+      const size_t at = warning.column - 1;
+      const Place place = at < line.places.size() ? line.places[at] : line.end;
+      warning.line = place.line;
+      warning.column = place.column;
     }
+    result_.text.insert(result_.text.end(), line.bytes.begin(), line.bytes.end());
+    result_.text.push_back(kCr);
+    result_.text.push_back(kLf);
   }
 
-  // The markup checks, on the bytes as stored; each warning is told at the
-  // place in the author's file that the byte came from.
-  void checkMarkupOfText() {
-    // The checker reports the column it is given for a byte: give it the
-    // byte's index, and look the place up from that.
-    std::vector<uint32_t> indices(result_.text.size());
-    for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<uint32_t>(i + 1);
+  void reportMarkup() {
     uint32_t scrollCuts = 0;
     Place firstCut;
-    for (const MarkupWarning& warning : checkMarkup(result_.text, indices)) {
-      const Place place = warning.column >= 1 && warning.column <= places_.size()
-                              ? places_[warning.column - 1]
-                              : Place{};
-      // The renderer sets colours in mid-line, where a scroll may cut
-      // them; the author of the Markdown can do nothing about that.
-      if (warning.scrollCut && result_.markdown) continue;
-      if (warning.scrollCut && options_.summarizeScrollCuts) {
-        if (scrollCuts++ == 0) firstCut = place;
-        continue;
+    for (MarkupWarning& warning : markup_.finish()) {
+      const Place place{warning.line, warning.column};
+      if (!(warning.scrollCut && options_.summarizeScrollCuts)) {
+        report(Severity::warning, place, warning.message);
+      } else if (scrollCuts++ == 0) {
+        firstCut = place;
       }
-      report(Severity::warning, place, warning.message);
+      // Each message is let go once told, so that a text with a warning on
+      // every line does not hold them all twice.
+      std::string().swap(warning.message);
     }
     if (scrollCuts > 0)
       report(Severity::warning, firstCut,
@@ -460,12 +473,44 @@ class Preparer {
     result_.title = std::move(bytes);
   }
 
+  // In the order of their places, ties as they were found. A source may
+  // have a warning every few words: the order is found over indices and the
+  // diagnostics are moved into it in place, where std::stable_sort would
+  // take a buffer of as many diagnostics again.
+  static void sortByPlace(std::vector<Diagnostic>& diagnostics) {
+    std::vector<uint32_t> order(diagnostics.size());  // order[i]: the one that goes to i
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+      const Diagnostic& x = diagnostics[a];
+      const Diagnostic& y = diagnostics[b];
+      return x.line != y.line ? x.line < y.line : x.column < y.column;
+    });
+    // A cycle at a time; a place whose diagnostic is in it points at itself.
+    for (uint32_t start = 0; start < order.size(); ++start) {
+      if (order[start] == start) continue;
+      Diagnostic first = std::move(diagnostics[start]);
+      uint32_t at = start;
+      while (order[at] != start) {
+        const uint32_t from = order[at];
+        diagnostics[at] = std::move(diagnostics[from]);
+        order[at] = at;
+        at = from;
+      }
+      diagnostics[at] = std::move(first);
+      order[at] = at;
+    }
+  }
+
   std::span<const uint8_t> bytes_;
   std::string_view fileName_;
   const AuthoringOptions& options_;
   PreparedSource result_;
-  std::vector<Line> lines_;
-  std::vector<Place> places_;  // for every stored byte
+  MarkupChecker markup_;
+  Line line_;     // the line being read
+  Line escaped_;  // the line with --plain's tildes, or a piece of a wrapped one
+  std::u32string chars_;
+  uint32_t longLines_ = 0;  // without --wrap: lines longer than the screen
+  Place firstLongLine_;     // the first cell past the screen of the first
   bool invalidUtf8_ = false;
 };
 

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "authoring/source_text.h"
-#include "support/scenario.h"
+#include "authoring/wrap.h"
 #include "image/image_writer.h"
+#include "platform/utf8.h"
+#include "support/scenario.h"
 
 namespace tildeshow {
 namespace {
@@ -262,6 +264,78 @@ TEST(Markdown, OutputLinesMapBackToTheMarkdown) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(r.placeOf(c.line, c.column), c.place) << c.line << ":" << c.column;
+}
+
+// The stored form (what an image carries) is the UTF-8 form in code page
+// 437 with CR LF, character for character, with the same places; and every
+// letter or digit of the text maps back to the same character of the
+// Markdown, through colour codes, several source lines in one paragraph,
+// prefixes, wrapping, code and a table.
+TEST(Markdown, StoredTextAndPlacesAgreeWithTheMarkdown) {
+  const std::vector<std::string> documents = {
+      "# Title *one*\n\nSome **strong** and *em* and `code` text that goes on\nover a second "
+      "line and wraps where the screen ends, Zürich — “x” €5 and ~tilde~.\n",
+      "> quoted *words*\n> more\n\n1. first\n2. second **b**\n   - inner item that is long "
+      "enough to wrap around the end of the line at eighty cells\n",
+      "```\ncode\tline one\n  two\n```\n\n| a | b |\n|---|--:|\n| x1 | *y2* |\n| z3 | "
+      "w4 w5 |\n\n## Sub &amp; head\n",
+  };
+  for (const std::string& markdown : documents) {
+    SCOPED_TRACE(markdown);
+    const RenderedMarkdown utf8 = renderMarkdown(markdown);
+    MarkdownOptions options;
+    options.stored = true;
+    const RenderedMarkdown stored = renderMarkdown(markdown, options);
+    std::vector<uint8_t> expected;
+    for (char32_t c : utf8::toCodePoints(utf8.source)) {
+      if (c == U'\n') {
+        expected.insert(expected.end(), {'\r', '\n'});
+        continue;
+      }
+      expected.push_back(cp437FromCodePoint(c).value_or('?'));
+    }
+    EXPECT_EQ(stored.stored, expected);
+    EXPECT_TRUE(stored.source.empty());
+    EXPECT_EQ(stored.sourceLines, utf8.sourceLines);
+
+    std::vector<std::u32string> markdownLines;
+    for (size_t at = 0; at <= markdown.size();) {
+      const size_t end = std::min(markdown.find('\n', at), markdown.size());
+      markdownLines.push_back(utf8::toCodePoints(markdown.substr(at, end - at)));
+      at = end + 1;
+    }
+    uint32_t line = 0, letters = 0;
+    for (size_t at = 0; at < utf8.source.size();) {
+      const size_t end = utf8.source.find('\n', at);
+      const std::u32string out = utf8::toCodePoints(utf8.source.substr(at, end - at));
+      ++line;
+      for (uint32_t column = 1; column <= out.size() + 1; ++column)
+        EXPECT_EQ(stored.placeOf(line, column), utf8.placeOf(line, column))
+            << line << ":" << column;
+      for (size_t k = 0; k < out.size();) {
+        const MarkupUnit unit = markupUnitAt(out, k);
+        const char32_t c = out[k];
+        const bool letter =
+            (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9');
+        if (unit.length == 1 && letter) {
+          const MarkdownPlace place = utf8.placeOf(line, static_cast<uint32_t>(k + 1));
+          if (place.column != 0) {
+            ASSERT_LE(place.line, markdownLines.size());
+            ASSERT_LE(place.column, markdownLines[place.line - 1].size());
+            // A transliterated character's form ("EUR" for "€") all stands at it.
+            const char32_t written = markdownLines[place.line - 1][place.column - 1];
+            if (written < 0x80) {
+              EXPECT_EQ(written, c) << "output " << line << ":" << k + 1;
+              ++letters;
+            }
+          }
+        }
+        k += unit.length;
+      }
+      at = end + 1;
+    }
+    EXPECT_GT(letters, 20u);  // the check saw the text, not only markup
+  }
 }
 
 TEST(Markdown, ThemeColoursAreTheOnesWritten) {
