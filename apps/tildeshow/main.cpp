@@ -20,6 +20,7 @@
 #include "commands.h"
 #include "file_io.h"
 #include "image/native_trailer.h"
+#include "input_files.h"
 #include "view.h"
 
 namespace {

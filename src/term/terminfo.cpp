@@ -11,6 +11,7 @@
 #include <term.h>
 
 #include <array>
+#include <cstdlib>
 #include <optional>
 
 namespace tildeshow {
@@ -99,10 +100,45 @@ std::vector<NamedKey> keyCapabilities() {
 
 }  // namespace
 
-TerminalDescription describeTerminal(int fd) {
+TerminalDescription builtInDescription() {
   TerminalDescription d;
+  d.builtIn = true;
+  d.clearScreen = "\x1b[H\x1b[2J";
+  d.bellBytes = "\a";
+  d.autoMarginsOff = "\x1b[?7l";
+  d.autoMarginsOn = "\x1b[?7h";
+  d.resetAttributes = "\x1b[0m";
+  d.lastCellWritable = true;  // margins switched off, and wrapping deferred as xterm does
+  d.carriageReturn = "\r";
+  d.cursorDown = "\n";
+  d.cursorUp = "\x1b[A";
+  d.cursorRight = "\x1b[C";
+  d.clearToLineEnd = "\x1b[K";
+  d.eraseTakesBackground = false;  // tmux and screen erase in the default colours
+  d.scrollForward = "\n";
+  d.scrollReverse = "\x1bM";
+  d.saveCursor =
+      "\x1b"
+      "7";
+  d.restoreCursor =
+      "\x1b"
+      "8";
+  d.hideCursor = "\x1b[?25l";
+  d.showCursor = "\x1b[?25h";
+  return d;
+}
+
+TerminalDescription describeTerminal(int fd) {
   int error = 0;
-  if (setupterm(nullptr, fd, &error) != OK) return d;
+  if (setupterm(nullptr, fd, &error) != OK) {
+    TerminalDescription d = builtInDescription();
+    const char* term = std::getenv("TERM");
+    d.missing = term == nullptr || *term == '\0'
+                    ? std::string("TERM is not set")
+                    : "no terminfo entry for TERM=" + std::string(term);
+    return d;
+  }
+  TerminalDescription d;
   d.found = true;
   d.colours = std::max(tigetnum("colors"), 0);
   d.cursorAddress = stringCap("cup");
@@ -151,6 +187,7 @@ std::string moveCursor(const TerminalDescription& d, int row, int column) {
 
 std::string moveRight(const TerminalDescription& d, int count) {
   if (count == 1 && !d.cursorRight.empty()) return d.cursorRight;
+  if (d.builtIn) return "\x1b[" + std::to_string(count) + "C";
   if (d.parmRight.empty()) return {};
   const char* s =
       tparm(d.parmRight.c_str(), static_cast<long>(count), 0L, 0L, 0L, 0L, 0L, 0L, 0L, 0L);
@@ -158,6 +195,7 @@ std::string moveRight(const TerminalDescription& d, int count) {
 }
 
 std::string scrollRegion(const TerminalDescription& d, int top, int bottom) {
+  if (d.builtIn) return "\x1b[" + std::to_string(top + 1) + ";" + std::to_string(bottom + 1) + "r";
   if (d.changeScrollRegion.empty()) return {};
   const char* s = tparm(d.changeScrollRegion.c_str(), static_cast<long>(top),
                         static_cast<long>(bottom), 0L, 0L, 0L, 0L, 0L, 0L, 0L);

@@ -351,8 +351,9 @@ TEST_F(MakeCommand, NativeExecutableCarriesTheImage) {
   ASSERT_TRUE(read.image) << read.error;
   const auto text = read.image->text();
   EXPECT_EQ(std::string(text.begin(), text.end()), "shown by itself\r\n");
-  // The executable part is the running tildeshow, unchanged.
-  const auto program = readBytes(binary_);
+  // The executable part is the viewer the build makes beside tildeshow, unchanged.
+  const auto program = readBytes(fs::path(binary_).parent_path() / "tildeshow-viewer");
+  ASSERT_FALSE(program.empty());
   EXPECT_TRUE(std::equal(program.begin(), program.end(), file.begin()));
   EXPECT_EQ(file.size(), program.size() + carried->size() + kNativeTrailerBytes);
   EXPECT_NE(fs::status(dir_ / "self").permissions() & fs::perms::owner_exec, fs::perms::none);
