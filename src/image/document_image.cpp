@@ -84,14 +84,18 @@ std::string check(const DocumentImage& image, const std::vector<uint8_t>& file) 
   for (int i = 1; i <= last; ++i) {
     const uint16_t previous = image.lineStart(static_cast<int16_t>(i - 1));
     const uint16_t entry = image.lineStart(static_cast<int16_t>(i));
-    const std::string where = "LineTable entry " + std::to_string(i) + " at " + hex(entryAt(i));
+    // The words are made only for the entry that fails: a valid image has
+    // thousands of lines, and this runs on every start.
+    const auto where = [&] {
+      return "LineTable entry " + std::to_string(i) + " at " + hex(entryAt(i));
+    };
     if (entry <= previous)
-      return where + " (" + hex(entry) + ") does not increase on entry " + std::to_string(i - 1) +
+      return where() + " (" + hex(entry) + ") does not increase on entry " + std::to_string(i - 1) +
              " (" + hex(previous) + ")";
     if (entry < previous + 2 ||
         image.at(static_cast<uint16_t>(entry - 2)) != bytes::kCarriageReturn ||
         image.at(static_cast<uint16_t>(entry - 1)) != bytes::kLineFeed)
-      return where + " does not follow a CR LF";
+      return where() + " does not follow a CR LF";
   }
 
   if (image.at(L::kTitleEnd) != 0)
