@@ -379,10 +379,18 @@ TEST_F(MakeCommand, ViewIntoAFileGivesTheTextOfAnImageAnExecutableOrASource) {
     std::string warning;  // on standard error; empty: nothing there
   };
   const std::vector<Case> cases = {
-      {"notes.img", "", ""},      {"view notes", "", ""},
-      {"notes.txt", "", warning}, {"view notes.txt", "", warning},
-      {"-", source, piped},       {"", source, piped},  // standard input that is not a terminal
-      {"view -", image, ""},      {"", image, ""},
+      {"notes.img", "", ""},
+      {"view notes", "", ""},
+      {"notes.txt", "", warning},
+      {"view notes.txt", "", warning},
+      {"-", source, piped},
+      {"", source, piped},  // standard input that is not a terminal
+      {"view -", image, ""},
+      {"", image, ""},
+      // The viewing options in every order and spelling.
+      {"--commands deny notes.img", "", ""},
+      {"notes --mouse --commands=allow", "", ""},
+      {"--mouse --mouse notes.txt", "", warning},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -395,6 +403,16 @@ TEST_F(MakeCommand, ViewIntoAFileGivesTheTextOfAnImageAnExecutableOrASource) {
       EXPECT_EQ(viewed.err.rfind(c.warning, 0), 0u) << viewed.err;
   }
 
+  // What the command line refuses stays refused, however short the command.
+  for (const std::string arguments :
+       {"--commands bogus notes.img", "--commands deny --commands allow notes.img",
+        "--commands= notes.img", "notes.img notes.img", "--commands"}) {
+    SCOPED_TRACE(arguments);
+    const RunResult refused = run(arguments);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_NE(refused.err.find("(see tildeshow --help)"), std::string::npos) << refused.err;
+  }
   // make's options reach the text before or after view.
   for (const std::string arguments :
        {"--tabs 0 view notes.txt", "view --tabs 0 notes.txt", "--tabs 0 notes.txt", "--tabs=0 -"}) {
