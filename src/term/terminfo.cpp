@@ -98,6 +98,8 @@ std::vector<NamedKey> keyCapabilities() {
   return k;
 }
 
+constexpr std::string_view kAnsiCursorAddress = "\x1b[%i%p1%d;%p2%dH";
+
 }  // namespace
 
 TerminalDescription builtInDescription() {
@@ -177,7 +179,10 @@ TerminalDescription describeTerminal(int fd) {
 }
 
 std::string moveCursor(const TerminalDescription& d, int row, int column) {
-  if (!d.cursorAddress.empty()) {
+  // The cup of xterm, tmux, screen, the Linux console and nearly every other
+  // terminal is formed here as tparm forms it, without its interpreter: a
+  // frame moves the cursor many times.
+  if (!d.cursorAddress.empty() && d.cursorAddress != kAnsiCursorAddress) {
     const char* s = tparm(d.cursorAddress.c_str(), static_cast<long>(row),
                           static_cast<long>(column), 0L, 0L, 0L, 0L, 0L, 0L, 0L);
     if (s != nullptr) return withPadding(s);

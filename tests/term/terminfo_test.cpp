@@ -11,6 +11,10 @@
 #include <cstdlib>
 #include <string>
 
+// Last: its capability macros would rename ordinary words above.
+#include <curses.h>
+#include <term.h>
+
 namespace tildeshow {
 namespace {
 
@@ -34,8 +38,14 @@ TEST(BuiltInDescription, SaysWhatTheDatabaseSaysOfXterm) {
   if (!xterm.found) GTEST_SKIP() << "this system's terminfo has no xterm-256color";
   EXPECT_EQ(xterm.missing, "");
   const TerminalDescription d = builtInDescription();
-  for (const auto& [row, column] : {std::pair{0, 0}, {4, 9}, {24, 79}})
+  for (const auto& [row, column] : {std::pair{0, 0}, {4, 9}, {24, 79}}) {
     EXPECT_EQ(moveCursor(d, row, column), moveCursor(xterm, row, column));
+    // The move formed without tparm is the one tparm forms.
+    const char* formed = tparm(xterm.cursorAddress.c_str(), static_cast<long>(row),
+                               static_cast<long>(column), 0L, 0L, 0L, 0L, 0L, 0L, 0L);
+    ASSERT_NE(formed, nullptr);
+    EXPECT_EQ(moveCursor(xterm, row, column), formed);
+  }
   for (const int count : {1, 2, 40}) EXPECT_EQ(moveRight(d, count), moveRight(xterm, count));
   EXPECT_EQ(scrollRegion(d, 1, 24), scrollRegion(xterm, 1, 24));
   const std::pair<std::string, std::string> same[] = {
