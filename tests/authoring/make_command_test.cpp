@@ -358,6 +358,24 @@ TEST_F(MakeCommand, NativeExecutableCarriesTheImage) {
   EXPECT_EQ(file.size(), program.size() + carried->size() + kNativeTrailerBytes);
   EXPECT_NE(fs::status(dir_ / "self").permissions() & fs::perms::owner_exec, fs::perms::none);
   EXPECT_EQ(run("text self").out, "shown by itself\r\n");
+
+  // A file of the earlier form, a whole tildeshow before the image, far
+  // larger than the viewer, is read by every command as well.
+  std::vector<uint8_t> old = readBytes(binary_);
+  old.insert(old.end(), carried->begin(), carried->end());
+  const auto trailer = nativeTrailer(static_cast<uint32_t>(carried->size()));
+  old.insert(old.end(), trailer.begin(), trailer.end());
+  test::writeBytes(dir_ / "old", old);
+  for (const char* name : {"self", "old"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(run(std::string("text ") + name).out, "shown by itself\r\n");
+    EXPECT_EQ(run(std::string("view ") + name).out, "shown by itself\n");
+    const RunResult checked = run(std::string("check ") + name);
+    EXPECT_EQ(checked.status, 0) << checked.err;
+    const RunResult info = run(std::string("info ") + name);
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("a self-displaying executable"), std::string::npos) << info.out;
+  }
 }
 
 // Standard output here is a file: view gives the text of whatever it is
