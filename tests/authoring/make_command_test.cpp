@@ -431,6 +431,15 @@ TEST_F(MakeCommand, ViewIntoAFileGivesTheTextOfAnImageAnExecutableOrASource) {
     EXPECT_EQ(refused.out, "");
     EXPECT_NE(refused.err.find("(see tildeshow --help)"), std::string::npos) << refused.err;
   }
+  // A file named as a subcommand is not shown in its place.
+  for (const std::string name : {"view", "make", "info", "text", "check", "html"}) {
+    SCOPED_TRACE(name);
+    writeText(dir_ / name, "a text\n");
+    const RunResult ran = run(name);
+    EXPECT_EQ(ran.status, 2);
+    EXPECT_EQ(ran.out, "");
+    fs::remove(dir_ / name);
+  }
   // make's options reach the text before or after view.
   for (const std::string arguments :
        {"--tabs 0 view notes.txt", "view --tabs 0 notes.txt", "--tabs 0 notes.txt", "--tabs=0 -"}) {
