@@ -34,4 +34,16 @@ ts_expect_eq "$(ts_row 23)" "Static line 23" "row 23 with an unknown TERM"
 ts_keys Escape
 ts_expect_eq "$(ts_wait_exit)" "0" "exit status after Esc with an unknown TERM"
 ts_wait_for "tildeshow: no terminfo entry for TERM=odd-term; shown with ANSI sequences"
+# Into a pipe it gives its text, as tildeshow text --utf8 does.
+ts_expect_eq "$(env -i "$alone/doc" | sed -n 3p)" "Static line 3" "text into a pipe"
+
+# The program alone, its document cut off, says so in one line.
+size=$(stat -c %s "$alone/doc")
+image=$(od -An -tu4 -j $((size - 20)) -N 4 "$alone/doc" | tr -d ' ')
+head -c $((size - image - 20)) "$alone/doc" > "$alone/bare"
+chmod +x "$alone/bare"
+status=0
+said=$(env -i "$alone/bare" 2>&1 > /dev/null) || status=$?
+ts_expect_eq "$status" "2" "exit status of the viewer without a document"
+ts_expect_eq "$said" "tildeshow: this viewer carries no document image" "the viewer without a document"
 echo "PASS"
