@@ -34,6 +34,7 @@ ts_expect_eq "$(ts_row 23)" "Static line 23" "row 23 with an unknown TERM"
 ts_keys Escape
 ts_expect_eq "$(ts_wait_exit)" "0" "exit status after Esc with an unknown TERM"
 ts_wait_for "tildeshow: no terminfo entry for TERM=odd-term; shown with ANSI sequences"
+
 # Into a pipe it gives its text, as tildeshow text --utf8 does.
 ts_expect_eq "$(env -i "$alone/doc" | sed -n 3p)" "Static line 3" "text into a pipe"
 
