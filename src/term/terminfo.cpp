@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdlib>
 #include <optional>
+#include <string_view>
 
 namespace tildeshow {
 namespace {
