@@ -72,7 +72,7 @@ int runInfo(const std::string& path) {
   std::printf("image size:     %u bytes (%u with its header)\n", imageSize,
               imageSize + L::kHeaderBytes);
   std::printf("file size:      %llu bytes%s\n", static_cast<unsigned long long>(fileBytes),
-              native ? " (a self-displaying executable for this machine)" : "");
+              native ? " (a self-displaying executable for x86-64 Linux)" : "");
   // Room up to where the image must end, below the loader's stack.
   const uint32_t end = image.imageEnd();
   std::printf("room left:      %u bytes in the program segment\n",

@@ -1,5 +1,5 @@
 // tildeshow make: turns an author's text into a document image, or with
-// --native into a self-displaying executable for this machine.
+// --native into a self-displaying executable for x86-64 Linux.
 
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +11,7 @@
 #include "file_io.h"
 #include "html_page.h"
 #include "image/native_trailer.h"
+#include "native_viewer.h"
 #include "source_image.h"
 
 namespace tildeshow::cli {
@@ -71,8 +72,10 @@ int runMake(const MakeOptions& options) {
   const std::string page = options.html ? htmlPageOf(built.bytes) : std::string();
   std::vector<uint8_t> file;
   if (options.native) {
-    // A self-displaying file that makes another keeps only its viewer part.
-    file = ownProgram();
+    // The viewer alone, linked statically, so the file runs wherever it is
+    // sent, whatever that machine has installed.
+    const std::span<const uint8_t> viewer = nativeViewerProgram();
+    file.assign(viewer.begin(), viewer.end());
     file.insert(file.end(), built.bytes.begin(), built.bytes.end());
     const auto trailer = nativeTrailer(static_cast<uint32_t>(built.bytes.size()));
     file.insert(file.end(), trailer.begin(), trailer.end());
@@ -106,8 +109,8 @@ void addMakeCommand(CLI::App& app, int& exitStatus) {
       ->type_name("OUT");
   auto* native =
       make->add_flag("--native", options->native,
-                     "Write a self-displaying executable for this machine: a copy of tildeshow "
-                     "carrying the document, which shows it when started");
+                     "Write a self-displaying executable for x86-64 Linux: a small viewer, "
+                     "linked statically, carrying the document, which shows it when started");
   auto* html =
       make->add_flag("--html", options->html,
                      "Also write OUT with the extension .html: a page that shows the document in "

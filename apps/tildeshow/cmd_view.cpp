@@ -1,8 +1,6 @@
 // tildeshow view: shows a document image, a self-displaying executable's
 // document or a text in the terminal.
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -11,8 +9,6 @@
 #include "authoring/source_text.h"
 #include "commands.h"
 #include "file_io.h"
-#include "front_end.h"
-#include "image/document_image.h"
 #include "view.h"
 
 namespace tildeshow::cli {
@@ -32,20 +28,6 @@ void addViewOptions(CLI::App& command, ViewOptions& options) {
   command.add_flag("--mouse", options.mouse,
                    "Scroll with the mouse wheel (the terminal's text selection then needs Shift)");
   addSourceImageOptions(command, options.document);
-}
-
-int showImage(std::vector<uint8_t> image, const std::string& name, CommandPolicy commands,
-              bool mouse) {
-  ImageReadResult read = DocumentImage::read(std::move(image));
-  if (!read.image) throw UsageError(name + ": " + read.error);
-  // Into a pipe or a file, as a pager does: the text, not a screen.
-  if (!::isatty(STDOUT_FILENO)) {
-    const std::string out = cp437ToUtf8(read.image->text());
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    if (std::fflush(stdout) != 0) throw UsageError("cannot write the text to standard output");
-    return 0;
-  }
-  return showDocument(*read.image, commands, mouse);
 }
 
 int viewFile(const std::string& path, const ViewOptions& options) {

@@ -2,15 +2,10 @@
 // The subcommands of the tildeshow command line, each in its own file.
 
 #include <CLI/CLI.hpp>
-#include <stdexcept>
+
+#include "usage_error.h"
 
 namespace tildeshow::cli {
-
-// Bad input from outside: main prints "tildeshow: <what>" on standard error
-// and exits with status 2.
-struct UsageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
 
 struct ViewOptions;
 

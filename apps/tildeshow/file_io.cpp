@@ -1,79 +1,23 @@
 #include "file_io.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "authoring/source_text.h"
 #include "commands.h"
 #include "host/file_writer.h"
 #include "image/native_trailer.h"
+#include "input_files.h"
+#include "native_viewer.h"
 
 namespace tildeshow::cli {
 namespace {
 
-constexpr const char* kOwnExecutable = "/proc/self/exe";
-
-struct Descriptor {
-  int fd = -1;
-  explicit Descriptor(int d) : fd(d) {}
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-};
-
-std::string cannotRead(const std::string& what, int error) {
-  return "cannot read " + what + ": " + std::strerror(error);
-}
-
 std::string tooLarge(const std::string& what, uint64_t limit, const char* kind) {
   return what + ": more than " + std::to_string(limit) + " bytes, the most " + kind + " can be";
-}
-
-// Opened without waiting for a FIFO's writer (one with none reads as empty),
-// then read as any file.
-int openInput(const std::string& path, const std::string& what) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) throw UsageError(cannotRead(what, errno));
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-    ::close(fd);
-    throw UsageError("cannot read " + what + ": it is a directory");
-  }
-  return fd;
-}
-
-// One read(2) of at most `size` bytes; 0 at the end.
-std::size_t readSome(int fd, uint8_t* into, std::size_t size, const std::string& what) {
-  for (;;) {
-    const ssize_t got = ::read(fd, into, size);
-    if (got >= 0) return static_cast<std::size_t>(got);
-    if (errno != EINTR) throw UsageError(cannotRead(what, errno));
-  }
-}
-
-void readAt(int fd, uint8_t* into, std::size_t size, off_t at, const std::string& what) {
-  while (size > 0) {
-    const ssize_t got = ::pread(fd, into, size, at);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw UsageError(cannotRead(what, errno));
-    if (got == 0) throw UsageError("cannot read " + what + ": it ended while being read");
-    into += got, size -= static_cast<std::size_t>(got), at += got;
-  }
-}
-
-uint64_t regularSize(int fd) {
-  struct stat info {};
-  return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? static_cast<uint64_t>(info.st_size)
-                                                          : UINT64_MAX;
 }
 
 // A whole input of at most `limit` bytes; a longer one is refused as soon as
@@ -92,34 +36,6 @@ std::vector<uint8_t> readBounded(int fd, const std::string& what, uint64_t limit
     bytes.insert(bytes.end(), buffer, buffer + got);
     if (bytes.size() > limit) throw UsageError(tooLarge(what, limit, kind));
   }
-}
-
-// The running executable's size and the image length its trailer gives.
-struct OwnFile {
-  uint64_t size = 0;
-  std::optional<uint32_t> imageBytes;
-};
-
-OwnFile ownFile(int fd) {
-  OwnFile own;
-  own.size = regularSize(fd);
-  if (own.size == UINT64_MAX || own.size < kNativeTrailerBytes) return {};
-  std::vector<uint8_t> trailer(kNativeTrailerBytes);
-  readAt(fd, trailer.data(), trailer.size(), static_cast<off_t>(own.size - trailer.size()),
-         "the running tildeshow");
-  own.imageBytes = trailerImageBytes(trailer);
-  if (own.imageBytes &&
-      (*own.imageBytes > kLargestImageBytes || *own.imageBytes > own.size - kNativeTrailerBytes))
-    throw UsageError("the running executable's trailer marks an image of " +
-                     std::to_string(*own.imageBytes) + " bytes, more than the " +
-                     std::to_string(kLargestImageBytes) + " a document image can be");
-  return own;
-}
-
-uint64_t ownProgramBytes() {
-  const Descriptor self(openInput(kOwnExecutable, "the running tildeshow"));
-  const OwnFile own = ownFile(self.fd);
-  return own.size - (own.imageBytes ? *own.imageBytes + kNativeTrailerBytes : 0);
 }
 
 // What a file carries by the one rule, and with `keepText` the whole of a
@@ -143,7 +59,10 @@ CarriedFile readCarried(int fd, const std::string& name, bool keepText) {
       limit = kLargestImageBytes;
       kind = "a document image";
     } else {
-      limit = ownProgramBytes() + kLargestCarriedBytes;
+      // A self-displaying executable's program part is the viewer make
+      // --native writes, or a whole tildeshow (as earlier versions wrote).
+      limit = std::max<uint64_t>(ownProgramBytes(), nativeViewerProgram().size()) +
+              kLargestCarriedBytes;
       kind = "this program with one document image";
     }
   };
@@ -225,29 +144,6 @@ std::vector<uint8_t> readSourceText(const std::string& path) {
   if (path == "-") return readBounded(STDIN_FILENO, "standard input", kLargestSourceBytes, kKind);
   const Descriptor in(openInput(path, path));
   return readBounded(in.fd, path, kLargestSourceBytes, kKind);
-}
-
-std::vector<uint8_t> ownProgram() {
-  const Descriptor self(openInput(kOwnExecutable, "the running tildeshow"));
-  const OwnFile own = ownFile(self.fd);
-  const uint64_t program = own.size - (own.imageBytes ? *own.imageBytes + kNativeTrailerBytes : 0);
-  std::vector<uint8_t> bytes(static_cast<std::size_t>(program));
-  readAt(self.fd, bytes.data(), bytes.size(), 0, "the running tildeshow");
-  return bytes;
-}
-
-std::optional<std::vector<uint8_t>> ownAppendedImage() {
-  // Only the trailer is read first, so a plain tildeshow does not read itself.
-  const int fd = ::open(kOwnExecutable, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  const Descriptor self(fd);
-  const OwnFile own = ownFile(self.fd);
-  if (!own.imageBytes) return std::nullopt;
-  std::vector<uint8_t> image(*own.imageBytes);
-  readAt(self.fd, image.data(), image.size(),
-         static_cast<off_t>(own.size - kNativeTrailerBytes - image.size()),
-         "the running tildeshow");
-  return image;
 }
 
 void writeOutput(const std::string& path, const std::vector<uint8_t>& bytes, bool executable) {

@@ -36,11 +36,6 @@ ViewInput readViewInput(const std::string& path);
 // A source text for make and check; "-" reads standard input.
 std::vector<uint8_t> readSourceText(const std::string& path);
 
-// The running tildeshow without any document it carries.
-std::vector<uint8_t> ownProgram();
-// The image appended to the running executable, if it carries one.
-std::optional<std::vector<uint8_t>> ownAppendedImage();
-
 // Writes `bytes` to `path` through the file writer (host/file_writer.h):
 // a regular file atomically, with the old file's mode and owner; a FIFO or
 // device in place; "-" to standard output, unless that is a terminal.

@@ -176,6 +176,9 @@ int showDocument(const DocumentImage& image, CommandPolicy commands, bool mouse)
   // The screen as the viewer left it: rows kept, the cursor where it put it.
   host.present();
   tty.leaveRaw();
+  // Below the last screen, so the reader knows why it may have looked off.
+  if (!description.missing.empty())
+    std::fprintf(stderr, "tildeshow: %s; shown with ANSI sequences\n", description.missing.c_str());
   return status;
 }
 

@@ -6,6 +6,7 @@
 // An executable that carries a document of its own shows it and reads no
 // arguments, as the document would on DOS.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -13,13 +14,16 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "builtin_document.h"
 #include "commands.h"
 #include "file_io.h"
 #include "image/native_trailer.h"
+#include "input_files.h"
 #include "view.h"
 
 namespace {
@@ -75,8 +79,51 @@ std::string versionText() {
   return std::string("tildeshow ") + TILDESHOW_VERSION +
          "\ndocument images: DOS executables (MZ) for an 80x25 text screen, at most " +
          std::to_string(tildeshow::kLargestImageBytes) +
-         " bytes, with this version's 8086 viewer; self-displaying executables for this "
-         "machine: tildeshow with an image and a trailer appended";
+         " bytes, with this version's 8086 viewer; self-displaying executables for x86-64 "
+         "Linux: a static terminal viewer with an image and a trailer appended";
+}
+
+// The words that name subcommands: a file of such a name is shown only
+// through `view`.
+constexpr const char* kSubcommands[] = {"view", "make", "info", "text", "check", "html"};
+
+// The viewing command's usual form, `tildeshow [--commands WHAT] [--mouse]
+// FILE` with FILE an existing file, read without building the command line:
+// that would take more instructions than the rest of a start to the first
+// frame. Whatever else (another option, a value the command line refuses, a
+// missing file, a word that may be a subcommand) is left to the command
+// line, which then reads it with the same meaning or gives the error.
+std::optional<std::string> plainViewFile(int argc, char** argv,
+                                         tildeshow::cli::ViewOptions& options) {
+  std::optional<std::string> file;
+  bool commandsGiven = false, mouseGiven = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--mouse" && !mouseGiven) {
+      mouseGiven = options.mouse = true;
+      continue;
+    }
+    std::optional<std::string_view> what;
+    if (arg.starts_with("--commands="))
+      what = arg.substr(std::string_view("--commands=").size());
+    else if (arg == "--commands" && i + 1 < argc)
+      what = argv[++i];
+    else if (!arg.empty() && arg[0] != '-' && !file)
+      file = std::string(arg);
+    else
+      return std::nullopt;
+    if (what) {
+      if (commandsGiven || (*what != "ask" && *what != "allow" && *what != "deny"))
+        return std::nullopt;
+      commandsGiven = true;
+      options.commands = std::string(*what);
+    }
+  }
+  struct stat info {};
+  if (!file || ::stat(file->c_str(), &info) != 0) return std::nullopt;
+  for (const char* name : kSubcommands)
+    if (*file == name) return std::nullopt;
+  return file;
 }
 
 }  // namespace
@@ -92,6 +139,8 @@ int main(int argc, char** argv) {
     // The reader chose to run this file: its commands may run.
     if (const auto own = cli::ownAppendedImage())
       return cli::showImage(std::move(*own), "the appended document", CommandPolicy::allow);
+    cli::ViewOptions plain;
+    if (const auto file = plainViewFile(argc, argv, plain)) return cli::viewFile(*file, plain);
   } catch (const cli::UsageError& e) {
     std::fprintf(stderr, "tildeshow: %s\n", e.what());
     return 2;

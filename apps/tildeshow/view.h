@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/command_consent.h"
+#include "show_image.h"
 #include "source_image.h"
 
 namespace tildeshow::cli {
@@ -24,12 +25,6 @@ struct ViewOptions {
 // --commands, --mouse, and the options that make an image of a text.
 void addViewOptions(CLI::App& command, ViewOptions& options);
 
-// Checks a document image and shows it; a refused image is a UsageError
-// naming it. Where standard output is not a terminal, writes the document's
-// text instead, as `tildeshow text --utf8` does. Returns the exit status.
-// `mouse`: the wheel scrolls.
-int showImage(std::vector<uint8_t> image, const std::string& name, CommandPolicy commands,
-              bool mouse = false);
 // The document a file carries (an image, or a self-displaying executable's),
 // or a text made into an image as make would; "-" reads standard input.
 int viewFile(const std::string& path, const ViewOptions& options);

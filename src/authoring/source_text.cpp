@@ -212,21 +212,4 @@ ConvertedLine convertLine(std::string_view source, SourceEncoding encoding) {
   return result;
 }
 
-std::string cp437ToUtf8(std::span<const uint8_t> text) {
-  std::string out;
-  out.reserve(text.size() * 2);
-  for (size_t i = 0; i < text.size(); ++i) {
-    const uint8_t byte = text[i];
-    if (byte == kCarriageReturn && i + 1 < text.size() && text[i + 1] == kLineFeed) {
-      out += '\n';
-      ++i;
-    } else if (byte == 0) {
-      out += '\0';
-    } else {
-      utf8::append(out, kCp437Glyphs[byte]);
-    }
-  }
-  return out;
-}
-
 }  // namespace tildeshow

@@ -1,7 +1,7 @@
 #pragma once
 // Turns an author's source text into the document text the image stores:
-// code page 437 bytes, every line ending in CR LF. Also the way back, from
-// stored text to UTF-8, for `tildeshow text --utf8`.
+// code page 437 bytes, every line ending in CR LF. The way back, from stored
+// text to UTF-8, is cp437ToUtf8 (platform/cp437_text.h).
 
 #include <cstdint>
 #include <optional>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "image/image_layout.h"
+#include "platform/cp437_text.h"
 
 namespace tildeshow {
 
@@ -54,10 +55,5 @@ ConvertedLine convertLine(std::string_view source, SourceEncoding encoding);
 // The code page 437 byte that shows a Unicode character, if there is one.
 // CR and LF are never given: they end lines.
 std::optional<uint8_t> cp437FromCodePoint(char32_t codePoint);
-
-// Stored text as UTF-8: every byte as the glyph the screen shows (NUL stays
-// NUL), CR LF as LF. So a text written out this way and made again gives the
-// same bytes.
-std::string cp437ToUtf8(std::span<const uint8_t> text);
 
 }  // namespace tildeshow

@@ -81,17 +81,31 @@ std::string check(const DocumentImage& image, const std::vector<uint8_t>& file) 
     return "LineTable last entry " + std::to_string(last) + " at " + hex(entryAt(last)) + " is " +
            hex(image.lineStart(static_cast<int16_t>(last))) + ", not textBase + textLength (" +
            hex(textEnd) + ")";
+  // A valid image has thousands of lines and this runs on every start: the
+  // table, inside the file as checked above, is read from the file's bytes,
+  // and the words are made only for the entry that fails.
+  const uint8_t* entries = file.data() + fileOffset(table);
+  const auto entryWord = [entries](int i) {
+    return static_cast<uint16_t>(entries[2 * i] | entries[2 * i + 1] << 8);
+  };
+  // An increasing entry is above the text base; one past the file's end
+  // follows no CR LF.
+  const auto isByte = [&file, size](uint32_t address, uint8_t value) {
+    const std::size_t at = fileOffset(address);
+    return at < size && file[at] == value;
+  };
   for (int i = 1; i <= last; ++i) {
-    const uint16_t previous = image.lineStart(static_cast<int16_t>(i - 1));
-    const uint16_t entry = image.lineStart(static_cast<int16_t>(i));
-    const std::string where = "LineTable entry " + std::to_string(i) + " at " + hex(entryAt(i));
+    const uint16_t previous = entryWord(i - 1);
+    const uint16_t entry = entryWord(i);
+    const auto where = [&] {
+      return "LineTable entry " + std::to_string(i) + " at " + hex(entryAt(i));
+    };
     if (entry <= previous)
-      return where + " (" + hex(entry) + ") does not increase on entry " + std::to_string(i - 1) +
+      return where() + " (" + hex(entry) + ") does not increase on entry " + std::to_string(i - 1) +
              " (" + hex(previous) + ")";
-    if (entry < previous + 2 ||
-        image.at(static_cast<uint16_t>(entry - 2)) != bytes::kCarriageReturn ||
-        image.at(static_cast<uint16_t>(entry - 1)) != bytes::kLineFeed)
-      return where + " does not follow a CR LF";
+    if (entry < previous + 2 || !isByte(entry - 2u, bytes::kCarriageReturn) ||
+        !isByte(entry - 1u, bytes::kLineFeed))
+      return where() + " does not follow a CR LF";
   }
 
   if (image.at(L::kTitleEnd) != 0)

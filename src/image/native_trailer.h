@@ -1,6 +1,7 @@
 #pragma once
-// A self-displaying executable for this machine: a copy of tildeshow with a
-// document image appended and a trailer that marks it:
+// A self-displaying executable for x86-64 Linux: a program (the static
+// viewer make --native writes, or a whole tildeshow) with a document image
+// appended and a trailer that marks it:
 //   [executable][image][image length, 4 bytes little-endian][kNativeMagic, 16 bytes]
 
 #include <array>

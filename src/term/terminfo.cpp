@@ -11,7 +11,9 @@
 #include <term.h>
 
 #include <array>
+#include <cstdlib>
 #include <optional>
+#include <string_view>
 
 namespace tildeshow {
 namespace {
@@ -97,12 +99,49 @@ std::vector<NamedKey> keyCapabilities() {
   return k;
 }
 
+constexpr std::string_view kAnsiCursorAddress = "\x1b[%i%p1%d;%p2%dH";
+
 }  // namespace
 
-TerminalDescription describeTerminal(int fd) {
+TerminalDescription builtInDescription() {
   TerminalDescription d;
+  d.builtIn = true;
+  d.clearScreen = "\x1b[H\x1b[2J";
+  d.bellBytes = "\a";
+  d.autoMarginsOff = "\x1b[?7l";
+  d.autoMarginsOn = "\x1b[?7h";
+  d.resetAttributes = "\x1b[0m";
+  d.lastCellWritable = true;  // margins switched off, and wrapping deferred as xterm does
+  d.carriageReturn = "\r";
+  d.cursorDown = "\n";
+  d.cursorUp = "\x1b[A";
+  d.cursorRight = "\x1b[C";
+  d.clearToLineEnd = "\x1b[K";
+  d.eraseTakesBackground = false;  // tmux and screen erase in the default colours
+  d.scrollForward = "\n";
+  d.scrollReverse = "\x1bM";
+  d.saveCursor =
+      "\x1b"
+      "7";
+  d.restoreCursor =
+      "\x1b"
+      "8";
+  d.hideCursor = "\x1b[?25l";
+  d.showCursor = "\x1b[?25h";
+  return d;
+}
+
+TerminalDescription describeTerminal(int fd) {
   int error = 0;
-  if (setupterm(nullptr, fd, &error) != OK) return d;
+  if (setupterm(nullptr, fd, &error) != OK) {
+    TerminalDescription d = builtInDescription();
+    const char* term = std::getenv("TERM");
+    d.missing = term == nullptr || *term == '\0'
+                    ? std::string("TERM is not set")
+                    : "no terminfo entry for TERM=" + std::string(term);
+    return d;
+  }
+  TerminalDescription d;
   d.found = true;
   d.colours = std::max(tigetnum("colors"), 0);
   d.cursorAddress = stringCap("cup");
@@ -141,7 +180,10 @@ TerminalDescription describeTerminal(int fd) {
 }
 
 std::string moveCursor(const TerminalDescription& d, int row, int column) {
-  if (!d.cursorAddress.empty()) {
+  // The cup of xterm, tmux, screen, the Linux console and nearly every other
+  // terminal is formed here as tparm forms it, without its interpreter: a
+  // frame moves the cursor many times.
+  if (!d.cursorAddress.empty() && d.cursorAddress != kAnsiCursorAddress) {
     const char* s = tparm(d.cursorAddress.c_str(), static_cast<long>(row),
                           static_cast<long>(column), 0L, 0L, 0L, 0L, 0L, 0L, 0L);
     if (s != nullptr) return withPadding(s);
@@ -151,6 +193,7 @@ std::string moveCursor(const TerminalDescription& d, int row, int column) {
 
 std::string moveRight(const TerminalDescription& d, int count) {
   if (count == 1 && !d.cursorRight.empty()) return d.cursorRight;
+  if (d.builtIn) return "\x1b[" + std::to_string(count) + "C";
   if (d.parmRight.empty()) return {};
   const char* s =
       tparm(d.parmRight.c_str(), static_cast<long>(count), 0L, 0L, 0L, 0L, 0L, 0L, 0L, 0L);
@@ -158,6 +201,7 @@ std::string moveRight(const TerminalDescription& d, int count) {
 }
 
 std::string scrollRegion(const TerminalDescription& d, int top, int bottom) {
+  if (d.builtIn) return "\x1b[" + std::to_string(top + 1) + ";" + std::to_string(bottom + 1) + "r";
   if (d.changeScrollRegion.empty()) return {};
   const char* s = tparm(d.changeScrollRegion.c_str(), static_cast<long>(top),
                         static_cast<long>(bottom), 0L, 0L, 0L, 0L, 0L, 0L, 0L);

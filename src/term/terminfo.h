@@ -12,6 +12,10 @@ namespace tildeshow {
 
 struct TerminalDescription {
   bool found = false;  // TERM names a terminal the database knows
+  // Where it does not: why, for a line after the viewer ends, and the
+  // description is the built-in one below.
+  std::string missing;
+  bool builtIn = false;
   int colours = 0;
   std::string cursorAddress;  // cup, for tparm
   std::string clearScreen;
@@ -44,8 +48,15 @@ struct TerminalDescription {
   std::string fromStatusLine;
 };
 
-// The description of $TERM, for the terminal on fd.
+// The description of $TERM, for the terminal on fd; the built-in one where
+// TERM is unset or the database (perhaps kept elsewhere on the reader's
+// system than where a statically linked viewer looks) has no entry for it.
 TerminalDescription describeTerminal(int fd);
+// The ANSI and xterm sequences every terminal in use today takes (xterm and
+// the terminals that follow it, the Linux console, tmux and screen): cursor
+// addressing, erasing, a scroll region, margins and a hidden cursor. No
+// padding, no status line, keys from the key decoder's own table.
+TerminalDescription builtInDescription();
 
 // Cursor addressing with rows and columns from 0 (ECMA-48 CUP when the
 // description has none).

@@ -351,12 +351,31 @@ TEST_F(MakeCommand, NativeExecutableCarriesTheImage) {
   ASSERT_TRUE(read.image) << read.error;
   const auto text = read.image->text();
   EXPECT_EQ(std::string(text.begin(), text.end()), "shown by itself\r\n");
-  // The executable part is the running tildeshow, unchanged.
-  const auto program = readBytes(binary_);
+  // The executable part is the viewer the build makes beside tildeshow, unchanged.
+  const auto program = readBytes(fs::path(binary_).parent_path() / "tildeshow-viewer");
+  ASSERT_FALSE(program.empty());
   EXPECT_TRUE(std::equal(program.begin(), program.end(), file.begin()));
   EXPECT_EQ(file.size(), program.size() + carried->size() + kNativeTrailerBytes);
   EXPECT_NE(fs::status(dir_ / "self").permissions() & fs::perms::owner_exec, fs::perms::none);
   EXPECT_EQ(run("text self").out, "shown by itself\r\n");
+
+  // A file of the earlier form, a whole tildeshow before the image, far
+  // larger than the viewer, is read by every command as well.
+  std::vector<uint8_t> old = readBytes(binary_);
+  old.insert(old.end(), carried->begin(), carried->end());
+  const auto trailer = nativeTrailer(static_cast<uint32_t>(carried->size()));
+  old.insert(old.end(), trailer.begin(), trailer.end());
+  test::writeBytes(dir_ / "old", old);
+  for (const char* name : {"self", "old"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(run(std::string("text ") + name).out, "shown by itself\r\n");
+    EXPECT_EQ(run(std::string("view ") + name).out, "shown by itself\n");
+    const RunResult checked = run(std::string("check ") + name);
+    EXPECT_EQ(checked.status, 0) << checked.err;
+    const RunResult info = run(std::string("info ") + name);
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("a self-displaying executable"), std::string::npos) << info.out;
+  }
 }
 
 // Standard output here is a file: view gives the text of whatever it is
@@ -378,10 +397,18 @@ TEST_F(MakeCommand, ViewIntoAFileGivesTheTextOfAnImageAnExecutableOrASource) {
     std::string warning;  // on standard error; empty: nothing there
   };
   const std::vector<Case> cases = {
-      {"notes.img", "", ""},      {"view notes", "", ""},
-      {"notes.txt", "", warning}, {"view notes.txt", "", warning},
-      {"-", source, piped},       {"", source, piped},  // standard input that is not a terminal
-      {"view -", image, ""},      {"", image, ""},
+      {"notes.img", "", ""},
+      {"view notes", "", ""},
+      {"notes.txt", "", warning},
+      {"view notes.txt", "", warning},
+      {"-", source, piped},
+      {"", source, piped},  // standard input that is not a terminal
+      {"view -", image, ""},
+      {"", image, ""},
+      // The viewing options in every order and spelling.
+      {"--commands deny notes.img", "", ""},
+      {"notes --mouse --commands=allow", "", ""},
+      {"--mouse --mouse notes.txt", "", warning},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -394,6 +421,25 @@ TEST_F(MakeCommand, ViewIntoAFileGivesTheTextOfAnImageAnExecutableOrASource) {
       EXPECT_EQ(viewed.err.rfind(c.warning, 0), 0u) << viewed.err;
   }
 
+  // What the command line refuses stays refused, however short the command.
+  for (const std::string arguments :
+       {"--commands bogus notes.img", "--commands deny --commands allow notes.img",
+        "--commands= notes.img", "notes.img notes.img", "--commands"}) {
+    SCOPED_TRACE(arguments);
+    const RunResult refused = run(arguments);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_NE(refused.err.find("(see tildeshow --help)"), std::string::npos) << refused.err;
+  }
+  // A file named as a subcommand is not shown in its place.
+  for (const std::string name : {"view", "make", "info", "text", "check", "html"}) {
+    SCOPED_TRACE(name);
+    writeText(dir_ / name, "a text\n");
+    const RunResult ran = run(name);
+    EXPECT_EQ(ran.status, 2);
+    EXPECT_EQ(ran.out, "");
+    fs::remove(dir_ / name);
+  }
   // make's options reach the text before or after view.
   for (const std::string arguments :
        {"--tabs 0 view notes.txt", "view --tabs 0 notes.txt", "--tabs 0 notes.txt", "--tabs=0 -"}) {

@@ -18,15 +18,22 @@ debs=("$scratch"/out/tildeshow_*.deb)
 [ -f "${debs[0]}" ] || fail "no .deb in $(ls "$scratch/out")"
 deb=${debs[0]}
 
-# Its dependencies come from the libraries the binary links, as
-# dpkg-shlibdeps finds them: the C library and the terminal library at least.
-depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libtinfo6 libstdc++6; do
-  grep -q "\\b$library\\b" <<< "$depends" || fail "Depends lacks $library: [$depends]"
-done
-
 root=$scratch/root
 dpkg -x "$deb" "$root"
+
+# Its dependencies come from the libraries the binary links, as
+# dpkg-shlibdeps finds them: the package of every shared library the
+# installed binary needs (which ones depends on the build: the C++ runtime
+# and the terminal library are linked in where they can be), the C
+# library's at least.
+depends=$(dpkg-deb -f "$deb" Depends)
+grep -q "\\blibc6\\b" <<< "$depends" || fail "Depends lacks libc6: [$depends]"
+while read -r soname; do
+  package=$(dpkg -S "*/$soname" 2>/dev/null | head -1 | sed 's/[:,].*//')
+  [ -n "$package" ] || fail "no installed package holds $soname"
+  grep -q "\\b$package\\b" <<< "$depends" || fail "Depends lacks $package for $soname: [$depends]"
+done < <(readelf -d "$root/usr/bin/tildeshow" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p' \
+  | grep -v '^ld-linux')
 for file in usr/bin/tildeshow usr/share/man/man1/tildeshow.1.gz usr/share/doc/tildeshow/README.md \
   usr/share/doc/tildeshow/markup.md usr/share/doc/tildeshow/image-format.md; do
   [ -f "$root/$file" ] || fail "the package does not install /$file"
