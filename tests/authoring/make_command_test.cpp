@@ -431,13 +431,17 @@ TEST_F(MakeCommand, ViewIntoAFileGivesTheTextOfAnImageAnExecutableOrASource) {
     EXPECT_EQ(refused.out, "");
     EXPECT_NE(refused.err.find("(see tildeshow --help)"), std::string::npos) << refused.err;
   }
-  // A file named as a subcommand is not shown in its place.
-  for (const std::string name : {"view", "make", "info", "text", "check", "html"}) {
+  // A file named as a subcommand is not shown in its place: the word is the
+  // subcommand, which then misses its file. (html without a file makes the
+  // built-in document's page, so it has no such refusal to show.)
+  for (const std::string name : {"view", "make", "info", "text", "check"}) {
     SCOPED_TRACE(name);
     writeText(dir_ / name, "a text\n");
     const RunResult ran = run(name);
     EXPECT_EQ(ran.status, 2);
     EXPECT_EQ(ran.out, "");
+    EXPECT_NE(ran.err.find("is required (see tildeshow " + name + " --help)"), std::string::npos)
+        << ran.err;
     fs::remove(dir_ / name);
   }
   // make's options reach the text before or after view.
