@@ -62,13 +62,30 @@ void TerminalHost::present() {
     afterProgram_ = AfterProgram::repaintFrame;
 }
 
-void TerminalHost::beforeWait(const PcMachine& machine) {
+void TerminalHost::takeEvents() {
   if (Tty::takeResize()) handleResize();
   if (std::string failure = files_.takeFailure(); !failure.empty()) {
     notice_ = "Not written: " + failure;
     presentedChange_ = ~uint64_t{0};
   }
+}
+
+void TerminalHost::beforeWait(const PcMachine& machine) {
+  takeEvents();
   if (machine.changeCount() != presentedChange_) present();
+}
+
+bool TerminalHost::beforeKeyWait(const PcMachine& machine) {
+  // Keys that came together (typed ahead, pasted, a wheel notch) draw one
+  // frame, after the last of them: what the terminal has sent already is
+  // decoded first. Bytes that only begin a key do not hold the frame back.
+  if (!decoder_.hasKey() && !inputEnded_) waitForInput(0);
+  if (!decoder_.hasKey()) {
+    beforeWait(machine);
+    return false;
+  }
+  takeEvents();
+  return true;
 }
 
 void TerminalHost::handleResize() {

@@ -37,6 +37,7 @@ class TerminalHost final : public Host {
   uint32_t ticksSinceMidnight() override;
   void idle() override;
   void beforeWait(const PcMachine& machine) override;
+  bool beforeKeyWait(const PcMachine& machine) override;
   void dropUnfinishedKey() override;
   HostFiles& files() override { return files_; }
   void runProgram(std::string_view path, std::span<const uint8_t> tailText) override;
@@ -48,6 +49,8 @@ class TerminalHost final : public Host {
   void waitForInput(int64_t timeoutUs);
   void readInput();
   void handleResize();
+  // A resize, or a write that failed, since the last frame.
+  void takeEvents();
   std::optional<std::pair<int, int>> askCursorPosition();
   // Drops what was typed before now: the terminal's unread input and the
   // decoder's keys, once the frame shown is up to date.
