@@ -8,6 +8,7 @@
 #include <cstring>
 #include <deque>
 #include <stdexcept>
+#include <vector>
 
 #include "authoring/source_text.h"
 #include "bench_text.h"
@@ -260,6 +261,29 @@ void BM_PresenterLineDownFrame(benchmark::State& s) {
   s.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_PresenterLineDownFrame);
+
+// A page down: every row of the window new, no scroll to reuse. The pages
+// are drawn beforehand, so only the presenter's work is timed.
+void BM_PresenterPageDownFrame(benchmark::State& s) {
+  Bench b(largestImage());
+  std::vector<ScreenCells> pages;
+  for (int16_t page = 0; page < 16; ++page) {
+    b.state.topLine = static_cast<int16_t>(page * 23);
+    drawPage(b.v);
+    pages.push_back(cellsOf(b.machine));
+  }
+  Presenter p(xtermLike());
+  p.frame(pages.back(), {24, 79});
+  std::size_t bytes = 0;
+  std::size_t next = 0;
+  for (auto _ : s) {
+    bytes = p.frame(pages[next], {24, 79}).size();
+    next = (next + 1) % pages.size();
+    benchmark::DoNotOptimize(bytes);
+  }
+  s.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_PresenterPageDownFrame);
 
 // --- the cells each key writes ------------------------------------------------
 
