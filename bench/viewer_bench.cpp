@@ -273,15 +273,20 @@ void BM_PresenterPageDownFrame(benchmark::State& s) {
     pages.push_back(cellsOf(b.machine));
   }
   Presenter p(xtermLike());
-  p.frame(pages.back(), {24, 79});
+  // One buffer for every frame, as the terminal host keeps it.
+  std::string out;
+  p.appendFrame(out, pages.back(), {24, 79});
   std::size_t bytes = 0;
   std::size_t next = 0;
   for (auto _ : s) {
-    bytes = p.frame(pages[next], {24, 79}).size();
+    out.clear();
+    p.appendFrame(out, pages[next], {24, 79});
+    bytes += out.size();
     next = (next + 1) % pages.size();
-    benchmark::DoNotOptimize(bytes);
+    benchmark::DoNotOptimize(out.data());
   }
-  s.counters["bytes"] = static_cast<double>(bytes);
+  s.counters["bytes"] =
+      benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_PresenterPageDownFrame);
 

@@ -49,15 +49,16 @@ void TerminalHost::present() {
   const std::vector<WindowScroll> scrolls = machine_->takeWindowScrolls();
   ScreenCells cells = cellsOf(*machine_);
   if (!notice_.empty()) overlayNotice(cells, notice_);
-  std::string frame = presenter_.frame(cells, machine_->cursor(), scrolls);
-  const bool drew = !frame.empty();
+  frame_.clear();
+  presenter_.appendFrame(frame_, cells, machine_->cursor(), scrolls);
+  const bool drew = !frame_.empty();
   if (presenter_.firstRow() > 0) {
     if (std::string title = titleOf(cells, utf8_); title != windowTitle_) {
-      frame += modes_.windowTitle(title);
+      frame_ += modes_.windowTitle(title);
       windowTitle_ = std::move(title);
     }
   }
-  if (!frame.empty()) tty_.write(frame);
+  if (!frame_.empty()) tty_.write(frame_);
   if (drew && afterProgram_ == AfterProgram::messageFrame)
     afterProgram_ = AfterProgram::repaintFrame;
 }

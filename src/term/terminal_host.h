@@ -76,6 +76,8 @@ class TerminalHost final : public Host {
   // Where the last command's output ended, for the PC to take.
   std::optional<CursorPosition> outputEnd_;
   uint64_t presentedChange_ = ~uint64_t{0};
+  // The bytes of the frame being sent, kept from one frame to the next.
+  std::string frame_;
   bool inputEnded_ = false;
   // Why the last write failed, over the status line until the next key.
   std::string notice_;
