@@ -107,10 +107,14 @@ Presenter::Presenter(PresenterOptions options) : options_(std::move(options)) {
     parts_[a] = partsOf(static_cast<uint8_t>(a), options_.colours, invisible, partIds_[a]);
     for (std::size_t k = 0; k < partIds_[a].size(); ++k)
       styleKey_[a] |= uint64_t{partIds_[a][k]} << (8 * k);
-    std::string p = "0";
-    for (const int k : {2, 4, 3, 0, 1, 5})
-      if (!parts_[a][k].empty()) p += ";" + parts_[a][k];
-    styles_[a] = "\x1b[" + p + "m";
+    std::string& style = styles_[a];
+    style = "\x1b[0";
+    for (const int k : {2, 4, 3, 0, 1, 5}) {
+      if (parts_[a][k].empty()) continue;
+      style += ';';
+      style += parts_[a][k];
+    }
+    style += 'm';
     invisible_[a] = invisible;
     // A blank shows its background, unless it is underlined or reversed.
     const bool marked = !parts_[a][3].empty() || !parts_[a][4].empty();
