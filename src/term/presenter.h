@@ -2,8 +2,9 @@
 // Mirrors the emulated PC's 80x25 text screen and cursor on a terminal, at
 // its top-left corner. It remembers what the terminal shows and sends only
 // the cells that changed, as one string per frame, appended to a buffer the
-// caller keeps from frame to frame: every escape it sends is made once and
-// copied from then on. Every byte reaches the terminal as its code page 437
+// caller keeps from frame to frame. Glyphs, styles and moves are made once
+// (styles when it is built, each move the first time it is needed) and only
+// copied on a frame. Every byte reaches the terminal as its code page 437
 // glyph, never as a control character.
 
 #include <algorithm>
