@@ -264,8 +264,8 @@ BENCHMARK(BM_PresenterLineDownFrame);
 
 // A page down: every row of the window new, no scroll to reuse. The pages
 // are drawn beforehand, so only the presenter's work is timed.
-void BM_PresenterPageDownFrame(benchmark::State& s) {
-  Bench b(largestImage());
+void presentPagesDown(benchmark::State& s, const DocumentImage& image) {
+  Bench b(image);
   std::vector<ScreenCells> pages;
   for (int16_t page = 0; page < 16; ++page) {
     b.state.topLine = static_cast<int16_t>(page * 23);
@@ -288,7 +288,18 @@ void BM_PresenterPageDownFrame(benchmark::State& s) {
   s.counters["bytes"] =
       benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
 }
+
+void BM_PresenterPageDownFrame(benchmark::State& s) {
+  presentPagesDown(s, largestImage());
+}
 BENCHMARK(BM_PresenterPageDownFrame);
+
+// The same where every word has a colour of its own.
+void BM_PresenterPageDownFrame_Markup(benchmark::State& s) {
+  static const DocumentImage image = imageOf(markupLines(16 * 23 + 1));
+  presentPagesDown(s, image);
+}
+BENCHMARK(BM_PresenterPageDownFrame_Markup);
 
 // --- the cells each key writes ------------------------------------------------
 

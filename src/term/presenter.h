@@ -117,7 +117,8 @@ class Presenter {
   };
   Move planMove(int row, int column) const;
   void moveCursor(std::string& out, int row, int column);
-  std::size_t moveBytes(int row, int column) const;
+  // Makes a move planned from where the cursor stands now.
+  void makeMove(std::string& out, const Move& move, int row, int column);
   void setStyle(std::string& out, uint8_t attribute);
   void writeCell(std::string& out, int index, uint16_t cell);
   // Cells from..to-1 of one row and one attribute, one after another.

@@ -2,6 +2,7 @@
 // shows, sent in the fewest bytes, and the machine's window scrolls done by
 // the terminal's scroll region where that spares more than it costs.
 #include <algorithm>
+#include <optional>
 
 #include "platform/text_bytes.h"
 #include "term/presenter.h"
@@ -269,7 +270,14 @@ void Presenter::appendFrame(std::string& out, const ScreenCells& cells, CursorPo
                      sameBlank(shown_[j], static_cast<uint8_t>(currentAttribute_)));
           gapBytes += glyphs_[static_cast<uint8_t>(shown_[j])].size;
         }
-        if (rewrite && gapBytes < (options_.attributeChanges ? moveBytes(t, c) : 4)) {
+        std::optional<Move> move;
+        if (rewrite && options_.attributeChanges) {
+          move = planMove(t, c);
+          rewrite = gapBytes < move->size;
+        } else if (rewrite) {
+          rewrite = gapBytes < 4;
+        }
+        if (rewrite) {
           for (int g = termColumn_; g < c; ++g) {
             const int j = r * kScreenColumns + g;
             // A blank goes again in the current attribute: it looks the same.
@@ -279,7 +287,7 @@ void Presenter::appendFrame(std::string& out, const ScreenCells& cells, CursorPo
             writeCell(out, j, again);
           }
         } else {
-          moveCursor(out, t, c);
+          makeMove(out, move ? *move : planMove(t, c), t, c);
         }
       }
       wrote = true;

@@ -71,7 +71,10 @@ Presenter::Move Presenter::planMove(int row, int column) const {
 
 void Presenter::moveCursor(std::string& out, int row, int column) {
   if (termRow_ == row && termColumn_ == column) return;
-  const Move move = planMove(row, column);
+  makeMove(out, planMove(row, column), row, column);
+}
+
+void Presenter::makeMove(std::string& out, const Move& move, int row, int column) {
   switch (move.kind) {
     case Move::Kind::absolute:
     case Move::Kind::right:
@@ -88,11 +91,6 @@ void Presenter::moveCursor(std::string& out, int row, int column) {
   }
   termRow_ = row;
   termColumn_ = column;
-}
-
-std::size_t Presenter::moveBytes(int row, int column) const {
-  if (termRow_ == row && termColumn_ == column) return 0;
-  return planMove(row, column).size;
 }
 
 }  // namespace tildeshow

@@ -142,21 +142,27 @@ void Presenter::setStyle(std::string& out, uint8_t attribute) {
   const std::string& full = styles_[attribute];
   if (options_.attributeChanges && known) {
     // Only the parameters that differ, where that is shorter than the whole.
-    const std::size_t start = out.size();
-    out += "\x1b[";
+    // Six parameters of at most 16 characters (a direct colour) fit.
+    std::array<char, 128> change;
+    std::size_t size = 0;
+    const auto add = [&](std::string_view text) {
+      std::copy(text.begin(), text.end(), change.begin() + size);
+      size += text.size();
+    };
+    add("\x1b[");
     for (std::size_t k = 0; k < kPartOff.size(); ++k) {
       const uint8_t from = reset ? uint8_t{0} : partIds_[currentAttribute_][k];
       const uint8_t to = partIds_[attribute][k];
       if (to == from) continue;
-      if (out.size() > start + 2) out += ';';
-      out += to == 0 ? kPartOff[k] : std::string_view(parts_[attribute][k]);
+      if (size > 2) add(";");
+      add(to == 0 ? kPartOff[k] : std::string_view(parts_[attribute][k]));
     }
-    out += 'm';
-    if (out.size() - start < full.size()) {
+    add("m");
+    if (size < full.size()) {
+      out.append(change.data(), size);
       currentAttribute_ = attribute;
       return;
     }
-    out.resize(start);
   }
   out += full;
   currentAttribute_ = attribute;
