@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -52,7 +53,10 @@ void TerminalHost::present() {
   frame_.clear();
   presenter_.appendFrame(frame_, cells, machine_->cursor(), scrolls);
   const bool drew = !frame_.empty();
-  if (presenter_.firstRow() > 0) {
+  // The title is made again only when the title row has changed.
+  if (presenter_.firstRow() > 0 &&
+      (!windowTitle_ || !std::equal(titleRow_.begin(), titleRow_.end(), cells.begin()))) {
+    std::copy_n(cells.begin(), titleRow_.size(), titleRow_.begin());
     if (std::string title = titleOf(cells, utf8_); title != windowTitle_) {
       frame_ += modes_.windowTitle(title);
       windowTitle_ = std::move(title);

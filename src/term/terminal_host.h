@@ -4,6 +4,7 @@
 // the command interpreter. It shows the machine's screen through the
 // presenter whenever the machine is about to wait.
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -68,6 +69,8 @@ class TerminalHost final : public Host {
   // The window title sent last; it stands for the title row while the
   // terminal does not show that row.
   std::optional<std::string> windowTitle_;
+  // The title row it was made from.
+  std::array<uint16_t, kScreenColumns> titleRow_{};
   PcMachine* machine_ = nullptr;
   // A command's screen shows from its top row (the command asked about is
   // there) until the key after it; a command that ran gives the document's
