@@ -8,6 +8,7 @@
 #include <cstring>
 #include <deque>
 #include <stdexcept>
+#include <vector>
 
 #include "authoring/source_text.h"
 #include "bench_text.h"
@@ -260,6 +261,45 @@ void BM_PresenterLineDownFrame(benchmark::State& s) {
   s.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_PresenterLineDownFrame);
+
+// A page down: every row of the window new, no scroll to reuse. The pages
+// are drawn beforehand, so only the presenter's work is timed.
+void presentPagesDown(benchmark::State& s, const DocumentImage& image) {
+  Bench b(image);
+  std::vector<ScreenCells> pages;
+  for (int16_t page = 0; page < 16; ++page) {
+    b.state.topLine = static_cast<int16_t>(page * 23);
+    drawPage(b.v);
+    pages.push_back(cellsOf(b.machine));
+  }
+  Presenter p(xtermLike());
+  // One buffer for every frame, as the terminal host keeps it.
+  std::string out;
+  p.appendFrame(out, pages.back(), {24, 79});
+  std::size_t bytes = 0;
+  std::size_t next = 0;
+  for (auto _ : s) {
+    out.clear();
+    p.appendFrame(out, pages[next], {24, 79});
+    bytes += out.size();
+    next = (next + 1) % pages.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  s.counters["bytes"] =
+      benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
+}
+
+void BM_PresenterPageDownFrame(benchmark::State& s) {
+  presentPagesDown(s, largestImage());
+}
+BENCHMARK(BM_PresenterPageDownFrame);
+
+// The same where every word has a colour of its own.
+void BM_PresenterPageDownFrame_Markup(benchmark::State& s) {
+  static const DocumentImage image = imageOf(markupLines(16 * 23 + 1));
+  presentPagesDown(s, image);
+}
+BENCHMARK(BM_PresenterPageDownFrame_Markup);
 
 // --- the cells each key writes ------------------------------------------------
 

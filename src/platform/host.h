@@ -52,6 +52,16 @@ class Host {
   // The machine is about to wait (key read, key check, tick read): a
   // front end presents what changed.
   virtual void beforeWait(const PcMachine& machine) { (void)machine; }
+  // The machine is about to take a key (a key read, or a key check after
+  // one that found none), waiting for it if none has come. As beforeWait,
+  // except that a host holding a key already may leave the frame out: the
+  // machine takes the key at once, and what it shows next replaces that
+  // frame before anyone could see it. True: a key is there to take, so the
+  // check need not sleep.
+  virtual bool beforeKeyWait(const PcMachine& machine) {
+    beforeWait(machine);
+    return false;
+  }
 
   // The viewer waits for a key right after a check that found none: it has
   // dropped every key typed ahead (the markup's key wait does this). A key

@@ -15,7 +15,7 @@ KeyEvent PcMachine::readKey() {
   ++keyReads_;
   host_.beforeKeyRead(*this);
   if (keyBuffer_.empty()) {
-    host_.beforeWait(*this);
+    host_.beforeKeyWait(*this);
     const std::optional<KeyEvent> key = host_.waitKey();
     if (!key) throw InputEnded();
     return *key;
@@ -30,10 +30,7 @@ std::optional<KeyEvent> PcMachine::checkKey() {
   if (keyBuffer_.empty()) {
     // A check that follows a check that found nothing is a poll: let the
     // host sleep until something can have changed.
-    if (pollRun_ == PollKind::keyCheck) {
-      host_.beforeWait(*this);
-      host_.idle();
-    }
+    if (pollRun_ == PollKind::keyCheck && !host_.beforeKeyWait(*this)) host_.idle();
     fillKeyBuffer();
   }
   pollRun_ = keyBuffer_.empty() ? PollKind::keyCheck : PollKind::none;

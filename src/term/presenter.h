@@ -1,8 +1,11 @@
 #pragma once
 // Mirrors the emulated PC's 80x25 text screen and cursor on a terminal, at
 // its top-left corner. It remembers what the terminal shows and sends only
-// the cells that changed, as one string per frame. Every byte reaches the
-// terminal as its code page 437 glyph, never as a control character.
+// the cells that changed, as one string per frame, appended to a buffer the
+// caller keeps from frame to frame. Glyphs, styles and moves are made once
+// (styles when it is built, each move the first time it is needed) and only
+// copied on a frame. Every byte reaches the terminal as its code page 437
+// glyph, never as a control character.
 
 #include <algorithm>
 #include <array>
@@ -10,6 +13,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/pc_machine.h"
@@ -80,11 +84,19 @@ class Presenter {
   // Takes the terminal as showing these cells and this cursor.
   void adopt(const ScreenCells& cells, CursorPosition cursor);
 
-  // The bytes that bring the terminal to these cells and cursor; empty when
-  // it shows them already. `scrolls` are the machine's window scrolls since
-  // the last frame: the terminal may scroll its rows the same way.
+  // Appends to `out` the bytes that bring the terminal to these cells and
+  // cursor; nothing when it shows them already. `scrolls` are the machine's
+  // window scrolls since the last frame: the terminal may scroll its rows
+  // the same way.
+  void appendFrame(std::string& out, const ScreenCells& cells, CursorPosition cursor,
+                   std::span<const WindowScroll> scrolls = {});
+  // The same bytes on their own.
   std::string frame(const ScreenCells& cells, CursorPosition cursor,
-                    std::span<const WindowScroll> scrolls = {});
+                    std::span<const WindowScroll> scrolls = {}) {
+    std::string out;
+    appendFrame(out, cells, cursor, scrolls);
+    return out;
+  }
   // The bytes that give the terminal back its whole screen as scroll
   // region (before a program runs on it); empty when it has it.
   std::string releaseScrollRegion();
@@ -93,12 +105,26 @@ class Presenter {
   const std::string& styleOf(uint8_t attribute) const { return styles_[attribute]; }
 
  private:
-  std::string moveTo(int row, int column) const;
-  const std::string& moveRight(int columns) const;
+  // A move to a cell and one to the right, as the terminal's capabilities
+  // make them; valid until the next call of the same kind.
+  std::string_view moveTo(int row, int column) const;
+  std::string_view moveRight(int columns) const;
+  // The cheapest way from the terminal's cursor to a cell.
+  struct Move {
+    enum class Kind : uint8_t { absolute, right, down, up } kind;
+    std::size_t size;
+    std::string_view text;  // the absolute or the rightward move
+  };
+  Move planMove(int row, int column) const;
   void moveCursor(std::string& out, int row, int column);
-  std::size_t moveBytes(int row, int column) const;
+  // Makes a move planned from where the cursor stands now.
+  void makeMove(std::string& out, const Move& move, int row, int column);
   void setStyle(std::string& out, uint8_t attribute);
   void writeCell(std::string& out, int index, uint16_t cell);
+  // Cells from..to-1 of one row and one attribute, one after another.
+  void writeRun(std::string& out, const ScreenCells& cells, int from, int to);
+  // A blank, or a cell whose attribute shows no glyph.
+  bool blankLooking(uint16_t cell) const;
   bool looksShown(int index, uint16_t cell) const;
   bool looksAlike(uint16_t shown, uint16_t cell) const;
   // A blank cell that looks the same written again in this attribute.
@@ -114,11 +140,21 @@ class Presenter {
   // Each attribute's SGR parameters by what they set: foreground,
   // background, bold, underline, reverse, blink; empty: not set.
   std::array<std::array<std::string, 6>, 256> parts_;
+  // The same as numbers, so that styles compare as values: 0 where a kind
+  // is not set, the same number for the same parameters.
+  std::array<std::array<uint8_t, 6>, 256> partIds_{};
+  // The six numbers in one: equal keys, equal SGR sequences; 0: the reset's.
+  std::array<uint64_t, 256> styleKey_{};
+  bool sameStyle(int a, int b) const { return styleKey_[a] == styleKey_[b]; }
   std::array<bool, 256> invisible_{};
   // How a blank cell of each attribute looks; blanks that look alike are
   // not sent again.
   std::array<int, 256> blankLook_{};
-  std::array<std::array<char, 4>, 256> glyphs_{};  // UTF-8 or stand-in, NUL-ended
+  struct Glyph {
+    std::array<char, 3> bytes;  // UTF-8 or stand-in
+    uint8_t size;
+  };
+  std::array<Glyph, 256> glyphs_{};
   ScreenCells shown_{};
   std::array<bool, kScreenRows * kScreenColumns> known_{};
   CursorPosition shownCursor_{};
@@ -129,6 +165,9 @@ class Presenter {
   mutable std::vector<std::string> moveCache_ =
       std::vector<std::string>(kScreenRows * kScreenColumns);
   mutable std::vector<std::string> rightCache_ = std::vector<std::string>(kScreenColumns + 1);
+  // A move the caches do not hold.
+  mutable std::string moveScratch_;
+  mutable std::string rightScratch_;
   int terminalRowOf(int screenRow) const { return std::max(screenRow - firstRow_, 0); }
 
   int rows_ = kScreenRows;

@@ -2,7 +2,7 @@
 // shows, sent in the fewest bytes, and the machine's window scrolls done by
 // the terminal's scroll region where that spares more than it costs.
 #include <algorithm>
-#include <cstring>
+#include <optional>
 
 #include "platform/text_bytes.h"
 #include "term/presenter.h"
@@ -46,12 +46,41 @@ bool blankByte(uint8_t c) {
 
 void Presenter::writeCell(std::string& out, int index, uint16_t cell) {
   const auto attribute = static_cast<uint8_t>(cell >> 8);
-  setStyle(out, attribute);
-  const auto character = static_cast<uint8_t>(cell);
-  out += invisible_[attribute] ? " " : glyphs_[character].data();
+  if (attribute != currentAttribute_) setStyle(out, attribute);
+  const Glyph& glyph = glyphs_[static_cast<uint8_t>(cell)];
+  if (invisible_[attribute]) {
+    out += ' ';
+  } else if (glyph.size == 1) {
+    out += glyph.bytes[0];
+  } else {
+    out.append(glyph.bytes.data(), glyph.size);
+  }
   shown_[index] = cell;
   known_[index] = true;
   ++termColumn_;
+}
+
+void Presenter::writeRun(std::string& out, const ScreenCells& cells, int from, int to) {
+  const auto attribute = static_cast<uint8_t>(cells[from] >> 8);
+  if (attribute != currentAttribute_) setStyle(out, attribute);
+  static constexpr Glyph kBlank{{' '}, 1};
+  const bool invisible = invisible_[attribute];
+  // Gathered first: one append for the run.
+  std::array<char, kScreenColumns * 3> text;
+  std::size_t size = 0;
+  for (int i = from; i < to; ++i) {
+    const Glyph& glyph = invisible ? kBlank : glyphs_[static_cast<uint8_t>(cells[i])];
+    std::copy_n(glyph.bytes.begin(), glyph.bytes.size(), text.begin() + size);
+    size += glyph.size;
+    shown_[i] = cells[i];
+    known_[i] = true;
+  }
+  out.append(text.data(), size);
+  termColumn_ += to - from;
+}
+
+bool Presenter::blankLooking(uint16_t cell) const {
+  return blankByte(static_cast<uint8_t>(cell)) || invisible_[cell >> 8];
 }
 
 bool Presenter::looksShown(int index, uint16_t cell) const {
@@ -63,13 +92,12 @@ bool Presenter::looksAlike(uint16_t shown, uint16_t cell) const {
   if (!options_.attributeChanges) return false;
   // Blanks of the same look are the same to the eye.
   const auto a = static_cast<uint8_t>(shown >> 8), b = static_cast<uint8_t>(cell >> 8);
-  return (blankByte(static_cast<uint8_t>(shown)) || invisible_[a]) &&
-         (blankByte(static_cast<uint8_t>(cell)) || invisible_[b]) && blankLook_[a] == blankLook_[b];
+  return blankLooking(shown) && blankLooking(cell) && blankLook_[a] == blankLook_[b];
 }
 
 bool Presenter::sameBlank(uint16_t cell, uint8_t attribute) const {
   const auto a = static_cast<uint8_t>(cell >> 8);
-  return options_.attributeChanges && (blankByte(static_cast<uint8_t>(cell)) || invisible_[a]) &&
+  return options_.attributeChanges && blankLooking(cell) &&
          blankLook_[a] == blankLook_[attribute] && blankLook_[a] < 1000;
 }
 
@@ -162,8 +190,7 @@ bool Presenter::eraseRest(std::string& out, int row, int column, const ScreenCel
   for (int c = column; c < kScreenColumns; ++c) {
     const uint16_t cell = cells[base + c];
     const auto a = static_cast<uint8_t>(cell >> 8);
-    if (!(blankByte(static_cast<uint8_t>(cell)) || invisible_[a]) || blankLook_[a] != look)
-      return false;
+    if (!blankLooking(cell) || blankLook_[a] != look) return false;
     toSend += !looksShown(base + c, cell);
   }
   if (toSend <= static_cast<int>(options_.eraseToLineEnd.size())) return false;
@@ -190,9 +217,9 @@ std::string Presenter::releaseScrollRegion() {
   return out;
 }
 
-std::string Presenter::frame(const ScreenCells& cells, CursorPosition cursor,
-                             std::span<const WindowScroll> scrolls) {
-  std::string out;
+void Presenter::appendFrame(std::string& out, const ScreenCells& cells, CursorPosition cursor,
+                            std::span<const WindowScroll> scrolls) {
+  const std::size_t start = out.size();
   if (clearPending_) {
     out += "\x1b[0m";
     if (regionTop_ == -2) {
@@ -221,9 +248,13 @@ std::string Presenter::frame(const ScreenCells& cells, CursorPosition cursor,
         std::all_of(known_.begin() + base, known_.begin() + base + columns,
                     [](bool k) { return k; }))
       continue;
+    // Past the row's last cell that shows ink, the rest of it may be erased.
+    int lastInk = kScreenColumns - 1;
+    if (!options_.eraseToLineEnd.empty()) {
+      while (lastInk >= 0 && blankLooking(cells[base + lastInk])) --lastInk;
+    }
     for (int c = 0; c < columns; ++c) {
       const int i = base + c;
-      if (known_[i] && shown_[i] == cells[i]) continue;
       if (looksShown(i, cells[i])) continue;
       if (t == rows_ - 1 && c == columns_ - 1 && !options_.lastCellWritable) continue;
       if (termRow_ != t || termColumn_ != c) {
@@ -235,26 +266,42 @@ std::string Presenter::frame(const ScreenCells& cells, CursorPosition cursor,
         for (int g = termColumn_; rewrite && g < c; ++g) {
           const int j = r * kScreenColumns + g;
           rewrite = known_[j] && currentAttribute_ >= 0 && currentAttribute_ < kResetState &&
-                    (styles_[shown_[j] >> 8] == styles_[currentAttribute_] ||
+                    (sameStyle(shown_[j] >> 8, currentAttribute_) ||
                      sameBlank(shown_[j], static_cast<uint8_t>(currentAttribute_)));
-          gapBytes += std::strlen(glyphs_[static_cast<uint8_t>(shown_[j])].data());
+          gapBytes += glyphs_[static_cast<uint8_t>(shown_[j])].size;
         }
-        if (rewrite && gapBytes < (options_.attributeChanges ? moveBytes(t, c) : 4)) {
+        std::optional<Move> move;
+        if (rewrite && options_.attributeChanges) {
+          move = planMove(t, c);
+          rewrite = gapBytes < move->size;
+        } else if (rewrite) {
+          rewrite = gapBytes < 4;
+        }
+        if (rewrite) {
           for (int g = termColumn_; g < c; ++g) {
             const int j = r * kScreenColumns + g;
             // A blank goes again in the current attribute: it looks the same.
-            const uint16_t again = styles_[shown_[j] >> 8] == styles_[currentAttribute_]
+            const uint16_t again = sameStyle(shown_[j] >> 8, currentAttribute_)
                                        ? shown_[j]
                                        : static_cast<uint16_t>(currentAttribute_ << 8 | ' ');
             writeCell(out, j, again);
           }
         } else {
-          moveCursor(out, t, c);
+          makeMove(out, move ? *move : planMove(t, c), t, c);
         }
       }
       wrote = true;
-      if (eraseRest(out, r, c, cells)) break;
-      writeCell(out, i, cells[i]);
+      if (c > lastInk && eraseRest(out, r, c, cells)) break;
+      // The cells after it that need writing in the same attribute, up to
+      // where the rest of the row might be erased, go with it.
+      const auto attribute = static_cast<uint8_t>(cells[i] >> 8);
+      int end = c + 1;
+      while (end < columns && end <= lastInk && cells[base + end] >> 8 == attribute &&
+             !looksShown(base + end, cells[base + end]) &&
+             !(t == rows_ - 1 && end == columns_ - 1 && !options_.lastCellWritable))
+        ++end;
+      writeRun(out, cells, i, base + end);
+      c = end - 1;
       if (termColumn_ >= columns_) {
         // The cursor stays on the row where the last column does not wrap
         // at once, but its column is not to be counted on.
@@ -279,8 +326,10 @@ std::string Presenter::frame(const ScreenCells& cells, CursorPosition cursor,
     cursorKnown_ = true;
   }
   // The cursor would be seen travelling across the cells as they are drawn.
-  if (wrote && !options_.hideCursor.empty()) out = options_.hideCursor + out + options_.showCursor;
-  return out;
+  if (wrote && !options_.hideCursor.empty()) {
+    out.insert(start, options_.hideCursor);
+    out += options_.showCursor;
+  }
 }
 
 }  // namespace tildeshow

@@ -1,40 +1,52 @@
 // The presenter's cursor motion: the cheapest way the terminal's own
 // capabilities offer from where its cursor stands to a cell.
+#include <charconv>
+
 #include "term/presenter.h"
 
 namespace tildeshow {
 
-const std::string& Presenter::moveRight(int columns) const {
+std::string_view Presenter::moveRight(int columns) const {
   // Expanding a capability is slow next to a frame: each is made once.
   if (columns >= 0 && columns < static_cast<int>(rightCache_.size())) {
     std::string& cached = rightCache_[static_cast<std::size_t>(columns)];
     if (cached.empty()) cached = options_.moveRight(columns);
     return cached;
   }
-  static thread_local std::string scratch;
-  scratch = options_.moveRight(columns);
-  return scratch;
+  rightScratch_ = options_.moveRight(columns);
+  return rightScratch_;
 }
 
-std::string Presenter::moveTo(int row, int column) const {
+std::string_view Presenter::moveTo(int row, int column) const {
+  const bool onScreen = row >= 0 && row < kScreenRows && column >= 0 && column < kScreenColumns;
   if (options_.moveTo) {
-    if (row >= 0 && row < kScreenRows && column >= 0 && column < kScreenColumns) {
+    if (onScreen) {
       std::string& cached = moveCache_[static_cast<std::size_t>(row * kScreenColumns + column)];
       if (cached.empty()) cached = options_.moveTo(row, column);
       return cached;
     }
-    return options_.moveTo(row, column);
+    moveScratch_ = options_.moveTo(row, column);
+    return moveScratch_;
   }
-  return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+  // ECMA-48 CUP, from 1.
+  char text[32] = "\x1b[";
+  char* end = std::to_chars(text + 2, text + sizeof text, row + 1).ptr;
+  *end++ = ';';
+  end = std::to_chars(end, text + sizeof text, column + 1).ptr;
+  *end++ = 'H';
+  moveScratch_.assign(text, end);
+  return moveScratch_;
 }
 
-void Presenter::moveCursor(std::string& out, int row, int column) {
-  if (termRow_ == row && termColumn_ == column) return;
-  std::string best = moveTo(row, column);
+Presenter::Move Presenter::planMove(int row, int column) const {
+  const std::string_view absolute = moveTo(row, column);
+  Move best{Move::Kind::absolute, absolute.size(), absolute};
   if (options_.moveRight && termRow_ == row && termColumn_ >= 0 && column > termColumn_) {
-    const std::string& right = moveRight(column - termColumn_);
-    if (!right.empty() && right.size() < best.size()) best = right;
+    const std::string_view right = moveRight(column - termColumn_);
+    if (!right.empty() && right.size() < best.size) best = {Move::Kind::right, right.size(), right};
   }
+  // From the first column on, where the row is reached at its start.
+  const auto toColumn = [&] { return column > 0 ? moveRight(column).size() : 0; };
   // Down a row or two from a known row, by carriage return and line downs,
   // as long as none of them is on the scroll region's bottom row (it would
   // scroll).
@@ -43,32 +55,42 @@ void Presenter::moveCursor(std::string& out, int row, int column) {
   if (!options_.carriageReturn.empty() && !options_.lineDown.empty() && termRow_ >= 0 &&
       down >= 0 && down <= 2 && (column == 0 || options_.moveRight) &&
       !(termRow_ <= bottom && bottom < row) && regionTop_ != -2) {
-    std::string s = options_.carriageReturn;
-    for (int i = 0; i < down; ++i) s += options_.lineDown;
-    if (column > 0) s += moveRight(column);
-    if (s.size() < best.size()) best = std::move(s);
+    const std::size_t size = options_.carriageReturn.size() +
+                             static_cast<std::size_t>(down) * options_.lineDown.size() + toColumn();
+    if (size < best.size) best = {Move::Kind::down, size, {}};
   }
   // Up a row or two: cuu1 never scrolls.
   if (!options_.carriageReturn.empty() && !options_.lineUp.empty() && termRow_ >= 0 && down < 0 &&
       down >= -2 && (column == 0 || options_.moveRight)) {
-    std::string s = options_.carriageReturn;
-    for (int i = 0; i < -down; ++i) s += options_.lineUp;
-    if (column > 0) s += moveRight(column);
-    if (s.size() < best.size()) best = std::move(s);
+    const std::size_t size = options_.carriageReturn.size() +
+                             static_cast<std::size_t>(-down) * options_.lineUp.size() + toColumn();
+    if (size < best.size) best = {Move::Kind::up, size, {}};
   }
-  out += best;
-  termRow_ = row;
-  termColumn_ = column;
+  return best;
 }
 
-std::size_t Presenter::moveBytes(int row, int column) const {
-  std::string scratch;
-  Presenter& self = const_cast<Presenter&>(*this);
-  const int r = termRow_, c = termColumn_;
-  self.moveCursor(scratch, row, column);
-  self.termRow_ = r;
-  self.termColumn_ = c;
-  return scratch.size();
+void Presenter::moveCursor(std::string& out, int row, int column) {
+  if (termRow_ == row && termColumn_ == column) return;
+  makeMove(out, planMove(row, column), row, column);
+}
+
+void Presenter::makeMove(std::string& out, const Move& move, int row, int column) {
+  switch (move.kind) {
+    case Move::Kind::absolute:
+    case Move::Kind::right:
+      out += move.text;
+      break;
+    case Move::Kind::down:
+    case Move::Kind::up: {
+      out += options_.carriageReturn;
+      const std::string& line = move.kind == Move::Kind::down ? options_.lineDown : options_.lineUp;
+      for (int i = row - termRow_; i != 0; i += i > 0 ? -1 : 1) out += line;
+      if (column > 0) out += moveRight(column);
+      break;
+    }
+  }
+  termRow_ = row;
+  termColumn_ = column;
 }
 
 }  // namespace tildeshow

@@ -1,6 +1,9 @@
 // The presenter's styles: the SGR sequence of each PC attribute at the
 // terminal's colour depth, the glyph of each byte, and the shortest change
 // from one attribute to the next.
+#include <algorithm>
+#include <string_view>
+
 #include "platform/cp437.h"
 #include "platform/utf8.h"
 #include "term/presenter.h"
@@ -38,13 +41,16 @@ std::string rgb(uint32_t c) {
 }
 
 // The SGR parameters of an attribute, after the reset "0", by what they set
-// (foreground, background, bold, underline, reverse, blink).
-std::array<std::string, 6> partsOf(uint8_t attribute, ColourDepth depth, bool& invisible) {
+// (foreground, background, bold, underline, reverse, blink), and a number
+// for each: 0 where it is not set, the same number for the same text.
+std::array<std::string, 6> partsOf(uint8_t attribute, ColourDepth depth, bool& invisible,
+                                   std::array<uint8_t, 6>& ids) {
   const int fg = attribute & 0x0F;
   const int bg = (attribute >> 4) & 0x07;
   const bool blink = attribute & 0x80;
   std::array<std::string, 6> p;
   invisible = false;
+  ids = {};
   switch (depth) {
     case ColourDepth::monochrome:
       // A monochrome adapter: black on black is invisible, 0x70 reverse,
@@ -64,22 +70,30 @@ std::array<std::string, 6> partsOf(uint8_t attribute, ColourDepth depth, bool& i
       if (fg >= 8) p[2] = "1";
       p[0] = std::to_string(30 + kAnsiOfPc[fg & 7]);
       p[1] = std::to_string(40 + kAnsiOfPc[bg]);
+      ids[0] = static_cast<uint8_t>((fg & 7) + 1);
+      ids[1] = static_cast<uint8_t>(bg + 1);
       break;
     case ColourDepth::sixteen:
       p[0] = std::to_string((fg >= 8 ? 90 : 30) + kAnsiOfPc[fg & 7]);
       p[1] = std::to_string(40 + kAnsiOfPc[bg]);
+      ids[0] = static_cast<uint8_t>(fg + 1);
+      ids[1] = static_cast<uint8_t>(bg + 1);
       break;
     case ColourDepth::direct:
       p[0] = "38;2;" + rgb(kVgaRgb[fg]);
       p[1] = "48;2;" + rgb(kVgaRgb[bg]);
+      ids[0] = static_cast<uint8_t>(fg + 1);
+      ids[1] = static_cast<uint8_t>(bg + 1);
       break;
   }
   if (blink) p[5] = "5";
+  // Bold, underline, reverse and blink each have one text.
+  for (std::size_t k = 2; k < p.size(); ++k) ids[k] = p[k].empty() ? 0 : 1;
   return p;
 }
 
 // The parameters that turn each kind of attribute off again.
-constexpr std::array<const char*, 6> kPartOff = {"39", "49", "22", "24", "27", "25"};
+constexpr std::array<std::string_view, 6> kPartOff = {"39", "49", "22", "24", "27", "25"};
 }  // namespace
 
 std::string glyphText(uint8_t byte, bool utf8) {
@@ -90,11 +104,17 @@ std::string glyphText(uint8_t byte, bool utf8) {
 Presenter::Presenter(PresenterOptions options) : options_(std::move(options)) {
   for (int a = 0; a < 256; ++a) {
     bool invisible = false;
-    parts_[a] = partsOf(static_cast<uint8_t>(a), options_.colours, invisible);
-    std::string p = "0";
-    for (const int k : {2, 4, 3, 0, 1, 5})
-      if (!parts_[a][k].empty()) p += ";" + parts_[a][k];
-    styles_[a] = "\x1b[" + p + "m";
+    parts_[a] = partsOf(static_cast<uint8_t>(a), options_.colours, invisible, partIds_[a]);
+    for (std::size_t k = 0; k < partIds_[a].size(); ++k)
+      styleKey_[a] |= uint64_t{partIds_[a][k]} << (8 * k);
+    std::string& style = styles_[a];
+    style = "\x1b[0";
+    for (const int k : {2, 4, 3, 0, 1, 5}) {
+      if (parts_[a][k].empty()) continue;
+      style += ';';
+      style += parts_[a][k];
+    }
+    style += 'm';
     invisible_[a] = invisible;
     // A blank shows its background, unless it is underlined or reversed.
     const bool marked = !parts_[a][3].empty() || !parts_[a][4].empty();
@@ -104,32 +124,42 @@ Presenter::Presenter(PresenterOptions options) : options_(std::move(options)) {
   }
   for (int b = 0; b < 256; ++b) {
     const std::string g = glyphText(static_cast<uint8_t>(b), options_.utf8);
-    std::copy(g.begin(), g.end(), glyphs_[b].begin());
+    Glyph& glyph = glyphs_[b];
+    glyph.size = static_cast<uint8_t>(std::min(g.size(), glyph.bytes.size()));
+    std::copy_n(g.begin(), glyph.size, glyph.bytes.begin());
   }
 }
 
 void Presenter::setStyle(std::string& out, uint8_t attribute) {
   if (currentAttribute_ == attribute) return;
-  const std::string& full = styles_[attribute];
   const bool reset = currentAttribute_ == kResetState;
-  if ((reset && full == "\x1b[0m") ||
-      (currentAttribute_ >= 0 && !reset && styles_[currentAttribute_] == full)) {
+  const bool known = currentAttribute_ >= 0;
+  // The terminal shows it so already (a reset sets nothing).
+  if (known && (reset ? styleKey_[attribute] == 0 : sameStyle(currentAttribute_, attribute))) {
     currentAttribute_ = attribute;
     return;
   }
-  if (options_.attributeChanges && currentAttribute_ >= 0) {
-    static const std::array<std::string, 6> kNone{};
-    const auto& from = reset ? kNone : parts_[currentAttribute_];
-    const auto& to = parts_[attribute];
-    std::string change = "\x1b[";
-    for (std::size_t k = 0; k < to.size(); ++k) {
-      if (to[k] == from[k]) continue;
-      if (change.size() > 2) change += ';';
-      change += to[k].empty() ? kPartOff[k] : to[k];
+  const std::string& full = styles_[attribute];
+  if (options_.attributeChanges && known) {
+    // Only the parameters that differ, where that is shorter than the whole.
+    // Six parameters of at most 16 characters (a direct colour) fit.
+    std::array<char, 128> change;
+    std::size_t size = 0;
+    const auto add = [&](std::string_view text) {
+      std::copy(text.begin(), text.end(), change.begin() + size);
+      size += text.size();
+    };
+    add("\x1b[");
+    for (std::size_t k = 0; k < kPartOff.size(); ++k) {
+      const uint8_t from = reset ? uint8_t{0} : partIds_[currentAttribute_][k];
+      const uint8_t to = partIds_[attribute][k];
+      if (to == from) continue;
+      if (size > 2) add(";");
+      add(to == 0 ? kPartOff[k] : std::string_view(parts_[attribute][k]));
     }
-    change += 'm';
-    if (change.size() < full.size()) {
-      out += change;
+    add("m");
+    if (size < full.size()) {
+      out.append(change.data(), size);
       currentAttribute_ = attribute;
       return;
     }

@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -49,26 +50,47 @@ void TerminalHost::present() {
   const std::vector<WindowScroll> scrolls = machine_->takeWindowScrolls();
   ScreenCells cells = cellsOf(*machine_);
   if (!notice_.empty()) overlayNotice(cells, notice_);
-  std::string frame = presenter_.frame(cells, machine_->cursor(), scrolls);
-  const bool drew = !frame.empty();
-  if (presenter_.firstRow() > 0) {
+  frame_.clear();
+  presenter_.appendFrame(frame_, cells, machine_->cursor(), scrolls);
+  const bool drew = !frame_.empty();
+  // The title is made again only when the title row has changed.
+  if (presenter_.firstRow() > 0 &&
+      (!windowTitle_ || !std::equal(titleRow_.begin(), titleRow_.end(), cells.begin()))) {
+    std::copy_n(cells.begin(), titleRow_.size(), titleRow_.begin());
     if (std::string title = titleOf(cells, utf8_); title != windowTitle_) {
-      frame += modes_.windowTitle(title);
+      frame_ += modes_.windowTitle(title);
       windowTitle_ = std::move(title);
     }
   }
-  if (!frame.empty()) tty_.write(frame);
+  if (!frame_.empty()) tty_.write(frame_);
   if (drew && afterProgram_ == AfterProgram::messageFrame)
     afterProgram_ = AfterProgram::repaintFrame;
 }
 
-void TerminalHost::beforeWait(const PcMachine& machine) {
+void TerminalHost::takeEvents() {
   if (Tty::takeResize()) handleResize();
   if (std::string failure = files_.takeFailure(); !failure.empty()) {
     notice_ = "Not written: " + failure;
     presentedChange_ = ~uint64_t{0};
   }
+}
+
+void TerminalHost::beforeWait(const PcMachine& machine) {
+  takeEvents();
   if (machine.changeCount() != presentedChange_) present();
+}
+
+bool TerminalHost::beforeKeyWait(const PcMachine& machine) {
+  // Keys that came together (typed ahead, pasted, a wheel notch) draw one
+  // frame, after the last of them: what the terminal has sent already is
+  // decoded first. Bytes that only begin a key do not hold the frame back.
+  if (!decoder_.hasKey() && !inputEnded_) waitForInput(0);
+  if (!decoder_.hasKey()) {
+    beforeWait(machine);
+    return false;
+  }
+  takeEvents();
+  return true;
 }
 
 void TerminalHost::handleResize() {

@@ -4,6 +4,7 @@
 // the command interpreter. It shows the machine's screen through the
 // presenter whenever the machine is about to wait.
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +38,7 @@ class TerminalHost final : public Host {
   uint32_t ticksSinceMidnight() override;
   void idle() override;
   void beforeWait(const PcMachine& machine) override;
+  bool beforeKeyWait(const PcMachine& machine) override;
   void dropUnfinishedKey() override;
   HostFiles& files() override { return files_; }
   void runProgram(std::string_view path, std::span<const uint8_t> tailText) override;
@@ -48,6 +50,8 @@ class TerminalHost final : public Host {
   void waitForInput(int64_t timeoutUs);
   void readInput();
   void handleResize();
+  // A resize, or a write that failed, since the last frame.
+  void takeEvents();
   std::optional<std::pair<int, int>> askCursorPosition();
   // Drops what was typed before now: the terminal's unread input and the
   // decoder's keys, once the frame shown is up to date.
@@ -65,6 +69,8 @@ class TerminalHost final : public Host {
   // The window title sent last; it stands for the title row while the
   // terminal does not show that row.
   std::optional<std::string> windowTitle_;
+  // The title row it was made from.
+  std::array<uint16_t, kScreenColumns> titleRow_{};
   PcMachine* machine_ = nullptr;
   // A command's screen shows from its top row (the command asked about is
   // there) until the key after it; a command that ran gives the document's
@@ -73,6 +79,8 @@ class TerminalHost final : public Host {
   // Where the last command's output ended, for the PC to take.
   std::optional<CursorPosition> outputEnd_;
   uint64_t presentedChange_ = ~uint64_t{0};
+  // The bytes of the frame being sent, kept from one frame to the next.
+  std::string frame_;
   bool inputEnded_ = false;
   // Why the last write failed, over the status line until the next key.
   std::string notice_;

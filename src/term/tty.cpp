@@ -65,7 +65,7 @@ void writeRawBytes() {
 template <std::size_t N>
 void keep(char (&buffer)[N], size_t& length, std::string_view bytes) {
   length = std::min(bytes.size(), N);
-  std::memcpy(buffer, bytes.data(), length);
+  if (length > 0) std::memcpy(buffer, bytes.data(), length);  // none may come as a null view
 }
 
 // A command still running when the viewer has to end is hung up, as a

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/cp437.h"
 
@@ -266,6 +271,118 @@ TEST(Presenter, OnlyTheAttributesThatDifferAreChanged) {
     p.frame(cells, {0, 1});
     cells[1] = cellOf('b', c.to);
     EXPECT_EQ(p.frame(cells, {0, 2}), c.change + "b") << int(c.from) << " to " << int(c.to);
+  }
+}
+
+// What SGR sequences leave set, as a terminal keeps it.
+struct SgrState {
+  int foreground = -1, background = -1;  // -1: the default; 0x1000000 | RGB direct
+  bool bold = false, underline = false, reverse = false, blink = false;
+  friend bool operator==(const SgrState&, const SgrState&) = default;
+
+  void apply(const std::string& parameters) {
+    std::vector<int> p;
+    for (std::size_t i = 0; i <= parameters.size();) {
+      const std::size_t end = std::min(parameters.find(';', i), parameters.size());
+      p.push_back(end > i ? std::stoi(parameters.substr(i, end - i)) : 0);
+      i = end + 1;
+    }
+    for (std::size_t i = 0; i < p.size(); ++i) {
+      const int v = p[i];
+      if (v == 0) {
+        *this = SgrState{};
+      } else if (v == 1 || v == 22) {
+        bold = v == 1;
+      } else if (v == 4 || v == 24) {
+        underline = v == 4;
+      } else if (v == 7 || v == 27) {
+        reverse = v == 7;
+      } else if (v == 5 || v == 25) {
+        blink = v == 5;
+      } else if ((v == 38 || v == 48) && i + 4 < p.size() && p[i + 1] == 2) {
+        (v == 38 ? foreground : background) = 0x1000000 | p[i + 2] << 16 | p[i + 3] << 8 | p[i + 4];
+        i += 4;
+      } else if (v >= 30 && v <= 37) {
+        foreground = v - 30;
+      } else if (v >= 90 && v <= 97) {
+        foreground = v - 90 + 8;
+      } else if (v == 39) {
+        foreground = -1;
+      } else if (v >= 40 && v <= 47) {
+        background = v - 40;
+      } else if (v == 49) {
+        background = -1;
+      } else {
+        ADD_FAILURE() << "an SGR parameter " << v;
+      }
+    }
+  }
+};
+
+// Every attribute after every other, at every colour depth: the short
+// change the presenter sends between two leaves the terminal in the state
+// the whole sequence of the second gives.
+TEST(Presenter, EveryChangeOfAttributesLeavesWhatTheWholeSequenceSets) {
+  for (const ColourDepth depth :
+       {ColourDepth::monochrome, ColourDepth::eight, ColourDepth::sixteen, ColourDepth::direct}) {
+    SCOPED_TRACE("depth " + std::to_string(static_cast<int>(depth)));
+    PresenterOptions options = capableTerminal();
+    options.colours = depth;
+    Presenter p(options);
+    std::array<SgrState, 256> whole;
+    for (int a = 0; a < 256; ++a) {
+      const std::string& style = p.styleOf(static_cast<uint8_t>(a));
+      whole[a].apply(style.substr(2, style.size() - 3));
+    }
+    // The terminal's state at each cell as the frames write it.
+    SgrState now;
+    int row = 0, column = 0;
+    // Cell n of the sequence a0 b0 a0 b1 ... a255 b255, a screen at a time.
+    constexpr int kCells = kScreenRows * kScreenColumns;
+    constexpr int kPairs = 256 * 256;
+    for (int first = 0; first < 2 * kPairs; first += kCells) {
+      ScreenCells cells;
+      for (int i = 0; i < kCells; ++i) {
+        const int n = (first + i) % (2 * kPairs);
+        const int attribute = n % 2 == 0 ? n / 2 / 256 : n / 2 % 256;
+        cells[static_cast<std::size_t>(i)] = cellOf('x', static_cast<uint8_t>(attribute));
+      }
+      const std::string out = p.frame(cells, {0, 0});
+      for (std::size_t i = 0; i < out.size();) {
+        if (out[i] == '\x1b' && i + 1 < out.size() && out[i + 1] == '[') {
+          std::size_t j = i + 2;
+          while (j < out.size() &&
+                 (std::isdigit(static_cast<unsigned char>(out[j])) || out[j] == ';'))
+            ++j;
+          ASSERT_LT(j, out.size());
+          const std::string parameters = out.substr(i + 2, j - i - 2);
+          if (out[j] == 'm') {
+            now.apply(parameters);
+          } else if (out[j] == 'H') {
+            row = column = 0;
+            std::sscanf(parameters.c_str(), "%d;%d", &row, &column);
+            row = std::max(row - 1, 0);
+            column = std::max(column - 1, 0);
+          } else if (out[j] == 'C') {
+            column += parameters.empty() ? 1 : std::stoi(parameters);
+          }
+          i = j + 1;
+        } else if (out[i] == '\r') {
+          column = 0;
+          ++i;
+        } else if (out[i] == '\n') {
+          ++row;
+          ++i;
+        } else {
+          const int at = row * kScreenColumns + column++;
+          ASSERT_LT(at, kCells);
+          const auto attribute = static_cast<uint8_t>(cells[static_cast<std::size_t>(at)] >> 8);
+          ASSERT_EQ(now, whole[attribute]) << "attribute " << int(attribute) << " at cell " << at
+                                           << " of the screen from " << first;
+          ++i;
+        }
+      }
+    }
   }
 }
 
