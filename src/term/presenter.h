@@ -55,11 +55,17 @@ struct PresenterOptions {
   std::function<std::string(int top, int bottom)> scrollRegion;
   std::string scrollForward;
   std::string scrollReverse;
-  // The cursor hidden while a frame draws cells (civis), and shown again
-  // where the viewer leaves it (cnorm).
+  // The cursor hidden while a frame longer than kFrameDrawnWhole draws
+  // cells (civis), and shown again where the viewer leaves it (cnorm).
   std::string hideCursor;
   std::string showCursor;
 };
+
+// The longest frame a terminal is taken to read and draw in one go: the
+// kernel passes a write to a pseudo-terminal on in pieces of 2 KiB, so one
+// of this size arrives at once, and terminals draw what one read gave them
+// before they show their screen again.
+inline constexpr std::size_t kFrameDrawnWhole = 1024;
 
 // The UTF-8 (or ASCII stand-in) text of one byte's glyph.
 std::string glyphText(uint8_t byte, bool utf8);

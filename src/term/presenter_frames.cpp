@@ -325,8 +325,11 @@ void Presenter::appendFrame(std::string& out, const ScreenCells& cells, CursorPo
     shownCursor_ = cursor;
     cursorKnown_ = true;
   }
-  // The cursor would be seen travelling across the cells as they are drawn.
-  if (wrote && !options_.hideCursor.empty()) {
+  // The cursor would be seen travelling across the cells of a frame the
+  // terminal takes in more than one read. A shorter frame (a line scrolled
+  // in, the status line, a prompt's character) is drawn whole before the
+  // terminal shows its screen again: hiding the cursor there only costs.
+  if (wrote && out.size() - start > kFrameDrawnWhole && !options_.hideCursor.empty()) {
     out.insert(start, options_.hideCursor);
     out += options_.showCursor;
   }

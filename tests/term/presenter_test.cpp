@@ -198,18 +198,27 @@ TEST(Presenter, ATerminalOfTwentyFourRowsShowsRowsOneToTwentyFour) {
 
 // Drawing cells hides the cursor until it stands where the viewer left it;
 // a frame that only moves the cursor leaves it shown.
-TEST(Presenter, TheCursorIsHiddenWhileCellsAreDrawn) {
+TEST(Presenter, TheCursorIsHiddenWhileALongFrameDrawsCells) {
   PresenterOptions o;
   o.hideCursor = "<hide>";
   o.showCursor = "<show>";
   Presenter p(o);
   ScreenCells cells = blank(0x1F);
   const std::string first = p.frame(cells, {0, 0});
+  ASSERT_GT(first.size(), kFrameDrawnWhole);
   EXPECT_EQ(first.rfind("<hide>\x1b[0m\x1b[H\x1b[2J", 0), 0u);
   EXPECT_TRUE(first.ends_with("\x1b[1;1H<show>"));
+  // A frame the terminal takes in one read is drawn whole before it is seen.
   cells[80] = cellOf('x', 0x1F);
-  EXPECT_EQ(p.frame(cells, {1, 1}), "<hide>\x1b[2;1Hx\x1b[2;2H<show>");
+  EXPECT_EQ(p.frame(cells, {1, 1}), "\x1b[2;1Hx\x1b[2;2H");
   EXPECT_EQ(p.frame(cells, {5, 5}), "\x1b[6;6H");
+  // Rows of new text: the cursor goes while they are drawn, back after.
+  for (int i = 160; i < 160 + 12 * 80; ++i)
+    cells[i] = cellOf(static_cast<uint8_t>('a' + i % 26), 0x1F);
+  const std::string rows = p.frame(cells, {3, 0});
+  ASSERT_GT(rows.size(), kFrameDrawnWhole + 6);
+  EXPECT_EQ(rows.rfind("<hide>", 0), 0u);
+  EXPECT_TRUE(rows.ends_with("<show>"));
 }
 
 TEST(Presenter, AdoptedScreenSendsOnlyLaterChanges) {
