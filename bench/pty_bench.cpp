@@ -99,12 +99,14 @@ void measureAuthoring(const std::string& tildeshow, const std::string& dir, int 
     a.baseKiB.push_back(e.maxRssKiB);
   }
   const std::string out = dir + "/made.exe";
-  for (const std::size_t limit : {15000u, 30000u, 59500u}) {
+  // The first, a text of a few lines, is each command's fixed base: the code
+  // and tables any run of it touches.
+  for (const std::size_t limit : {300u, 15000u, 30000u, 59500u}) {
     BenchDocument text = markupDocument(limit);
     const std::string path = dir + "/markup-" + std::to_string(limit) + ".txt";
     if (!writeFile(path, joined(text.source))) fail("cannot write " + path);
     AuthoringFigures::Sized s{sizeOf(path), {}, {}};
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 7; ++i) {
       s.checkKiB.push_back(runToExit({tildeshow, "check", path}).maxRssKiB);
       const Exited made = runToExit({tildeshow, "make", "-o", out, path});
       if (made.status != 0) fail("tildeshow make " + path + " failed");

@@ -211,15 +211,19 @@ void printReport(const std::vector<Document>& documents, const Floor& floor,
   const double baseKiB = median(authoring.baseKiB);
   row("`tildeshow --version`: ru_maxrss (KiB)", "-", fmt(baseKiB, 0), "n/a", "-", "", "",
       "the base of the rows below");
+  const auto& fixed = authoring.sized.front();
   for (const auto& s : authoring.sized) {
     const std::string size = fmt(static_cast<double>(s.inputBytes) / 1024.0, 1) + " KiB markup";
-    for (const auto& [name, kib] :
-         {std::pair{"check", &s.checkKiB}, std::pair{"make", &s.makeKiB}}) {
-      const double beyond = median(*kib) - baseKiB;
+    for (const auto& [name, kib, base] : {std::tuple{"check", &s.checkKiB, &fixed.checkKiB},
+                                          std::tuple{"make", &s.makeKiB, &fixed.makeKiB}}) {
+      const double beyond = median(*kib) - median(*base);
       row(std::string("`tildeshow ") + name + "`: ru_maxrss (KiB)", size, fmt(median(*kib), 0),
           "n/a", "-", "", "",
-          fmt(beyond, 0) + " KiB beyond the base: " +
-              fmt(beyond * 1024.0 / static_cast<double>(s.inputBytes), 2) + "x the input");
+          &s == &fixed
+              ? fmt(median(*kib) - baseKiB, 0) + " KiB beyond `--version`: the fixed base"
+              : fmt(beyond, 0) + " KiB beyond the fixed base: " +
+                    fmt(beyond * 1024.0 / static_cast<double>(s.inputBytes - fixed.inputBytes), 2) +
+                    "x the input beyond the base's");
     }
   }
   const double mdMs = median(authoring.markdownMs) - median(authoring.baseMs);
@@ -298,10 +302,12 @@ void printReport(const std::vector<Document>& documents, const Floor& floor,
                         "trusted");
   }
   for (const auto& s : authoring.sized) {
-    for (const auto& [name, kib] :
-         {std::pair{"check", &s.checkKiB}, std::pair{"make", &s.makeKiB}}) {
-      const double x = (median(*kib) - baseKiB) * 1024.0 / static_cast<double>(s.inputBytes);
-      target(std::string(name) + ": memory beyond the base <= 2x the input",
+    if (&s == &fixed) continue;
+    for (const auto& [name, kib, base] : {std::tuple{"check", &s.checkKiB, &fixed.checkKiB},
+                                          std::tuple{"make", &s.makeKiB, &fixed.makeKiB}}) {
+      const double x = (median(*kib) - median(*base)) * 1024.0 /
+                       static_cast<double>(s.inputBytes - fixed.inputBytes);
+      target(std::string(name) + ": memory beyond its fixed base <= 2x the input",
              std::to_string(s.inputBytes) + " bytes", fmt(x, 2) + "x", x <= 2);
     }
   }
