@@ -6,7 +6,7 @@ the functions a viewing start runs, scattered through the code, bring most
 of it into memory. Placed together they take a few pages. This runs
 tildeshow under callgrind in an 80x25 pseudo-terminal (an image shown, a few
 keys, Esc) and writes the functions it ran that the binary defines, one
-symbol a line.
+symbol a line, sorted.
 
 usage: scripts/code_order.py TILDESHOW OUT [TILDESHOW ...]
 The profiles of several builds (their optimisers name clones differently)
@@ -85,8 +85,10 @@ def main():
                     if m and m.group(1) in defined and m.group(1) not in seen:
                         seen.add(m.group(1))
                         order.append(m.group(1))
+    # Sorted: the set is what keeps them together, and a sorted file changes
+    # only where the functions run change.
     with open(sys.argv[2], "w") as f:
-        f.write("".join(s + "\n" for s in order))
+        f.write("".join(s + "\n" for s in sorted(order)))
     print(f"{sys.argv[2]}: {len(order)} functions")
 
 
