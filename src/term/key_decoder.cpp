@@ -59,7 +59,6 @@ class SequenceTable {
  public:
   constexpr const Sequence* begin() const { return entries_.data(); }
   constexpr const Sequence* end() const { return entries_.data() + count_; }
-  constexpr std::size_t size() const { return count_; }
 
   // ESC, the introducer ('[' or 'O'), then the text and numbers given.
   struct Builder {

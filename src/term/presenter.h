@@ -4,8 +4,8 @@
 // the cells that changed, as one string per frame, appended to a buffer the
 // caller keeps from frame to frame. Glyphs and what makes up each style are
 // tables made at compile time; each style's sequence and each move is made
-// the first time it is needed and only copied after. Every byte reaches the terminal as its code
-// page 437 glyph, never as a control character.
+// the first time it is needed and only copied after. Every byte reaches the
+// terminal as its code page 437 glyph, never as a control character.
 
 #include <algorithm>
 #include <array>
