@@ -1,13 +1,11 @@
 #include "authoring/markdown.h"
 
-#include <md4c-html.h>
-#include <md4c.h>
-
 #include <algorithm>
 #include <mutex>
 #include <span>
 #include <unordered_map>
 
+#include "authoring/md4c_library.h"
 #include "authoring/source_text.h"
 #include "authoring/wrap.h"
 #include "platform/cp437.h"
@@ -64,8 +62,10 @@ std::string decodeEntity(std::string_view entity) {
   const std::lock_guard lock(mutex);
   const std::string key(entity);
   if (const auto found = cache.find(key); found != cache.end()) return found->second;
-  std::string html;
-  md_html(
+  std::string html, error;
+  const Md4c* md = md4c(error);
+  if (md == nullptr) return key;
+  md->html(
       entity.data(), static_cast<MD_SIZE>(entity.size()),
       [](const MD_CHAR* text, MD_SIZE size, void* out) {
         static_cast<std::string*>(out)->append(text, size);
@@ -886,7 +886,9 @@ RenderedMarkdown Renderer::run() {
   parser.text = [](MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* self) {
     return static_cast<Renderer*>(self)->text(type, text, size);
   };
-  if (md_parse(input_.data(), static_cast<MD_SIZE>(input_.size()), &parser, this) != 0) {
+  const Md4c* md = md4c(result.error);
+  if (md == nullptr) return result;
+  if (md->parse(input_.data(), static_cast<MD_SIZE>(input_.size()), &parser, this) != 0) {
     result.error = "the Markdown parser failed (out of memory?)";
     return result;
   }

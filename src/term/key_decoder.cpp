@@ -46,63 +46,104 @@ constexpr std::array<int, 10> kFunctionNumbers = {11, 12, 13, 14, 15, 17, 18, 19
 // xterm's modifier parameter: 2 Shift, 3 Alt, 5 Ctrl.
 constexpr int kShift = 2, kAlt = 3, kCtrl = 5;
 
-std::map<std::string, std::optional<KeyEvent>> builtInSequences() {
-  std::map<std::string, std::optional<KeyEvent>> s;
-  const std::string csi = "\x1b[", ss3 = "\x1bO";
+// The built-in table, made at compile time: a later entry for the same
+// bytes takes the place of an earlier one.
+struct Sequence {
+  std::array<char, 7> bytes{};
+  uint8_t size = 0;
+  KeyEvent key{};
+  std::string_view view() const { return {bytes.data(), size}; }
+};
+
+class SequenceTable {
+ public:
+  constexpr const Sequence* begin() const { return entries_.data(); }
+  constexpr const Sequence* end() const { return entries_.data() + count_; }
+
+  // ESC, the introducer ('[' or 'O'), then the text and numbers given.
+  struct Builder {
+    Sequence& s;
+    constexpr Builder& operator<<(char c) {
+      s.bytes[s.size++] = c;
+      return *this;
+    }
+    constexpr Builder& operator<<(const char* text) {
+      while (*text != '\0') *this << *text++;
+      return *this;
+    }
+    constexpr Builder& operator<<(int n) {
+      if (n >= 10) *this << static_cast<char>('0' + n / 10);
+      return *this << static_cast<char>('0' + n % 10);
+    }
+  };
+  constexpr Builder add(char introducer, KeyEvent key) {
+    Sequence& s = entries_[count_++];
+    s.key = key;
+    Builder b{s};
+    b << static_cast<char>(kEsc) << introducer;
+    return b;
+  }
+
+ private:
+  std::array<Sequence, 160> entries_{};
+  std::size_t count_ = 0;
+};
+
+constexpr SequenceTable builtInSequences() {
+  SequenceTable s;
+  constexpr char csi = '[', ss3 = 'O';
   for (const CursorKey& k : kCursorKeys) {
     const KeyEvent plain = keyOf(k.key);
     // 0: function 00h has no such key with Ctrl.
     const bool hasCtrl = rowOf(k.key).ctrl != 0;
     if (k.final) {
-      s[csi + k.final] = plain;
-      s[ss3 + k.final] = plain;
-      s[csi + "1;" + std::to_string(kShift) + k.final] = plain;
-      if (hasCtrl) s[csi + "1;" + std::to_string(kCtrl) + k.final] = ctrlOf(k.key);
+      s.add(csi, plain) << k.final;
+      s.add(ss3, plain) << k.final;
+      s.add(csi, plain) << "1;" << kShift << k.final;
+      if (hasCtrl) s.add(csi, ctrlOf(k.key)) << "1;" << kCtrl << k.final;
     }
     if (k.number) {
-      const std::string n = std::to_string(k.number);
-      s[csi + n + "~"] = plain;
-      s[csi + n + ";" + std::to_string(kShift) + "~"] = plain;
-      s[csi + n + "$"] = plain;  // rxvt's Shift
+      s.add(csi, plain) << k.number << '~';
+      s.add(csi, plain) << k.number << ';' << kShift << '~';
+      s.add(csi, plain) << k.number << '$';  // rxvt's Shift
       if (hasCtrl) {
-        s[csi + n + ";" + std::to_string(kCtrl) + "~"] = ctrlOf(k.key);
-        s[csi + n + "^"] = ctrlOf(k.key);  // rxvt's Ctrl
+        s.add(csi, ctrlOf(k.key)) << k.number << ';' << kCtrl << '~';
+        s.add(csi, ctrlOf(k.key)) << k.number << '^';  // rxvt's Ctrl
       }
     }
   }
   // The other spellings of Home and End, and rxvt's shifted and Ctrl arrows.
-  for (const char* home : {"7~", "7$"}) s[csi + home] = keyOf(PcKey::home);
-  for (const char* end : {"8~", "8$"}) s[csi + end] = keyOf(PcKey::end);
-  s[csi + "7^"] = ctrlOf(PcKey::home);
-  s[csi + "8^"] = ctrlOf(PcKey::end);
-  s[csi + "a"] = keyOf(PcKey::up);
-  s[csi + "b"] = keyOf(PcKey::down);
-  s[csi + "c"] = keyOf(PcKey::right);
-  s[csi + "d"] = keyOf(PcKey::left);
-  s[ss3 + "c"] = ctrlOf(PcKey::right);
-  s[ss3 + "d"] = ctrlOf(PcKey::left);
+  for (const char* home : {"7~", "7$"}) s.add(csi, keyOf(PcKey::home)) << home;
+  for (const char* end : {"8~", "8$"}) s.add(csi, keyOf(PcKey::end)) << end;
+  s.add(csi, ctrlOf(PcKey::home)) << "7^";
+  s.add(csi, ctrlOf(PcKey::end)) << "8^";
+  s.add(csi, keyOf(PcKey::up)) << 'a';
+  s.add(csi, keyOf(PcKey::down)) << 'b';
+  s.add(csi, keyOf(PcKey::right)) << 'c';
+  s.add(csi, keyOf(PcKey::left)) << 'd';
+  s.add(ss3, ctrlOf(PcKey::right)) << 'c';
+  s.add(ss3, ctrlOf(PcKey::left)) << 'd';
 
   for (int i = 0; i < 10; ++i) {
     const PcKeyRow& f = rowOf(functionKey(i + 1));
     const std::array<std::pair<int, uint8_t>, 3> modified = {
         {{kShift, f.shift}, {kCtrl, f.ctrl}, {kAlt, f.alt}}};
     const KeyEvent plain{0x00, f.plain};
-    const std::string n = std::to_string(kFunctionNumbers[i]);
-    s[csi + n + "~"] = plain;
-    for (const auto& [m, scan] : modified)
-      s[csi + n + ";" + std::to_string(m) + "~"] = KeyEvent{0x00, scan};
+    const int n = kFunctionNumbers[static_cast<std::size_t>(i)];
+    s.add(csi, plain) << n << '~';
+    for (const auto& [m, scan] : modified) s.add(csi, KeyEvent{0x00, scan}) << n << ';' << m << '~';
     if (i < 4) {
       const char final = static_cast<char>('P' + i);
-      s[ss3 + final] = plain;
-      for (const auto& [m, scan] : modified)
-        s[csi + "1;" + std::to_string(m) + final] = KeyEvent{0x00, scan};
+      s.add(ss3, plain) << final;
+      for (const auto& [m, scan] : modified) s.add(csi, KeyEvent{0x00, scan}) << "1;" << m << final;
     }
-    if (i < 5) s[csi + "[" + static_cast<char>('A' + i)] = plain;  // the Linux console
+    if (i < 5) s.add(csi, plain) << '[' << static_cast<char>('A' + i);  // the Linux console
   }
-  s[csi + "Z"] = kBackTab;               // Shift+Tab
-  s[ss3 + "M"] = eventOf(PcKey::enter);  // keypad Enter
+  s.add(csi, kBackTab) << 'Z';               // Shift+Tab
+  s.add(ss3, eventOf(PcKey::enter)) << 'M';  // keypad Enter
   return s;
 }
+constexpr SequenceTable kBuiltInSequences = builtInSequences();
 
 // The code page 437 byte of a Unicode character typed, if it has one.
 std::optional<uint8_t> cp437Of(char32_t c) {
@@ -164,9 +205,20 @@ uint64_t escTimeoutFrom(const char* escDelay) {
 
 KeyDecoder::KeyDecoder(const std::vector<KeyString>& described, bool utf8Input,
                        uint64_t escTimeoutMs)
-    : sequences_(builtInSequences()), utf8Input_(utf8Input), escTimeoutMs_(escTimeoutMs) {
+    : utf8Input_(utf8Input), escTimeoutMs_(escTimeoutMs) {
   for (const KeyString& k : described)
-    if (k.bytes.size() > 1 && k.bytes[0] == static_cast<char>(kEsc)) sequences_[k.bytes] = k.key;
+    if (k.bytes.size() > 1 && k.bytes[0] == static_cast<char>(kEsc)) described_.push_back(k);
+}
+
+std::optional<KeyEvent> KeyDecoder::sequenceKey(std::string_view bytes) const {
+  // The terminal's own strings first, the last of equal ones winning.
+  for (auto k = described_.rbegin(); k != described_.rend(); ++k)
+    if (k->bytes == bytes) return k->key;
+  const Sequence* found = nullptr;
+  for (const Sequence& s : kBuiltInSequences)
+    if (s.view() == bytes) found = &s;
+  if (found != nullptr) return found->key;
+  return std::nullopt;
 }
 
 void KeyDecoder::feed(std::span<const uint8_t> bytes, uint64_t nowMs) {
@@ -289,8 +341,7 @@ void KeyDecoder::endSequence() {
     pending_.clear();
     return;
   }
-  const auto found = sequences_.find(pending_);
-  if (found != sequences_.end() && found->second) deliver(*found->second);
+  if (const std::optional<KeyEvent> key = sequenceKey(pending_)) deliver(*key);
   dropping_ = false;
   state_ = State::ground;
   pending_.clear();

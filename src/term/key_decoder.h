@@ -6,10 +6,10 @@
 
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/pc_services.h"
@@ -78,7 +78,12 @@ class KeyDecoder {
   // A key from the bytes in progress: kept, or dropped by dropPending.
   void deliver(KeyEvent k);
 
-  std::map<std::string, std::optional<KeyEvent>> sequences_;
+  // The key a whole escape sequence stands for; empty: none, or dropped.
+  std::optional<KeyEvent> sequenceKey(std::string_view bytes) const;
+
+  // The terminal's own key strings that start with Esc; they come before the
+  // built-in table.
+  std::vector<KeyString> described_;
   bool utf8Input_;
   uint64_t escTimeoutMs_;
   bool wheel_ = false;

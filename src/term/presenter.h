@@ -2,15 +2,16 @@
 // Mirrors the emulated PC's 80x25 text screen and cursor on a terminal, at
 // its top-left corner. It remembers what the terminal shows and sends only
 // the cells that changed, as one string per frame, appended to a buffer the
-// caller keeps from frame to frame. Glyphs, styles and moves are made once
-// (styles when it is built, each move the first time it is needed) and only
-// copied on a frame. Every byte reaches the terminal as its code page 437
-// glyph, never as a control character.
+// caller keeps from frame to frame. Glyphs and what makes up each style are
+// tables made at compile time; each style's sequence and each move is made
+// the first time it is needed and only copied after. Every byte reaches the
+// terminal as its code page 437 glyph, never as a control character.
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -108,7 +109,26 @@ class Presenter {
   std::string releaseScrollRegion();
 
   // The SGR sequence that shows an attribute.
-  const std::string& styleOf(uint8_t attribute) const { return styles_[attribute]; }
+  std::string_view styleOf(uint8_t attribute) const;
+
+  // What an attribute's style is made of at one colour depth, as numbers:
+  // made when the program is built.
+  struct StyleTable {
+    // Its SGR parameters by what they set: foreground, background, bold,
+    // underline, reverse, blink; 0 where a kind is not set, the same number
+    // for the same parameters.
+    std::array<std::array<uint8_t, 6>, 256> partIds;
+    // The six numbers in one: equal keys, equal SGR sequences; 0: the reset's.
+    std::array<uint64_t, 256> key;
+    std::array<bool, 256> invisible;
+    // How a blank cell of each attribute looks; blanks that look alike are
+    // not sent again.
+    std::array<int16_t, 256> blankLook;
+  };
+  struct Glyph {
+    std::array<char, 3> bytes;  // UTF-8 or stand-in
+    uint8_t size;
+  };
 
  private:
   // A move to a cell and one to the right, as the terminal's capabilities
@@ -142,35 +162,38 @@ class Presenter {
   static constexpr int kResetState = 256;
 
   PresenterOptions options_;
-  std::array<std::string, 256> styles_;
-  // Each attribute's SGR parameters by what they set: foreground,
-  // background, bold, underline, reverse, blink; empty: not set.
-  std::array<std::array<std::string, 6>, 256> parts_;
-  // The same as numbers, so that styles compare as values: 0 where a kind
-  // is not set, the same number for the same parameters.
-  std::array<std::array<uint8_t, 6>, 256> partIds_{};
-  // The six numbers in one: equal keys, equal SGR sequences; 0: the reset's.
-  std::array<uint64_t, 256> styleKey_{};
+  const StyleTable& table_;
+  const std::array<std::array<uint8_t, 6>, 256>& partIds_ = table_.partIds;
+  const std::array<uint64_t, 256>& styleKey_ = table_.key;
+  const std::array<bool, 256>& invisible_ = table_.invisible;
+  const std::array<int16_t, 256>& blankLook_ = table_.blankLook;
   bool sameStyle(int a, int b) const { return styleKey_[a] == styleKey_[b]; }
-  std::array<bool, 256> invisible_{};
-  // How a blank cell of each attribute looks; blanks that look alike are
-  // not sent again.
-  std::array<int, 256> blankLook_{};
-  struct Glyph {
-    std::array<char, 3> bytes;  // UTF-8 or stand-in
+  // The text of parameter kind k (as in partIds) numbered id.
+  std::string_view partText(std::size_t k, uint8_t id) const;
+  // Each attribute's SGR sequence, made the first time it is sent: a
+  // document uses few of the 256. size 0: not made yet.
+  struct ShortText {
+    std::array<char, 47> bytes;
     uint8_t size;
   };
-  std::array<Glyph, 256> glyphs_{};
+  mutable std::array<ShortText, 256> styles_{};
+  const std::array<Glyph, 256>& glyphs_;
   ScreenCells shown_{};
   std::array<bool, kScreenRows * kScreenColumns> known_{};
   CursorPosition shownCursor_{};
   bool cursorKnown_ = false;
   bool clearPending_ = true;
   int currentAttribute_ = -1;  // -1: unknown
-  // The terminal's moves, as made from its description.
-  mutable std::vector<std::string> moveCache_ =
-      std::vector<std::string>(kScreenRows * kScreenColumns);
-  mutable std::vector<std::string> rightCache_ = std::vector<std::string>(kScreenColumns + 1);
+  // The terminal's moves, as made from its description: each the first
+  // time it is needed, in a slot that never moves. The cells' slots (size
+  // 0: not made yet) are allocated with the first move, their bytes left
+  // untouched until used; a longer move is made each time.
+  struct MoveSlots {
+    std::array<uint8_t, kScreenRows * kScreenColumns> size{};
+    std::array<std::array<char, 15>, kScreenRows * kScreenColumns> bytes;
+  };
+  mutable std::unique_ptr<MoveSlots> moveCache_;
+  mutable std::array<std::string, kScreenColumns + 1> rightCache_;
   // A move the caches do not hold.
   mutable std::string moveScratch_;
   mutable std::string rightScratch_;

@@ -1,5 +1,6 @@
 // The presenter's cursor motion: the cheapest way the terminal's own
 // capabilities offer from where its cursor stands to a cell.
+#include <algorithm>
 #include <charconv>
 
 #include "term/presenter.h"
@@ -21,9 +22,20 @@ std::string_view Presenter::moveTo(int row, int column) const {
   const bool onScreen = row >= 0 && row < kScreenRows && column >= 0 && column < kScreenColumns;
   if (options_.moveTo) {
     if (onScreen) {
-      std::string& cached = moveCache_[static_cast<std::size_t>(row * kScreenColumns + column)];
-      if (cached.empty()) cached = options_.moveTo(row, column);
-      return cached;
+      if (!moveCache_) moveCache_ = std::make_unique_for_overwrite<MoveSlots>();
+      const auto cell = static_cast<std::size_t>(row * kScreenColumns + column);
+      uint8_t& size = moveCache_->size[cell];
+      std::array<char, 15>& bytes = moveCache_->bytes[cell];
+      if (size == 0) {
+        const std::string text = options_.moveTo(row, column);
+        if (text.empty() || text.size() > bytes.size()) {
+          moveScratch_ = text;
+          return moveScratch_;
+        }
+        std::copy(text.begin(), text.end(), bytes.begin());
+        size = static_cast<uint8_t>(text.size());
+      }
+      return {bytes.data(), size};
     }
     moveScratch_ = options_.moveTo(row, column);
     return moveScratch_;

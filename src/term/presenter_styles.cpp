@@ -35,62 +35,157 @@ constexpr std::array<uint32_t, 16> kVgaRgb = {
 };
 constexpr std::array<int, 8> kAnsiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
 
-std::string rgb(uint32_t c) {
-  return std::to_string(c >> 16) + ";" + std::to_string((c >> 8) & 0xFF) + ";" +
-         std::to_string(c & 0xFF);
-}
-
-// The SGR parameters of an attribute, after the reset "0", by what they set
-// (foreground, background, bold, underline, reverse, blink), and a number
-// for each: 0 where it is not set, the same number for the same text.
-std::array<std::string, 6> partsOf(uint8_t attribute, ColourDepth depth, bool& invisible,
-                                   std::array<uint8_t, 6>& ids) {
-  const int fg = attribute & 0x0F;
-  const int bg = (attribute >> 4) & 0x07;
-  const bool blink = attribute & 0x80;
-  std::array<std::string, 6> p;
-  invisible = false;
-  ids = {};
-  switch (depth) {
-    case ColourDepth::monochrome:
-      // A monochrome adapter: black on black is invisible, 0x70 reverse,
-      // foreground 1 underlined, anything else normal; bit 3 bright.
-      if ((attribute & 0x77) == 0x00) {
-        invisible = true;
-        return p;
-      }
-      if (attribute & 0x08) p[2] = "1";
-      if ((attribute & 0x77) == 0x70) {
-        p[4] = "7";
-      } else if ((attribute & 0x07) == 0x01) {
-        p[3] = "4";
-      }
-      break;
-    case ColourDepth::eight:
-      if (fg >= 8) p[2] = "1";
-      p[0] = std::to_string(30 + kAnsiOfPc[fg & 7]);
-      p[1] = std::to_string(40 + kAnsiOfPc[bg]);
-      ids[0] = static_cast<uint8_t>((fg & 7) + 1);
-      ids[1] = static_cast<uint8_t>(bg + 1);
-      break;
-    case ColourDepth::sixteen:
-      p[0] = std::to_string((fg >= 8 ? 90 : 30) + kAnsiOfPc[fg & 7]);
-      p[1] = std::to_string(40 + kAnsiOfPc[bg]);
-      ids[0] = static_cast<uint8_t>(fg + 1);
-      ids[1] = static_cast<uint8_t>(bg + 1);
-      break;
-    case ColourDepth::direct:
-      p[0] = "38;2;" + rgb(kVgaRgb[fg]);
-      p[1] = "48;2;" + rgb(kVgaRgb[bg]);
-      ids[0] = static_cast<uint8_t>(fg + 1);
-      ids[1] = static_cast<uint8_t>(bg + 1);
-      break;
+// A short text made at compile time.
+struct Text {
+  std::array<char, 16> c{};
+  uint8_t n = 0;
+  constexpr Text& operator<<(std::string_view s) {
+    for (const char ch : s) c[n++] = ch;
+    return *this;
   }
-  if (blink) p[5] = "5";
-  // Bold, underline, reverse and blink each have one text.
-  for (std::size_t k = 2; k < p.size(); ++k) ids[k] = p[k].empty() ? 0 : 1;
-  return p;
+  constexpr Text& operator<<(int v) {
+    if (v >= 100) c[n++] = static_cast<char>('0' + v / 100);
+    if (v >= 10) c[n++] = static_cast<char>('0' + v / 10 % 10);
+    c[n++] = static_cast<char>('0' + v % 10);
+    return *this;
+  }
+  constexpr std::string_view view() const { return {c.data(), n}; }
+};
+
+constexpr std::size_t depthIndex(ColourDepth d) {
+  return static_cast<std::size_t>(d);
 }
+constexpr std::array<ColourDepth, 4> kDepths = {ColourDepth::monochrome, ColourDepth::eight,
+                                                ColourDepth::sixteen, ColourDepth::direct};
+static_assert([] {
+  for (std::size_t i = 0; i < kDepths.size(); ++i)
+    if (depthIndex(kDepths[i]) != i) return false;
+  return true;
+}());
+
+// The foreground (0) and background (1) parameters of each colour number
+// (an id less one) at each depth.
+using ColourTexts = std::array<std::array<Text, 16>, 2>;
+constexpr ColourTexts colourTexts(ColourDepth depth) {
+  ColourTexts t{};
+  for (int c = 0; c < 16; ++c) {
+    const uint32_t rgb = kVgaRgb[static_cast<std::size_t>(c)];
+    const auto rgbText = [rgb](Text& x, std::string_view kind) {
+      x << kind << ";2;" << static_cast<int>(rgb >> 16) << ";"
+        << static_cast<int>((rgb >> 8) & 0xFF) << ";" << static_cast<int>(rgb & 0xFF);
+    };
+    const int ansi = kAnsiOfPc[static_cast<std::size_t>(c & 7)];
+    switch (depth) {
+      case ColourDepth::monochrome:
+        break;
+      case ColourDepth::eight:
+        t[0][c] << 30 + ansi;
+        t[1][c] << 40 + ansi;
+        break;
+      case ColourDepth::sixteen:
+        t[0][c] << (c >= 8 ? 90 : 30) + ansi;
+        t[1][c] << 40 + ansi;
+        break;
+      case ColourDepth::direct:
+        rgbText(t[0][c], "38");
+        rgbText(t[1][c], "48");
+        break;
+    }
+  }
+  return t;
+}
+constexpr std::array<ColourTexts, 4> kColourTexts = {
+    colourTexts(kDepths[0]), colourTexts(kDepths[1]), colourTexts(kDepths[2]),
+    colourTexts(kDepths[3])};
+
+// Bold, underline, reverse and blink: one text each.
+constexpr std::array<std::string_view, 6> kPartOn = {"", "", "1", "4", "7", "5"};
+
+// An attribute's parameters, after the reset "0", by what they set
+// (foreground, background, bold, underline, reverse, blink).
+constexpr Presenter::StyleTable styleTable(ColourDepth depth) {
+  Presenter::StyleTable t{};
+  for (int attribute = 0; attribute < 256; ++attribute) {
+    const int fg = attribute & 0x0F;
+    const int bg = (attribute >> 4) & 0x07;
+    auto& ids = t.partIds[static_cast<std::size_t>(attribute)];
+    bool invisible = false;
+    switch (depth) {
+      case ColourDepth::monochrome:
+        // A monochrome adapter: black on black is invisible, 0x70 reverse,
+        // foreground 1 underlined, anything else normal; bit 3 bright.
+        if ((attribute & 0x77) == 0x00) {
+          invisible = true;
+          break;
+        }
+        if (attribute & 0x08) ids[2] = 1;
+        if ((attribute & 0x77) == 0x70) {
+          ids[4] = 1;
+        } else if ((attribute & 0x07) == 0x01) {
+          ids[3] = 1;
+        }
+        break;
+      case ColourDepth::eight:
+        if (fg >= 8) ids[2] = 1;
+        ids[0] = static_cast<uint8_t>((fg & 7) + 1);
+        ids[1] = static_cast<uint8_t>(bg + 1);
+        break;
+      case ColourDepth::sixteen:
+      case ColourDepth::direct:
+        ids[0] = static_cast<uint8_t>(fg + 1);
+        ids[1] = static_cast<uint8_t>(bg + 1);
+        break;
+    }
+    if ((attribute & 0x80) && !invisible) ids[5] = 1;
+    uint64_t key = 0;
+    for (std::size_t k = 0; k < ids.size(); ++k) key |= uint64_t{ids[k]} << (8 * k);
+    t.key[static_cast<std::size_t>(attribute)] = key;
+    t.invisible[static_cast<std::size_t>(attribute)] = invisible;
+    // A blank shows its background, unless it is underlined or reversed.
+    const bool marked = ids[3] != 0 || ids[4] != 0;
+    t.blankLook[static_cast<std::size_t>(attribute)] = static_cast<int16_t>(
+        marked                                          ? 1000 + attribute
+        : depth == ColourDepth::monochrome || invisible ? 0
+                                                        : (attribute >> 4) & 7);
+  }
+  return t;
+}
+constexpr std::array<Presenter::StyleTable, 4> kStyleTables = {
+    styleTable(kDepths[0]), styleTable(kDepths[1]), styleTable(kDepths[2]), styleTable(kDepths[3])};
+
+// Each byte's glyph as UTF-8 (1) or as its ASCII stand-in (0).
+constexpr std::array<Presenter::Glyph, 256> glyphTable(bool utf8) {
+  std::array<Presenter::Glyph, 256> t{};
+  for (std::size_t b = 0; b < 256; ++b) {
+    Presenter::Glyph& g = t[b];
+    const char32_t cp = kCp437Glyphs[b];
+    if (!utf8) {
+      g.bytes[0] = kAsciiGlyphs[b];
+      g.size = 1;
+    } else if (cp < 0x80) {
+      g.bytes[0] = static_cast<char>(cp);
+      g.size = 1;
+    } else if (cp < 0x800) {
+      g.bytes[0] = static_cast<char>(0xC0 | (cp >> 6));
+      g.bytes[1] = static_cast<char>(0x80 | (cp & 0x3F));
+      g.size = 2;
+    } else {
+      g.bytes[0] = static_cast<char>(0xE0 | (cp >> 12));
+      g.bytes[1] = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+      g.bytes[2] = static_cast<char>(0x80 | (cp & 0x3F));
+      g.size = 3;
+    }
+  }
+  return t;
+}
+// Every glyph of code page 437 is in the Basic Multilingual Plane.
+static_assert([] {
+  for (const char32_t cp : kCp437Glyphs)
+    if (cp > 0xFFFF) return false;
+  return true;
+}());
+constexpr std::array<std::array<Presenter::Glyph, 256>, 2> kGlyphTables = {glyphTable(false),
+                                                                           glyphTable(true)};
 
 // The parameters that turn each kind of attribute off again.
 constexpr std::array<std::string_view, 6> kPartOff = {"39", "49", "22", "24", "27", "25"};
@@ -101,33 +196,33 @@ std::string glyphText(uint8_t byte, bool utf8) {
   return utf8::encode(kCp437Glyphs[byte]);
 }
 
-Presenter::Presenter(PresenterOptions options) : options_(std::move(options)) {
-  for (int a = 0; a < 256; ++a) {
-    bool invisible = false;
-    parts_[a] = partsOf(static_cast<uint8_t>(a), options_.colours, invisible, partIds_[a]);
-    for (std::size_t k = 0; k < partIds_[a].size(); ++k)
-      styleKey_[a] |= uint64_t{partIds_[a][k]} << (8 * k);
-    std::string& style = styles_[a];
-    style = "\x1b[0";
-    for (const int k : {2, 4, 3, 0, 1, 5}) {
-      if (parts_[a][k].empty()) continue;
-      style += ';';
-      style += parts_[a][k];
+Presenter::Presenter(PresenterOptions options)
+    : options_(std::move(options)),
+      table_(kStyleTables[depthIndex(options_.colours)]),
+      glyphs_(kGlyphTables[options_.utf8 ? 1 : 0]) {}
+
+std::string_view Presenter::partText(std::size_t k, uint8_t id) const {
+  if (k >= 2) return kPartOn[k];
+  return kColourTexts[depthIndex(options_.colours)][k][id - 1].view();
+}
+
+std::string_view Presenter::styleOf(uint8_t attribute) const {
+  ShortText& style = styles_[attribute];
+  if (style.size == 0) {
+    const auto add = [&style](std::string_view text) {
+      std::copy(text.begin(), text.end(), style.bytes.begin() + style.size);
+      style.size = static_cast<uint8_t>(style.size + text.size());
+    };
+    add("\x1b[0");
+    for (const std::size_t k : {2, 4, 3, 0, 1, 5}) {
+      const uint8_t id = partIds_[attribute][k];
+      if (id == 0) continue;
+      add(";");
+      add(partText(k, id));
     }
-    style += 'm';
-    invisible_[a] = invisible;
-    // A blank shows its background, unless it is underlined or reversed.
-    const bool marked = !parts_[a][3].empty() || !parts_[a][4].empty();
-    blankLook_[a] = marked                                                     ? 1000 + a
-                    : options_.colours == ColourDepth::monochrome || invisible ? 0
-                                                                               : (a >> 4) & 7;
+    add("m");
   }
-  for (int b = 0; b < 256; ++b) {
-    const std::string g = glyphText(static_cast<uint8_t>(b), options_.utf8);
-    Glyph& glyph = glyphs_[b];
-    glyph.size = static_cast<uint8_t>(std::min(g.size(), glyph.bytes.size()));
-    std::copy_n(g.begin(), glyph.size, glyph.bytes.begin());
-  }
+  return {style.bytes.data(), style.size};
 }
 
 void Presenter::setStyle(std::string& out, uint8_t attribute) {
@@ -139,7 +234,7 @@ void Presenter::setStyle(std::string& out, uint8_t attribute) {
     currentAttribute_ = attribute;
     return;
   }
-  const std::string& full = styles_[attribute];
+  const std::string_view full = styleOf(attribute);
   if (options_.attributeChanges && known) {
     // Only the parameters that differ, where that is shorter than the whole.
     // Six parameters of at most 16 characters (a direct colour) fit.
@@ -155,7 +250,7 @@ void Presenter::setStyle(std::string& out, uint8_t attribute) {
       const uint8_t to = partIds_[attribute][k];
       if (to == from) continue;
       if (size > 2) add(";");
-      add(to == 0 ? kPartOff[k] : std::string_view(parts_[attribute][k]));
+      add(to == 0 ? kPartOff[k] : partText(k, to));
     }
     add("m");
     if (size < full.size()) {

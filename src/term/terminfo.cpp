@@ -34,14 +34,19 @@ std::string withPadding(const char* s) {
   return out;
 }
 
-std::string stringCap(const char* name) {
-  const char* s = tigetstr(name);
+// A string capability's value: empty where the entry has none or cancels it.
+std::string text(const char* s) {
   if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
   return s;
 }
 
+// One the database has no variable for, by its name.
+std::string stringCap(const char* name) {
+  return text(tigetstr(name));
+}
+
 struct NamedKey {
-  const char* cap;
+  std::string bytes;
   std::optional<KeyEvent> key;  // empty: a key function 00h never returns
 };
 
@@ -52,49 +57,51 @@ constexpr KeyEvent withCtrl(PcKey k) {
   return {0x00, rowOf(k).ctrl};
 }
 
+// The key strings of the entry set up, read from its variables (a name is
+// looked up only for the extended ones): a name lookup for each of some
+// sixty keys would cost more than reading the entry.
 std::vector<NamedKey> keyCapabilities() {
   std::vector<NamedKey> k = {
-      {"kcuu1", plain(PcKey::up)},
-      {"kcud1", plain(PcKey::down)},
-      {"kcub1", plain(PcKey::left)},
-      {"kcuf1", plain(PcKey::right)},
-      {"khome", plain(PcKey::home)},
-      {"kend", plain(PcKey::end)},
-      {"kpp", plain(PcKey::pgUp)},
-      {"knp", plain(PcKey::pgDn)},
-      {"kich1", plain(PcKey::ins)},
-      {"kdch1", plain(PcKey::del)},
-      {"kcbt", kBackTab},
+      {text(key_up), plain(PcKey::up)},
+      {text(key_down), plain(PcKey::down)},
+      {text(key_left), plain(PcKey::left)},
+      {text(key_right), plain(PcKey::right)},
+      {text(key_home), plain(PcKey::home)},
+      {text(key_end), plain(PcKey::end)},
+      {text(key_ppage), plain(PcKey::pgUp)},
+      {text(key_npage), plain(PcKey::pgDn)},
+      {text(key_ic), plain(PcKey::ins)},
+      {text(key_dc), plain(PcKey::del)},
+      {text(key_btab), kBackTab},
       // Shifted grey keys give their plain codes; with Ctrl some have codes of their own.
-      {"kLFT", plain(PcKey::left)},
-      {"kRIT", plain(PcKey::right)},
-      {"kHOM", plain(PcKey::home)},
-      {"kEND", plain(PcKey::end)},
-      {"kLFT5", withCtrl(PcKey::left)},
-      {"kRIT5", withCtrl(PcKey::right)},
-      {"kHOM5", withCtrl(PcKey::home)},
-      {"kEND5", withCtrl(PcKey::end)},
-      {"kPRV5", withCtrl(PcKey::pgUp)},
-      {"kNXT5", withCtrl(PcKey::pgDn)},
-      {"kUP5", std::nullopt},
-      {"kDN5", std::nullopt},
-      {"kf11", std::nullopt},
-      {"kf12", std::nullopt},
+      {text(key_sleft), plain(PcKey::left)},
+      {text(key_sright), plain(PcKey::right)},
+      {text(key_shome), plain(PcKey::home)},
+      {text(key_send), plain(PcKey::end)},
+      {stringCap("kLFT5"), withCtrl(PcKey::left)},
+      {stringCap("kRIT5"), withCtrl(PcKey::right)},
+      {stringCap("kHOM5"), withCtrl(PcKey::home)},
+      {stringCap("kEND5"), withCtrl(PcKey::end)},
+      {stringCap("kPRV5"), withCtrl(PcKey::pgUp)},
+      {stringCap("kNXT5"), withCtrl(PcKey::pgDn)},
+      {stringCap("kUP5"), std::nullopt},
+      {stringCap("kDN5"), std::nullopt},
+      {text(key_f11), std::nullopt},
+      {text(key_f12), std::nullopt},
   };
   // The xterm convention of the database: kf13 on are F1 on with Shift,
   // kf25 on with Ctrl, kf49 on with Alt.
-  static const std::array<std::string, 4 * 10> names = [] {
-    std::array<std::string, 40> n;
-    const int first[4] = {1, 13, 25, 49};
-    for (int set = 0; set < 4; ++set)
-      for (int i = 0; i < 10; ++i) n[set * 10 + i] = "kf" + std::to_string(first[set] + i);
-    return n;
-  }();
-  for (int set = 0; set < 4; ++set)
+  const std::array<std::array<const char*, 10>, 4> sets = {{
+      {key_f1, key_f2, key_f3, key_f4, key_f5, key_f6, key_f7, key_f8, key_f9, key_f10},
+      {key_f13, key_f14, key_f15, key_f16, key_f17, key_f18, key_f19, key_f20, key_f21, key_f22},
+      {key_f25, key_f26, key_f27, key_f28, key_f29, key_f30, key_f31, key_f32, key_f33, key_f34},
+      {key_f49, key_f50, key_f51, key_f52, key_f53, key_f54, key_f55, key_f56, key_f57, key_f58},
+  }};
+  for (std::size_t set = 0; set < sets.size(); ++set)
     for (int i = 0; i < 10; ++i) {
       const PcKeyRow& f = rowOf(functionKey(i + 1));
       const uint8_t scans[4] = {f.plain, f.shift, f.ctrl, f.alt};
-      k.push_back({names[set * 10 + i].c_str(), KeyEvent{0x00, scans[set]}});
+      k.push_back({text(sets[set][static_cast<std::size_t>(i)]), KeyEvent{0x00, scans[set]}});
     }
   return k;
 }
@@ -143,39 +150,37 @@ TerminalDescription describeTerminal(int fd) {
   }
   TerminalDescription d;
   d.found = true;
-  d.colours = std::max(tigetnum("colors"), 0);
-  d.cursorAddress = stringCap("cup");
-  d.clearScreen = withPadding(stringCap("clear").c_str());
-  d.bellBytes = withPadding(stringCap("bel").c_str());
-  d.autoMarginsOff = withPadding(stringCap("rmam").c_str());
-  d.autoMarginsOn = withPadding(stringCap("smam").c_str());
-  d.resetAttributes = withPadding(stringCap("sgr0").c_str());
-  const bool autoMargins = tigetflag("am") > 0;
-  const bool newlineGlitch = tigetflag("xenl") > 0;
+  d.colours = std::max(tigetnum("colors"), 0);  // not max_colors, which is clamped to a short
+  d.cursorAddress = text(cursor_address);
+  d.clearScreen = withPadding(text(clear_screen).c_str());
+  d.bellBytes = withPadding(text(bell).c_str());
+  d.autoMarginsOff = withPadding(text(exit_am_mode).c_str());
+  d.autoMarginsOn = withPadding(text(enter_am_mode).c_str());
+  d.resetAttributes = withPadding(text(exit_attribute_mode).c_str());
+  const bool autoMargins = auto_right_margin > 0;
+  const bool newlineGlitch = eat_newline_glitch > 0;
   d.lastCellWritable = !autoMargins || newlineGlitch || !d.autoMarginsOff.empty();
-  d.parmRight = stringCap("cuf");
-  d.carriageReturn = withPadding(stringCap("cr").c_str());
-  d.cursorDown = withPadding(stringCap("cud1").c_str());
-  d.cursorUp = withPadding(stringCap("cuu1").c_str());
-  d.cursorRight = withPadding(stringCap("cuf1").c_str());
-  d.clearToLineEnd = withPadding(stringCap("el").c_str());
-  d.eraseTakesBackground = tigetflag("bce") > 0;
-  d.changeScrollRegion = stringCap("csr");
-  d.scrollForward = withPadding(stringCap("ind").c_str());
-  d.scrollReverse = withPadding(stringCap("ri").c_str());
-  d.saveCursor = withPadding(stringCap("sc").c_str());
-  d.restoreCursor = withPadding(stringCap("rc").c_str());
-  d.hideCursor = withPadding(stringCap("civis").c_str());
-  d.showCursor = withPadding(stringCap("cnorm").c_str());
+  d.parmRight = text(parm_right_cursor);
+  d.carriageReturn = withPadding(text(carriage_return).c_str());
+  d.cursorDown = withPadding(text(cursor_down).c_str());
+  d.cursorUp = withPadding(text(cursor_up).c_str());
+  d.cursorRight = withPadding(text(cursor_right).c_str());
+  d.clearToLineEnd = withPadding(text(clr_eol).c_str());
+  d.eraseTakesBackground = back_color_erase > 0;
+  d.changeScrollRegion = text(change_scroll_region);
+  d.scrollForward = withPadding(text(scroll_forward).c_str());
+  d.scrollReverse = withPadding(text(scroll_reverse).c_str());
+  d.saveCursor = withPadding(text(save_cursor).c_str());
+  d.restoreCursor = withPadding(text(restore_cursor).c_str());
+  d.hideCursor = withPadding(text(cursor_invisible).c_str());
+  d.showCursor = withPadding(text(cursor_normal).c_str());
   // A tsl that takes the status line's column is not a window title.
-  if (tigetflag("hs") > 0 && stringCap("tsl").find('%') == std::string::npos) {
-    d.toStatusLine = withPadding(stringCap("tsl").c_str());
-    d.fromStatusLine = withPadding(stringCap("fsl").c_str());
+  if (has_status_line > 0 && text(to_status_line).find('%') == std::string::npos) {
+    d.toStatusLine = withPadding(text(to_status_line).c_str());
+    d.fromStatusLine = withPadding(text(from_status_line).c_str());
   }
-  for (const NamedKey& k : keyCapabilities()) {
-    std::string bytes = stringCap(k.cap);
-    if (!bytes.empty()) d.keys.push_back({std::move(bytes), k.key});
-  }
+  for (NamedKey& k : keyCapabilities())
+    if (!k.bytes.empty()) d.keys.push_back({std::move(k.bytes), k.key});
   return d;
 }
 

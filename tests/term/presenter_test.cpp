@@ -340,7 +340,7 @@ TEST(Presenter, EveryChangeOfAttributesLeavesWhatTheWholeSequenceSets) {
     Presenter p(options);
     std::array<SgrState, 256> whole;
     for (int a = 0; a < 256; ++a) {
-      const std::string& style = p.styleOf(static_cast<uint8_t>(a));
+      const std::string style(p.styleOf(static_cast<uint8_t>(a)));
       whole[a].apply(style.substr(2, style.size() - 3));
     }
     // The terminal's state at each cell as the frames write it.
