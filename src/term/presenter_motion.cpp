@@ -1,7 +1,7 @@
 // The presenter's cursor motion: the cheapest way the terminal's own
 // capabilities offer from where its cursor stands to a cell.
 #include <algorithm>
-#include <charconv>
+#include <cstdio>
 
 #include "term/presenter.h"
 
@@ -41,12 +41,9 @@ std::string_view Presenter::moveTo(int row, int column) const {
     return moveScratch_;
   }
   // ECMA-48 CUP, from 1.
-  char text[32] = "\x1b[";
-  char* end = std::to_chars(text + 2, text + sizeof text, row + 1).ptr;
-  *end++ = ';';
-  end = std::to_chars(end, text + sizeof text, column + 1).ptr;
-  *end++ = 'H';
-  moveScratch_.assign(text, end);
+  char text[32];
+  const int size = std::snprintf(text, sizeof text, "\x1b[%d;%dH", row + 1, column + 1);
+  moveScratch_.assign(text, static_cast<std::size_t>(size));
   return moveScratch_;
 }
 

@@ -25,15 +25,20 @@ dpkg -x "$deb" "$root"
 # dpkg-shlibdeps finds them: the package of every shared library the
 # installed binary needs (which ones depends on the build: the C++ runtime
 # and the terminal library are linked in where they can be), the C
-# library's at least.
+# library's at least, and md4c's, which it loads by name.
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -q "\\blibc6\\b" <<< "$depends" || fail "Depends lacks libc6: [$depends]"
 while read -r soname; do
   package=$(dpkg -S "*/$soname" 2>/dev/null | head -1 | sed 's/[:,].*//')
   [ -n "$package" ] || fail "no installed package holds $soname"
   grep -q "\\b$package\\b" <<< "$depends" || fail "Depends lacks $package for $soname: [$depends]"
-done < <(readelf -d "$root/usr/bin/tildeshow" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p' \
-  | grep -v '^ld-linux')
+done < <({
+  readelf -d "$root/usr/bin/tildeshow" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p' \
+    | grep -v '^ld-linux'
+  # and those it loads when Markdown is first rendered
+  echo libmd4c.so.0
+  echo libmd4c-html.so.0
+})
 for file in usr/bin/tildeshow usr/share/man/man1/tildeshow.1.gz usr/share/doc/tildeshow/README.md \
   usr/share/doc/tildeshow/markup.md usr/share/doc/tildeshow/image-format.md; do
   [ -f "$root/$file" ] || fail "the package does not install /$file"
