@@ -11,7 +11,6 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -24,16 +23,10 @@
 #include "file_io.h"
 #include "image/native_trailer.h"
 #include "input_files.h"
+#include "show_image.h"
 #include "view.h"
 
 namespace {
-
-// A file size limit (ulimit -f) raises SIGXFSZ, whose default ends the
-// program at once: a half-written temporary file would stay and the terminal
-// would be left raw. With a handler the write fails with EFBIG instead and
-// the failure takes its ordinary path. A handler, unlike ignoring the
-// signal, is not passed on to the programs a document runs.
-void onFileSizeLimit(int) {}
 
 // Edits (insertions, deletions, changes, swaps of neighbours) from a to b.
 std::size_t editDistance(const std::string& a, const std::string& b) {
@@ -130,10 +123,7 @@ std::optional<std::string> plainViewFile(int argc, char** argv,
 
 int main(int argc, char** argv) {
   using tildeshow::CommandPolicy;
-  struct sigaction fileSizeLimit {};
-  fileSizeLimit.sa_handler = onFileSizeLimit;
-  sigemptyset(&fileSizeLimit.sa_mask);
-  sigaction(SIGXFSZ, &fileSizeLimit, nullptr);
+  tildeshow::cli::catchFileSizeLimit();
   namespace cli = tildeshow::cli;
   try {
     // The reader chose to run this file: its commands may run.

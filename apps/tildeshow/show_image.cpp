@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 
 #include "front_end.h"
@@ -10,6 +11,17 @@
 #include "usage_error.h"
 
 namespace tildeshow::cli {
+
+namespace {
+void onFileSizeLimit(int) {}
+}  // namespace
+
+void catchFileSizeLimit() {
+  struct sigaction fileSizeLimit {};
+  fileSizeLimit.sa_handler = onFileSizeLimit;
+  sigemptyset(&fileSizeLimit.sa_mask);
+  sigaction(SIGXFSZ, &fileSizeLimit, nullptr);
+}
 
 int showImage(std::vector<uint8_t> image, const std::string& name, CommandPolicy commands,
               bool mouse) {

@@ -18,4 +18,12 @@ namespace tildeshow::cli {
 int showImage(std::vector<uint8_t> image, const std::string& name, CommandPolicy commands,
               bool mouse = false);
 
+// A file size limit (ulimit -f) raises SIGXFSZ, whose default ends the
+// program at once: a half-written temporary file would stay and the terminal
+// would be left raw. With a handler the write fails with EFBIG instead and
+// the failure takes its ordinary path. A handler, unlike ignoring the
+// signal, is not passed on to the programs a document runs. Called first
+// thing in main.
+void catchFileSizeLimit();
+
 }  // namespace tildeshow::cli
