@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench_text.h"
@@ -92,12 +93,21 @@ Document prepare(const std::string& tildeshow, const std::string& dir, const std
   return d;
 }
 
+// The peak resident set of one run, taken by peak_of (beside pty_bench), so
+// that none of pty_bench's own pages count; with the run's exit status.
+std::pair<long, int> peakOf(const std::string& dir, std::vector<std::string> argv) {
+  const std::string file = dir + "/peak.txt";
+  argv.insert(argv.begin(), {ownFolder() + "/peak_of", file});
+  const Exited e = runToExit(argv);
+  std::ifstream in(file);
+  long kib = -1;
+  if (!(in >> kib)) fail("peak_of gave no figure for " + argv[2]);
+  return {kib, e.status};
+}
+
 void measureAuthoring(const std::string& tildeshow, const std::string& dir, int runs,
                       AuthoringFigures& a) {
-  for (int i = 0; i < runs; ++i) {
-    const Exited e = runToExit({tildeshow, "--version"});
-    a.baseKiB.push_back(e.maxRssKiB);
-  }
+  for (int i = 0; i < runs; ++i) a.baseKiB.push_back(peakOf(dir, {tildeshow, "--version"}).first);
   const std::string out = dir + "/made.exe";
   // The first, a text of a few lines, is each command's fixed base: the code
   // and tables any run of it touches.
@@ -106,11 +116,11 @@ void measureAuthoring(const std::string& tildeshow, const std::string& dir, int 
     const std::string path = dir + "/markup-" + std::to_string(limit) + ".txt";
     if (!writeFile(path, joined(text.source))) fail("cannot write " + path);
     AuthoringFigures::Sized s{sizeOf(path), {}, {}};
-    for (int i = 0; i < 7; ++i) {
-      s.checkKiB.push_back(runToExit({tildeshow, "check", path}).maxRssKiB);
-      const Exited made = runToExit({tildeshow, "make", "-o", out, path});
-      if (made.status != 0) fail("tildeshow make " + path + " failed");
-      s.makeKiB.push_back(made.maxRssKiB);
+    for (int i = 0; i < 11; ++i) {
+      s.checkKiB.push_back(peakOf(dir, {tildeshow, "check", path}).first);
+      const auto [madeKiB, status] = peakOf(dir, {tildeshow, "make", "-o", out, path});
+      if (status != 0) fail("tildeshow make " + path + " failed");
+      s.makeKiB.push_back(madeKiB);
     }
     a.sized.push_back(std::move(s));
   }
