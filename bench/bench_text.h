@@ -148,7 +148,7 @@ struct BenchDocument {
 
 // A technical text: numbered headings, paragraphs of long lines filled to
 // 72 columns, bullet and numbered lists, within storedLimit stored bytes.
-inline BenchDocument specDocument(std::size_t storedLimit) {
+inline BenchDocument technicalDocument(std::size_t storedLimit) {
   WordWalk walk(4242);
   BenchDocument d;
   StoredBudget budget{storedLimit};

@@ -190,13 +190,13 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   BenchDocument plain;
   for (std::string& line : plainLines(59500)) plain.add(line);
-  BenchDocument spec = specDocument(59500);
-  addRareWord(spec);
+  BenchDocument technical = technicalDocument(59500);
+  addRareWord(technical);
   BenchDocument markup = markupDocument(59500);
   addRareWord(markup);
   const std::vector<Document> documents = {
       prepare(tildeshow, dir, "plain", plain, true),
-      prepare(tildeshow, dir, "spec-like", spec, false),
+      prepare(tildeshow, dir, "technical", technical, false),
       prepare(tildeshow, dir, "markup", markup, false),
   };
   const std::vector<Side> sides = {
