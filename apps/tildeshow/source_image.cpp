@@ -48,7 +48,7 @@ SourceImage imageOf(PreparedSource prepared, const std::string& name,
   }
   // The writer refuses a document too large for the program segment, saying
   // by how many bytes and with how many lines.
-  ImageBuild built = buildImage(image);
+  ImageBuild built = buildImage(std::move(image));
   if (built.bytes.empty()) {
     made.diagnostics.push_back(name + ": error: " + built.error);
     return made;

@@ -72,8 +72,13 @@ void markLabels(std::span<const uint8_t> bytes, std::array<bool, 256>& marked) {
 class Checker {
  public:
   using Jumps = std::vector<std::pair<size_t, uint8_t>>;
-  Checker(bool scrollCuts, std::vector<MarkupWarning>& warnings, Jumps& jumps)
-      : scrollCuts_(scrollCuts), warnings_(warnings), jumps_(jumps) {}
+  Checker(bool scrollCuts, bool onlyFirstScrollCut, uint32_t& scrollCutCount,
+          std::vector<MarkupWarning>& warnings, Jumps& jumps)
+      : scrollCuts_(scrollCuts),
+        onlyFirstScrollCut_(onlyFirstScrollCut),
+        scrollCutCount_(scrollCutCount),
+        warnings_(warnings),
+        jumps_(jumps) {}
 
   void run(const Line& line) { checkLine(line); }
 
@@ -218,15 +223,19 @@ class Checker {
     if (length < 2) return;
     const size_t firstCut = (p / kScrollStep + 1) * kScrollStep;
     if (firstCut < p + length && firstCut <= static_cast<size_t>(kMaxColumnOffset) &&
-        firstCut < line.bytes.size())
+        firstCut < line.bytes.size()) {
+      if (scrollCutCount_++ > 0 && onlyFirstScrollCut_) return;
       warn(line, p,
            quoted(line.bytes.subspan(p, std::min(length, line.bytes.size() - p))) +
                " crosses column " + std::to_string(firstCut + 1) +
                ": scrolled right by 20, the view cuts it and shows its rest as text",
            true);
+    }
   }
 
   bool scrollCuts_;
+  bool onlyFirstScrollCut_;
+  uint32_t& scrollCutCount_;
   std::vector<MarkupWarning>& warnings_;
   Jumps& jumps_;
 };
@@ -237,20 +246,26 @@ std::span<MarkupWarning> MarkupChecker::addLine(std::span<const uint8_t> line,
                                                 std::span<const uint32_t> sourceColumns) {
   markLabels(line, marked_);
   const size_t first = warnings_.size();
-  Checker(scrollCuts_, warnings_, jumps_).run(Line{line, sourceColumns, ++lines_});
+  Checker(scrollCuts_, onlyFirstScrollCut_, scrollCutCount_, warnings_, jumps_)
+      .run(Line{line, sourceColumns, ++lines_});
   return std::span(warnings_).subspan(first);
 }
 
 std::vector<MarkupWarning> MarkupChecker::finish() {
   std::vector<bool> drop(warnings_.size(), false);
   for (const auto& [warning, label] : jumps_) drop[warning] = marked_[label];
-  std::vector<MarkupWarning> kept;
-  kept.reserve(warnings_.size());
+  // Compacted in place: a second vector would hold every warning twice.
+  size_t kept = 0;
   for (size_t i = 0; i < warnings_.size(); ++i)
-    if (!drop[i]) kept.push_back(std::move(warnings_[i]));
-  warnings_.clear();
+    if (!drop[i]) {
+      if (kept != i) warnings_[kept] = std::move(warnings_[i]);
+      ++kept;
+    }
+  warnings_.resize(kept);
   jumps_.clear();
-  return kept;
+  std::vector<MarkupWarning> told = std::move(warnings_);
+  warnings_.clear();
+  return told;
 }
 
 std::vector<MarkupWarning> checkMarkup(std::span<const uint8_t> text,

@@ -33,7 +33,10 @@ std::vector<MarkupWarning> checkMarkup(std::span<const uint8_t> text,
 class MarkupChecker {
  public:
   // scrollCuts: whether sequences that a scroll to the right cuts are told.
-  explicit MarkupChecker(bool scrollCuts = true) : scrollCuts_(scrollCuts) {}
+  // onlyFirstScrollCut: of those, only the first is kept and the rest are
+  // counted, for a summary of a text that may have one on every line.
+  explicit MarkupChecker(bool scrollCuts = true, bool onlyFirstScrollCut = false)
+      : scrollCuts_(scrollCuts), onlyFirstScrollCut_(onlyFirstScrollCut) {}
 
   // line: the next line, without its CR LF. A warning's column is the
   // column given for its byte (empty: the byte's own, 1-based). Returns the
@@ -42,6 +45,8 @@ class MarkupChecker {
                                    std::span<const uint32_t> sourceColumns = {});
   // Every warning, in text order.
   std::vector<MarkupWarning> finish();
+  // Every sequence a scroll to the right cuts, kept or only counted.
+  uint32_t scrollCuts() const { return scrollCutCount_; }
 
  private:
   std::vector<MarkupWarning> warnings_;
@@ -49,6 +54,8 @@ class MarkupChecker {
   std::vector<std::pair<size_t, uint8_t>> jumps_;
   std::array<bool, 256> marked_{};
   bool scrollCuts_;
+  bool onlyFirstScrollCut_;
+  uint32_t scrollCutCount_ = 0;
   uint32_t lines_ = 0;
 };
 

@@ -73,7 +73,7 @@ class Preparer {
                         (endsWith(fileName_, ".md") || endsWith(fileName_, ".markdown")));
     // The renderer sets colours in mid-line, where a scroll may cut them;
     // the author of the Markdown can do nothing about that.
-    markup_ = MarkupChecker(!result_.markdown);
+    markup_ = MarkupChecker(!result_.markdown, options_.summarizeScrollCuts);
     const bool utf8 = decideEncoding();
     std::optional<std::string> headingTitle;
     if (result_.markdown) {
@@ -392,15 +392,15 @@ class Preparer {
   }
 
   void reportMarkup() {
-    uint32_t scrollCuts = 0;
+    // Summarized, the checker keeps only the first cut and counts the rest.
+    const uint32_t scrollCuts = options_.summarizeScrollCuts ? markup_.scrollCuts() : 0;
     Place firstCut;
     for (MarkupWarning& warning : markup_.finish()) {
       const Place place{warning.line, warning.column};
-      if (!(warning.scrollCut && options_.summarizeScrollCuts)) {
+      if (!(warning.scrollCut && options_.summarizeScrollCuts))
         report(Severity::warning, place, warning.message);
-      } else if (scrollCuts++ == 0) {
+      else
         firstCut = place;
-      }
       // Each message is let go once told, so that a text with a warning on
       // every line does not hold them all twice.
       std::string().swap(warning.message);

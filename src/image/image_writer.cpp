@@ -18,6 +18,17 @@ namespace {
 class ImageBytes {
  public:
   explicit ImageBytes(std::size_t fileBytes) : file_(fileBytes, 0) {}
+  // In `storage`, whose first `size` bytes are moved up to `address`; every
+  // other byte is 0.
+  ImageBytes(std::vector<uint8_t> storage, std::size_t size, uint32_t address,
+             std::size_t fileBytes)
+      : file_(std::move(storage)) {
+    const std::size_t offset = address - L::kFileToAddress;
+    file_.resize(fileBytes);
+    std::memmove(file_.data() + offset, file_.data(), size);
+    std::fill_n(file_.begin(), offset, uint8_t{0});
+    std::fill(file_.begin() + static_cast<std::ptrdiff_t>(offset + size), file_.end(), uint8_t{0});
+  }
   uint8_t* at(uint32_t address) { return &file_[address - L::kFileToAddress]; }
   void put8(uint32_t address, uint8_t value) { *at(address) = value; }
   void put16(uint32_t address, uint16_t value) {
@@ -134,7 +145,10 @@ uint32_t textRoom(uint32_t lineCount) {
   return fixed >= L::kImageEndLimit ? 0 : static_cast<uint32_t>(L::kImageEndLimit - fixed);
 }
 
-ImageBuild buildImage(const ImageSource& source) {
+namespace {
+
+// inPlace: the text is moved out of the source into the image's bytes.
+ImageBuild makeImage(const ImageSource& source, std::vector<uint8_t>* inPlace) {
   ImageBuild build;
   if (source.title.size() > static_cast<std::size_t>(L::kTitleCells)) {
     build.error = "the title is " + std::to_string(source.title.size()) +
@@ -176,7 +190,9 @@ ImageBuild buildImage(const ImageSource& source) {
 
   const uint32_t imageBytes = static_cast<uint32_t>(imageEnd - L::kImageBase);
   const uint32_t fileBytes = L::kHeaderBytes + imageBytes;
-  ImageBytes out(fileBytes);
+  const uint32_t textSize = static_cast<uint32_t>(text.size());
+  ImageBytes out = inPlace ? ImageBytes(std::move(*inPlace), textSize, L::kTextBase, fileBytes)
+                           : ImageBytes(fileBytes);
 
   // Header.
   out.header16(L::header::kSignature, 'M' | ('Z' << 8));
@@ -227,22 +243,32 @@ ImageBuild buildImage(const ImageSource& source) {
     out.putText(region.address, words);
   }
   out.put8(L::kLineNumberField, L::kLineNumberLength);
-  out.put16(L::kTextLength, static_cast<uint16_t>(text.size()));
+  out.put16(L::kTextLength, static_cast<uint16_t>(textSize));
   out.put16(L::kEntryCount, static_cast<uint16_t>(lines + 1));
-  const uint32_t lineTable = L::kTextBase + static_cast<uint32_t>(text.size());
+  const uint32_t lineTable = L::kTextBase + textSize;
   out.put16(L::kLineTableAddress, static_cast<uint16_t>(lineTable));
   out.put16(L::kExecCommandTailOffsetAt, L::kCommandTail);
   out.put16(L::kExecFirstFcbOffsetAt, L::kExecFirstFcbOffset);
   out.put16(L::kExecSecondFcbOffsetAt, L::kExecSecondFcbOffset);
 
   // Text and LineTable.
-  out.putBytes(L::kTextBase, text.data(), text.size());
+  if (!inPlace) out.putBytes(L::kTextBase, text.data(), textSize);
   out.put16(lineTable, L::kTextBase);
   for (uint32_t i = 0; i < lines; ++i)
     out.put16(lineTable + 2 * (i + 1), static_cast<uint16_t>(L::kTextBase + lineEnds[i]));
 
   build.bytes = out.take();
   return build;
+}
+
+}  // namespace
+
+ImageBuild buildImage(const ImageSource& source) {
+  return makeImage(source, nullptr);
+}
+
+ImageBuild buildImage(ImageSource&& source) {
+  return makeImage(source, &source.text);
 }
 
 }  // namespace tildeshow

@@ -21,6 +21,9 @@ struct ImageBuild {
 };
 
 ImageBuild buildImage(const ImageSource& source);
+// The same image, made in the text's own storage, so that a large text is
+// never held twice over.
+ImageBuild buildImage(ImageSource&& source);
 
 // The most text bytes that fit the program segment with a given line count.
 uint32_t textRoom(uint32_t lineCount);

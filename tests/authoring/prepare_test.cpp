@@ -223,6 +223,25 @@ TEST(PrepareSource, ScrollCutsAreOneSummaryWhenAskedFor) {
                 "(tildeshow check lists each)"});
 }
 
+TEST(PrepareSource, SummarizedScrollCutsLeaveTheOtherWarningsWhereTheyWere) {
+  // Cuts on lines 1 and 3; between and after them jumps, one to a label that
+  // a later line marks (dropped once every line is in) and one that no line does.
+  const std::string cut = std::string(19, 'a') + "~1E" + std::string(17, 'b') + "~1Fc\n";
+  const std::string text = cut + "~/4 ~/5\n" + cut + "~#4\n";
+  AuthoringOptions summary;
+  summary.summarizeScrollCuts = true;
+  const std::vector<std::string> told = lines(prepare(text, summary));
+  const std::vector<std::string> every = lines(prepare(text));
+  ASSERT_EQ(every.size(), 5u);  // four cuts and the jump to label 5
+  EXPECT_EQ(told, (std::vector<std::string>{
+                      "f.txt:1:20: warning: 4 markup sequences cross a 20-column step, the "
+                      "first here: scrolled right, the view cuts such a sequence and shows its "
+                      "rest as text (tildeshow check lists each)",
+                      every[2]}));
+  EXPECT_NE(every[2].find("f.txt:2:5: warning: \"~/5\" jumps to label 5"), std::string::npos)
+      << every[2];
+}
+
 TEST(PrepareSource, MarkdownIsRenderedAndToldInItsOwnLines) {
   const std::string markdown =
       "# Notes — draft\n"

@@ -269,5 +269,26 @@ TEST(WriterInput, EmptyDocumentAndBadLineEnds) {
   }
 }
 
+TEST(WriterInput, AnImageMadeInTheTextsOwnStorageIsTheSame) {
+  // Texts shorter and longer than the bytes in front of them, one that
+  // fills the segment, none, and one refused; with and without room to spare.
+  const uint32_t full = textRoom(1000);
+  const std::vector<Bytes> texts = {
+      textOf(3, 40), textOf(122, 5848), textOf(1000, int(full)), {}, textOf(1000, int(full) + 1)};
+  for (const Bytes& text : texts) {
+    for (const std::size_t spare : {std::size_t{0}, std::size_t{70000}}) {
+      ImageSource source;
+      source.text = text;
+      source.title = bytesOf("in place");
+      source.notice = bytesOf("Our own words.\r\n");
+      const ImageBuild copied = buildImage(source);
+      source.text.reserve(text.size() + spare);
+      const ImageBuild moved = buildImage(std::move(source));
+      EXPECT_EQ(moved.error, copied.error) << text.size();
+      EXPECT_TRUE(moved.bytes == copied.bytes) << text.size() << " bytes, " << spare << " spare";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tildeshow::test
