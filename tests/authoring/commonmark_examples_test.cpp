@@ -154,8 +154,8 @@ TEST(CommonMarkExamples, EveryExampleRendersIntoAShowableDocument) {
 #else
   const std::filesystem::path path = TILDESHOW_COMMONMARK_EXAMPLES;
   std::ifstream file(path);
-  ASSERT_TRUE(file) << path << " is missing: scripts/commonmark_examples installs it with npm "
-                    << "(the build runs it; scripts/bootstrap installs npm)";
+  ASSERT_TRUE(file) << path << " is missing: scripts/commonmark_examples writes it "
+                    << "(the build runs it; scripts/bootstrap installs what it needs)";
   std::stringstream content;
   content << file.rdbuf();
   const std::vector<Example> examples = readExamples(content.str());
