@@ -123,6 +123,17 @@ add_test(NAME floors.includes_name_their_floor
   COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} "-DFLOORS=${floor_folders}"
           -P ${CMAKE_SOURCE_DIR}/tools/check_floor_includes.cmake)
 
+# The start's code order names only functions tildeshow has: a function
+# renamed or removed since the file was made would fall out of the start's
+# pages unseen (the file is made again by scripts/code_order.py).
+if(TILDESHOW_LLD)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  add_test(NAME tildeshow.code_order_names_its_functions
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/code_order.py --check
+            $<TARGET_FILE:tildeshow> ${CODE_ORDER})
+  set_tests_properties(tildeshow.code_order_names_its_functions PROPERTIES SKIP_RETURN_CODE 77)
+endif()
+
 if(TARGET authoring_tests)
   target_link_libraries(authoring_tests PRIVATE PkgConfig::MD4C)
   # The CommonMark test suite's examples, from a Debian package, once per build folder.
