@@ -1,6 +1,6 @@
 # The tests: what they build, and every ctest test. Only here are the
 # tests' own dependencies looked for (GoogleTest, unicorn, NASM's test
-# programs, DOSBox, node): -DTILDESHOW_TESTS=OFF builds the program
+# programs, DOSBox, node, lintian): -DTILDESHOW_TESTS=OFF builds the program
 # without any of them.
 enable_testing()
 find_package(GTest REQUIRED)
@@ -150,13 +150,13 @@ if(TARGET authoring_tests)
     TILDESHOW_COMMONMARK_EXAMPLES="${COMMONMARK_EXAMPLES}")
 endif()
 
-# The .deb, built and unpacked into a scratch folder; the installed binary
-# and man page are run from there.
+# The .deb, built and unpacked into a scratch folder and checked by
+# lintian; the installed binary and man page are run from there.
 find_program(DPKG_DEB_EXECUTABLE dpkg-deb)
 if(DPKG_DEB_EXECUTABLE)
   add_test(NAME install.deb_package
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/install/deb_package_test.sh ${CMAKE_BINARY_DIR})
-  set_tests_properties(install.deb_package PROPERTIES TIMEOUT 180 LABELS install)
+  set_tests_properties(install.deb_package PROPERTIES TIMEOUT 300 LABELS install)
 endif()
 
 # Real-terminal tests: the built binary in tmux at 80x25.
