@@ -4,7 +4,7 @@
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
-# For every build, the browser page's build inside it included.
+# The job count of every build, the browser page's own build inside it included.
 export CMAKE_BUILD_PARALLEL_LEVEL := $(JOBS)
 
 .PHONY: all setup build run test test-sanitize format clean fuzz package install

@@ -26,6 +26,7 @@ install(FILES ${MAN_PAGE_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 file(GLOB DOC_PAGES CONFIGURE_DEPENDS docs/*.md)
 install(FILES README.md ${DOC_PAGES} docs/builtin.txt packaging/copyright ${CHANGELOG_GZ}
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# What lintian is to accept of the package, each with its reason.
 install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
   RENAME tildeshow)
 

@@ -7,7 +7,7 @@
 # toolchain; where emscripten is not installed it carries none, and says so
 # when asked for a page.
 set(WEB_PAGE_CPP ${GENERATED_DIR}/web_page.cpp)
-set(WEB_PAGE /dev/null)
+set(WEB_PAGE /dev/null)  # no page: the template carried is empty
 find_program(EMCMAKE_EXECUTABLE emcmake)
 if(NOT TILDESHOW_WEB)
   message(STATUS "TILDESHOW_WEB is off: tildeshow is built without its browser page")
