@@ -1,7 +1,11 @@
-# The project's front door: `make run` and `make test`.
+# The project's front door: `make run` and `make test`. It installs what the
+# build needs and drives CMake; `cmake -S . -B build -G Ninja && cmake
+# --build build` builds the same program.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
+# The job count of every build, the browser page's own build inside it included.
+export CMAKE_BUILD_PARALLEL_LEVEL := $(JOBS)
 
 .PHONY: all setup build run test test-sanitize format clean fuzz package install
 
@@ -13,25 +17,8 @@ setup:
 $(BUILD)/build.ninja:
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-# The browser page is built with emscripten in a folder of its own, from
-# inputs the native build makes first (the real-mode viewer's bytes and the
-# font); the native build then carries the page. Debian's emscripten runs its
-# JavaScript passes with Debian's node modules.
-WEB_BUILD ?= $(BUILD)-web
-EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
-
 build: setup $(BUILD)/build.ninja
-	cmake --build $(BUILD) -j $(JOBS) --target web_inputs
-	$(MAKE) --no-print-directory web
-	cmake --build $(BUILD) -j $(JOBS)
-
-.PHONY: web
-web:
-	@if command -v emcmake >/dev/null; then \
-	  [ -f $(WEB_BUILD)/build.ninja ] || $(EMSCRIPTEN_ENV) emcmake cmake -S apps/web -B $(WEB_BUILD) \
-	    -G Ninja -DTILDESHOW_NATIVE_BUILD=$(abspath $(BUILD)); \
-	  $(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD) -j $(JOBS); \
-	else echo "make: emscripten is not installed: tildeshow is built without its browser page"; fi
+	cmake --build $(BUILD)
 
 run: build
 	$(BUILD)/tildeshow
@@ -44,8 +31,10 @@ package: build
 install: build
 	cmake --install $(BUILD)
 
+# The sanitized build has no browser page: its tests leave the browser out.
 $(ASAN_BUILD)/build.ninja:
-	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTILDESHOW_SANITIZE=ON
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTILDESHOW_SANITIZE=ON \
+	  -DTILDESHOW_WEB=OFF
 
 # Every test in the normal build; then the unit, scenario and property tests
 # again under ASan and UBSan. The real-terminal, DOSBox and real-mode
@@ -53,7 +42,7 @@ $(ASAN_BUILD)/build.ninja:
 test: build $(ASAN_BUILD)/build.ninja
 	@scripts/bootstrap browser $(BUILD)/browser
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
-	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cmake --build $(ASAN_BUILD)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE 'e2e|dosbox|differential|browser'
 
 # The libFuzzer targets, built with clang, each run FUZZ_SECONDS at once.
@@ -64,8 +53,8 @@ FUZZERS = fuzz_image_reader fuzz_viewer fuzz_key_decoder fuzz_make
 fuzz:
 	@scripts/bootstrap fuzz
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DTILDESHOW_FUZZ=ON -DTILDESHOW_TESTS=OFF
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZERS)
+	  -DTILDESHOW_FUZZ=ON -DTILDESHOW_TESTS=OFF -DTILDESHOW_WEB=OFF
+	cmake --build $(FUZZ_BUILD) --target $(FUZZERS)
 	fuzz/run_fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 # The benchmarks, in a Release build: the viewer in-process, then tildeshow
@@ -78,8 +67,8 @@ BENCH_SECONDS ?= 10
 .PHONY: bench
 bench: setup
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTILDESHOW_BENCH=ON \
-	  -DTILDESHOW_TESTS=OFF -DCMAKE_CXX_FLAGS=-Wno-error=restrict
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target tildeshow viewer_bench pty_bench authoring_bench
+	  -DTILDESHOW_TESTS=OFF -DTILDESHOW_WEB=OFF -DCMAKE_CXX_FLAGS=-Wno-error=restrict
+	cmake --build $(BENCH_BUILD) --target tildeshow viewer_bench pty_bench authoring_bench
 	$(BENCH_BUILD)/bench/viewer_bench --benchmark_min_time=0.5
 	$(BENCH_BUILD)/bench/authoring_bench --benchmark_min_time=0.5
 	$(BENCH_BUILD)/bench/pty_bench $(BENCH_BUILD)/tildeshow --seconds $(BENCH_SECONDS)
@@ -88,4 +77,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD)

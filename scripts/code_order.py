@@ -10,7 +10,19 @@ symbol a line, sorted.
 
 usage: scripts/code_order.py TILDESHOW OUT [TILDESHOW ...]
 The profiles of several builds (their optimisers name clones differently)
-are joined.
+are joined. After the functions a start runs are renamed, split or removed,
+make the file again from the builds of `make` and `make bench`:
+  scripts/code_order.py build/tildeshow apps/tildeshow/code_order.txt \
+      build-bench/tildeshow
+
+       scripts/code_order.py --check TILDESHOW ORDER
+Fails naming each function of ORDER that TILDESHOW no longer has (the test
+tildeshow.code_order_names_its_functions). A name is there if the binary
+defines it, or a clone of it (.constprop, .isra, .part, .cold: optimisers
+name them differently), or another variant of the same constructor or
+destructor, or if its debug information holds it (a function this build
+inlined everywhere). Without debug information a name not defined cannot
+be told from one removed, and the check is skipped (77).
 """
 import fcntl
 import os
@@ -61,8 +73,95 @@ def profile(tildeshow, image, out):
     os.waitpid(pid, 0)
 
 
+def plain(symbol):
+    """A symbol without its clone suffix, its constructor or destructor
+    variant made one (C1, C2, C4 are the same constructor)."""
+    if symbol.startswith("_Z"):
+        symbol = symbol.split(".", 1)[0]
+    return re.sub(r"(C[1-5]|D[0-5])(?=[EI])", lambda m: m.group(1)[0], symbol)
+
+
+def without_parameters(demangled):
+    """tildeshow::f(int) const -> tildeshow::f"""
+    name = re.sub(r"( const| volatile| &&| &)+$", "", demangled)
+    if not name.endswith(")"):
+        return name
+    depth = 0
+    for i in range(len(name) - 1, -1, -1):
+        depth += {")": 1, "(": -1}.get(name[i], 0)
+        if depth == 0:
+            return name[:i]
+    return name
+
+
+def debug_names(program):
+    """The linkage names in the debug information, and the qualified names
+    of the functions declared there (those of internal linkage have no
+    linkage name). None where the binary has no debug information."""
+    dump = subprocess.Popen(["readelf", "--debug-dump=info", program], stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL, text=True, errors="replace")
+    linkage, qualified = set(), set()
+    scopes = []  # per depth: (tag, name)
+    die = re.compile(r"^ <(\d+)><[0-9a-f]+>: Abbrev Number: \d+ \((DW_TAG_\w+)\)")
+    attribute = re.compile(r"^\s+<[0-9a-f]+>\s+(DW_AT_\w+)\s*: (?:\(indirect[^)]*\): )?(.*)$")
+    scope_tags = {"DW_TAG_namespace", "DW_TAG_class_type", "DW_TAG_structure_type",
+                  "DW_TAG_union_type"}
+    seen = False
+    for line in dump.stdout:
+        m = die.match(line)
+        if m:
+            seen = True
+            depth, tag = int(m.group(1)), m.group(2)
+            del scopes[depth:]
+            scopes.append([tag, "(anonymous namespace)" if tag == "DW_TAG_namespace" else None])
+            continue
+        m = attribute.match(line)
+        if not m or not scopes:
+            continue
+        name, value = m.group(1), m.group(2).strip()
+        if name in ("DW_AT_linkage_name", "DW_AT_MIPS_linkage_name"):
+            linkage.add(plain(value))
+        elif name == "DW_AT_name":
+            scopes[-1][1] = value
+            if scopes[-1][0] == "DW_TAG_subprogram" and all(
+                    tag in scope_tags and outer for tag, outer in scopes[1:-1]):
+                qualified.add("::".join(outer for _, outer in scopes[1:]))
+    dump.wait()
+    return (linkage, qualified) if seen else None
+
+
+def check(program, order_file):
+    with open(order_file) as f:
+        names = [line.strip() for line in f if line.strip()]
+    nm = subprocess.run(["nm", "--defined-only", program], check=True, capture_output=True,
+                        text=True).stdout.split("\n")
+    defined = {plain(line.split()[-1]) for line in nm if len(line.split()) >= 3}
+    missing = [n for n in names if plain(n) not in defined]
+    if missing:
+        debug = debug_names(program)
+        if debug is None:
+            print(f"{program} has no debug information: {len(missing)} names of {order_file} "
+                  "it does not define cannot be told from removed ones")
+            sys.exit(77)
+        linkage, qualified = debug
+        demangled = subprocess.run(["c++filt"], input="\n".join(plain(n) for n in missing),
+                                   check=True, capture_output=True, text=True).stdout.split("\n")
+        missing = [n for n, d in zip(missing, demangled)
+                   if plain(n) not in linkage and without_parameters(d) not in qualified]
+    for n in missing:
+        print(f"{order_file}: {program} has no function {n}")
+    if missing:
+        print(f"{len(missing)} of {len(names)} names are gone: make the file again "
+              "(scripts/code_order.py, see its usage)")
+        sys.exit(1)
+    print(f"{order_file}: all {len(names)} names are functions of {program}")
+
+
 def main():
-    if len(sys.argv) < 3:
+    if len(sys.argv) == 4 and sys.argv[1] == "--check":
+        check(sys.argv[2], sys.argv[3])
+        return
+    if len(sys.argv) < 3 or sys.argv[1].startswith("-"):
         sys.exit(__doc__)
     programs = [sys.argv[1]] + sys.argv[3:]
     order = []

@@ -1,6 +1,7 @@
 # The .deb that `make package` builds: made from the build folder into a
-# scratch folder, unpacked with dpkg -x, and what it installed run from
-# there: the binary, its man page, the docs the man page names.
+# scratch folder, checked by lintian, unpacked with dpkg -x, and what it
+# installed run from there: the binary, its man page, the docs the man page
+# and the docs name.
 set -euo pipefail
 
 build=$(realpath "${1:?usage: deb_package_test.sh BUILD_DIR}")
@@ -21,34 +22,61 @@ deb=${debs[0]}
 root=$scratch/root
 dpkg -x "$deb" "$root"
 
-# Its dependencies come from the libraries the binary links, as
-# dpkg-shlibdeps finds them: the package of every shared library the
-# installed binary needs (which ones depends on the build: the C++ runtime
-# and the terminal library are linked in where they can be), the C
-# library's at least, and md4c's, which it loads by name.
+# lintian, failing on errors; its warnings and notes stay in the log.
+command -v lintian >/dev/null || fail "lintian is not installed (scripts/bootstrap installs it)"
+lintian --fail-on error --display-info "$deb" > "$scratch/lintian.log" 2>&1 \
+  || { cat "$scratch/lintian.log" >&2; fail "lintian finds errors in the package"; }
+grep -v "^running with root privileges" "$scratch/lintian.log" || true
+
+# The package holding each of the named shared libraries, one a line.
+packages_of() {
+  while read -r soname; do
+    package=$(dpkg -S "*/$soname" 2>/dev/null | head -1 | sed 's/[:,].*//')
+    [ -n "$package" ] || fail "no installed package holds $soname"
+    echo "$package"
+  done | sort -u
+}
+# The package names of a relation field, without versions or alternatives.
+names_of() {
+  tr ',|' '\n\n' <<< "$1" | sed 's/(.*//; s/[[:space:]]//g' | grep -v '^$' | sort -u
+}
+
+# Its Depends are the packages of the shared libraries the installed binary
+# needs, as dpkg-shlibdeps finds them, and nothing else (which libraries
+# depends on the build: the C++ runtime and the terminal library are linked
+# in where they can be), the C library's at least. md4c, which it loads by
+# name when Markdown is first made, is recommended.
 depends=$(dpkg-deb -f "$deb" Depends)
-grep -q "\\blibc6\\b" <<< "$depends" || fail "Depends lacks libc6: [$depends]"
-while read -r soname; do
-  package=$(dpkg -S "*/$soname" 2>/dev/null | head -1 | sed 's/[:,].*//')
-  [ -n "$package" ] || fail "no installed package holds $soname"
-  grep -q "\\b$package\\b" <<< "$depends" || fail "Depends lacks $package for $soname: [$depends]"
-done < <({
-  readelf -d "$root/usr/bin/tildeshow" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p' \
-    | grep -v '^ld-linux'
-  # and those it loads when Markdown is first rendered
-  echo libmd4c.so.0
-  echo libmd4c-html.so.0
-})
-for file in usr/bin/tildeshow usr/share/man/man1/tildeshow.1.gz usr/share/doc/tildeshow/README.md \
-  usr/share/doc/tildeshow/markup.md usr/share/doc/tildeshow/image-format.md; do
+needed=$(readelf -d "$root/usr/bin/tildeshow" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p' \
+  | grep -v '^ld-linux' | packages_of)
+grep -qx libc6 <<< "$needed" || fail "the binary needs no libc6 library: [$needed]"
+[ "$(names_of "$depends")" = "$needed" ] \
+  || fail "Depends [$depends] is not the packages of the libraries the binary needs: [$needed]"
+recommends=$(dpkg-deb -f "$deb" Recommends)
+md4c=$(printf '%s\n' libmd4c.so.0 libmd4c-html.so.0 | packages_of)
+[ "$(names_of "$recommends")" = "$md4c" ] || fail "Recommends [$recommends] is not md4c's [$md4c]"
+
+docdir=usr/share/doc/tildeshow
+for file in usr/bin/tildeshow usr/share/man/man1/tildeshow.1.gz $docdir/README.md $docdir/markup.md \
+  $docdir/image-format.md $docdir/copyright $docdir/changelog.gz usr/share/lintian/overrides/tildeshow; do
   [ -f "$root/$file" ] || fail "the package does not install /$file"
 done
 [ -x "$root/usr/bin/tildeshow" ] || fail "/usr/bin/tildeshow is not executable"
+top=$(zcat "$root/$docdir/changelog.gz" | head -1)
+version=$(dpkg-deb -f "$deb" Version)
+[[ "$top" == "tildeshow ($version) "* ]] \
+  || fail "the changelog's last entry [$top] is not of version $version"
+# Every page of docs/ the installed docs name is installed beside them (the
+# man page as the man page).
+for cited in $(grep -ohE 'docs/[A-Za-z0-9_.-]+[A-Za-z0-9]' "$root/$docdir"/*.md | sort -u); do
+  name=${cited#docs/}
+  [ "$name" = tildeshow.1 ] && continue
+  [ -f "$root/$docdir/$name" ] || fail "the docs name $cited, which the package does not install"
+done
 
-version=$("$root/usr/bin/tildeshow" --version)
-grep -q "^tildeshow [0-9][0-9.]*$" <<< "$(head -1 <<< "$version")" \
-  || fail "--version's first line: [$version]"
-grep -q "document images" <<< "$version" || fail "--version names no format: [$version]"
+said=$("$root/usr/bin/tildeshow" --version)
+[ "$(head -1 <<< "$said")" = "tildeshow $version" ] || fail "--version's first line: [$said]"
+grep -q "document images" <<< "$said" || fail "--version names no format: [$said]"
 
 # The installed binary runs on its own: a text through it to a pipe.
 printf 'From the installed binary\n' > "$scratch/notes.txt"

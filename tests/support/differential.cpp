@@ -11,7 +11,7 @@
 #include <iterator>
 #include <map>
 
-#include "realmode/real_mode_machine.h"
+#include "machine/pc8086.h"
 #include "support/scenario.h"
 
 namespace tildeshow::test {
@@ -293,7 +293,7 @@ void RealModeRun::compare(const CppRun& cpp, const PcMachine::Settings& settings
   }
   PcMachine pc(twin, settings);
   twin.attach(pc);
-  RealModeMachine rm(pc);
+  Pc8086 rm(pc);
   std::string stateError;
   capture_ = [&](Frame& frame) {
     frame.fileInMemory = rm.fileInMemory();
@@ -314,7 +314,7 @@ void RealModeRun::compare(const CppRun& cpp, const PcMachine::Settings& settings
   } catch (const WatchdogExpired&) {
     problems.push_back("the real-mode viewer made " + std::to_string(pc.callsSinceKeyRequest()) +
                        " service calls without asking for a key");
-  } catch (const RealModeFault& fault) {
+  } catch (const Pc8086Fault& fault) {
     problems.push_back(std::string("the real-mode viewer faulted: ") + fault.what());
   }
   capture_ = nullptr;

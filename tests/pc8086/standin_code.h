@@ -1,6 +1,6 @@
 #pragma once
 // The stand-in code images carried before they carried a viewer of their
-// own, kept as a small program for the real-mode machine's tests: the entry
+// own, kept as a small program for the 8086 machine's tests: the entry
 // sets the stack, calls start-up and exits with code 0; start-up prints one
 // line that points the user at tildeshow and returns.
 

@@ -1,5 +1,5 @@
 #pragma once
-// The inside of the real-mode machine, shared by its three files (the engine
+// The inside of the 8086 machine, shared by its three files (the engine
 // and its hooks, the loader, the services) and by nothing else: unicorn's
 // CPU with register and memory access, and the helpers the three use.
 
@@ -10,9 +10,9 @@
 #include <span>
 #include <string>
 
-#include "realmode/real_mode_machine.h"
+#include "machine/pc8086.h"
 
-namespace tildeshow::real_mode {
+namespace tildeshow::pc8086 {
 
 inline constexpr uint32_t kMemoryBytes = 0x100000;
 
@@ -31,11 +31,11 @@ inline std::string hex(uint32_t value, int digits = 4) {
   return buffer;
 }
 
-}  // namespace tildeshow::real_mode
+}  // namespace tildeshow::pc8086
 
 namespace tildeshow {
 
-struct RealModeMachine::Engine {
+struct Pc8086::Engine {
   uc_engine* uc = nullptr;
   uc_hook interruptHook{};
   uc_hook inHook{};
@@ -60,13 +60,13 @@ struct RealModeMachine::Engine {
         on ? static_cast<uint16_t>(flags | flag) : static_cast<uint16_t>(flags & ~flag));
   }
   void read(uint32_t address, void* to, std::size_t count) const {
-    if (address + count > real_mode::kMemoryBytes)
-      count = address < real_mode::kMemoryBytes ? real_mode::kMemoryBytes - address : 0;
+    if (address + count > pc8086::kMemoryBytes)
+      count = address < pc8086::kMemoryBytes ? pc8086::kMemoryBytes - address : 0;
     if (count) uc_mem_read(uc, address, to, count);
   }
   void write(uint32_t address, const void* from, std::size_t count) {
-    if (address + count > real_mode::kMemoryBytes)
-      count = address < real_mode::kMemoryBytes ? real_mode::kMemoryBytes - address : 0;
+    if (address + count > pc8086::kMemoryBytes)
+      count = address < pc8086::kMemoryBytes ? pc8086::kMemoryBytes - address : 0;
     if (count) uc_mem_write(uc, address, from, count);
   }
 };

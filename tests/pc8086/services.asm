@@ -1,4 +1,4 @@
-; Calls each service the real-mode machine serves once, and leaves what it
+; Calls each service the 8086 machine serves once, and leaves what it
 ; got where a test can see it: on the screen, in a file, in the exit code.
 bits 16
 cpu 8086

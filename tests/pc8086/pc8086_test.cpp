@@ -1,8 +1,8 @@
-// The real-mode machine: DOS's loader, and each service handed to the
+// The 8086 machine: DOS's loader, and each service handed to the
 // PcMachine with the registers the BIOS and DOS use, on small programs of
 // our own and on an image whose code regions hold the stand-in.
 
-#include "realmode/real_mode_machine.h"
+#include "machine/pc8086.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -62,15 +62,15 @@ struct FolderHost : TestHost {
   PosixFiles posixFiles{folder.path()};
 };
 
-TEST(RealModeMachine, LoadsAnImageAsDosLoadsAnMzFile) {
+TEST(Pc8086, LoadsAnImageAsDosLoadsAnMzFile) {
   FolderHost host;
   PcMachine pc(host);
-  RealModeMachine m(pc);
+  Pc8086 m(pc);
   const std::vector<uint8_t> image = imageOf({"one", "two"});
   m.load(image, " A B");
 
   const uint16_t psp = m.programSegment();
-  const RealModeMachine::Registers r = m.registers();
+  const Pc8086::Registers r = m.registers();
   // The header's SS = CS = -10h put every segment at the PSP, IP at 100h.
   EXPECT_EQ(r.cs, psp);
   EXPECT_EQ(r.ds, psp);
@@ -92,16 +92,16 @@ TEST(RealModeMachine, LoadsAnImageAsDosLoadsAnMzFile) {
   EXPECT_EQ(m.fileInMemory(), image);
 }
 
-TEST(RealModeMachine, RefusesWhatIsNotMz) {
+TEST(Pc8086, RefusesWhatIsNotMz) {
   FolderHost host;
   PcMachine pc(host);
-  RealModeMachine m(pc);
+  Pc8086 m(pc);
   std::vector<uint8_t> bytes = imageOf({"x"});
   bytes[0] = 'Z';
-  EXPECT_THROW(m.load(bytes), RealModeFault);
+  EXPECT_THROW(m.load(bytes), Pc8086Fault);
 }
 
-TEST(RealModeMachine, RunsTheStandInCodeOfAnImage) {
+TEST(Pc8086, RunsTheStandInCodeOfAnImage) {
   std::vector<uint8_t> image = imageOf({"text"});
   const auto entry = standin::entryCode();
   const auto startup = standin::startupRoutine();
@@ -111,7 +111,7 @@ TEST(RealModeMachine, RunsTheStandInCodeOfAnImage) {
             image.begin() + (L::kViewerCode.address - L::kFileToAddress));
   FolderHost host;
   PcMachine pc(host);
-  RealModeMachine m(pc);
+  Pc8086 m(pc);
   m.load(image);
   m.run();
   EXPECT_TRUE(m.ended());
@@ -121,11 +121,11 @@ TEST(RealModeMachine, RunsTheStandInCodeOfAnImage) {
   EXPECT_EQ(pc.cursor(), (CursorPosition{1, 0}));
 }
 
-TEST(RealModeMachine, ServesEachCallWithTheRegistersOfTheBiosAndDos) {
+TEST(Pc8086, ServesEachCallWithTheRegistersOfTheBiosAndDos) {
   FolderHost host;
   host.later = {key::ch('q')};
   PcMachine pc(host);
-  RealModeMachine m(pc);
+  Pc8086 m(pc);
   m.load(mzOf(program("services")));
   m.run();
 
@@ -148,40 +148,40 @@ TEST(RealModeMachine, ServesEachCallWithTheRegistersOfTheBiosAndDos) {
   EXPECT_EQ(row0, "done ");
 }
 
-TEST(RealModeMachine, FaultsStopTheRunAndAServicesExceptionComesThrough) {
+TEST(Pc8086, FaultsStopTheRunAndAServicesExceptionComesThrough) {
   FolderHost host;
   PcMachine pc(host);
-  RealModeMachine m(pc);
+  Pc8086 m(pc);
   m.load(mzOf(program("unserved")));
   try {
     m.run();
     ADD_FAILURE() << "no fault";
-  } catch (const RealModeFault& f) {
+  } catch (const Pc8086Fault& f) {
     EXPECT_NE(std::string(f.what()).find("INT 33h"), std::string::npos) << f.what();
   }
   EXPECT_EQ(pc.character(0, 0), 'b');  // what came before stayed
 
   FolderHost vectors;
   PcMachine pc4(vectors);
-  RealModeMachine m4(pc4);
+  Pc8086 m4(pc4);
   m4.load(mzOf(program("vector")));
   try {
     m4.run();
     ADD_FAILURE() << "no fault";
-  } catch (const RealModeFault& f) {
+  } catch (const Pc8086Fault& f) {
     EXPECT_NE(std::string(f.what()).find("vector table at 084"), std::string::npos) << f.what();
   }
 
   FolderHost spinning;
   PcMachine pc3(spinning);
-  RealModeMachine m3(pc3);
+  Pc8086 m3(pc3);
   m3.load(mzOf(program("spin")));
-  EXPECT_THROW(m3.run(), RealModeFault);
+  EXPECT_THROW(m3.run(), Pc8086Fault);
 
   FolderHost oneKey;
   oneKey.later = {key::ch('a')};
   PcMachine pc2(oneKey);
-  RealModeMachine m2(pc2);
+  Pc8086 m2(pc2);
   m2.load(mzOf(program("two_keys")));
   EXPECT_THROW(m2.run(), InputEnded);
   EXPECT_EQ(pc2.keyReads(), 2u);

@@ -1,17 +1,17 @@
-// The BIOS and DOS services the real-mode machine serves (INT 10h, 16h,
+// The BIOS and DOS services the 8086 machine serves (INT 10h, 16h,
 // 1Ah, 21h), each a PcMachine call with the registers as the BIOS and DOS
 // take and give them.
 
+#include "machine/pc8086.h"
+#include "machine/pc8086_engine.h"
 #include "platform/text_bytes.h"
-#include "realmode/real_mode_engine.h"
-#include "realmode/real_mode_machine.h"
 
 namespace tildeshow {
 
 namespace {
 
-using real_mode::hex;
-using real_mode::word;
+using pc8086::hex;
+using pc8086::word;
 
 constexpr uint16_t kCarry = 0x0001;
 constexpr uint16_t kZero = 0x0040;
@@ -25,7 +25,7 @@ constexpr uint16_t kLostSegment = 0x1234;
 
 }  // namespace
 
-void RealModeMachine::serveVideo() {
+void Pc8086::serveVideo() {
   Engine& e = *engine_;
   const uint16_t ax = e.get(UC_X86_REG_AX);
   const uint16_t bx = e.get(UC_X86_REG_BX);
@@ -82,7 +82,7 @@ void RealModeMachine::serveVideo() {
   }
 }
 
-void RealModeMachine::serveKeyboard() {
+void Pc8086::serveKeyboard() {
   Engine& e = *engine_;
   changedLast_ = -1;
   switch (e.ah()) {
@@ -102,7 +102,7 @@ void RealModeMachine::serveKeyboard() {
   }
 }
 
-void RealModeMachine::serveClock() {
+void Pc8086::serveClock() {
   Engine& e = *engine_;
   changedLast_ = -1;
   if (e.ah() != 0x00) fault("INT 1Ah function " + hex(e.ah(), 2) + "h is not served");
@@ -112,8 +112,8 @@ void RealModeMachine::serveClock() {
   e.set(UC_X86_REG_AX, static_cast<uint16_t>(e.get(UC_X86_REG_AX) & 0xFF00));  // no midnight
 }
 
-std::vector<uint8_t> RealModeMachine::stringAt(uint16_t segment, uint16_t offset, uint8_t end,
-                                               std::size_t limit) const {
+std::vector<uint8_t> Pc8086::stringAt(uint16_t segment, uint16_t offset, uint8_t end,
+                                      std::size_t limit) const {
   std::vector<uint8_t> out;
   for (std::size_t i = 0; i < limit; ++i) {
     const uint8_t b = byte(segment, static_cast<uint16_t>(offset + i));
@@ -123,7 +123,7 @@ std::vector<uint8_t> RealModeMachine::stringAt(uint16_t segment, uint16_t offset
   return out;
 }
 
-void RealModeMachine::serveDos() {
+void Pc8086::serveDos() {
   Engine& e = *engine_;
   const uint16_t ds = e.get(UC_X86_REG_DS);
   const uint16_t dx = e.get(UC_X86_REG_DX);

@@ -1,9 +1,10 @@
 #pragma once
-// A real-mode PC for the image's own 8086 code: the CPU emulated by unicorn
-// in 1 MB of memory, the program loaded as DOS loads an MZ file, and its BIOS
-// and DOS calls (INT 10h, 16h, 1Ah, 20h, 21h) and CRT status reads served by
-// a PcMachine, whose video memory it shares. The tests run the same scenario
-// on the C++ viewer and on the image's code with one machine each.
+// A PC with an 8086 for the image's own code (the viewer of realmode/): the
+// CPU emulated by unicorn in 1 MB of memory, the program loaded as DOS loads
+// an MZ file, and its BIOS and DOS calls (INT 10h, 16h, 1Ah, 20h, 21h) and
+// CRT status reads served by a PcMachine, whose video memory it shares. The
+// differential tests run the same scenario on the C++ viewer and on the
+// image's code with one machine each; nothing that ships uses it.
 
 #include <array>
 #include <cstdint>
@@ -22,11 +23,11 @@ namespace tildeshow {
 // The program did something no PC of ours serves: an interrupt or function
 // we do not provide, an invalid instruction, memory out of reach, or a long
 // run without any service call. The message names it and CS:IP.
-struct RealModeFault : std::runtime_error {
+struct Pc8086Fault : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-class RealModeMachine {
+class Pc8086 {
  public:
   struct Registers {
     uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0, bp = 0, sp = 0;
@@ -39,10 +40,10 @@ class RealModeMachine {
   // Blocks of code the program may run without calling any service.
   static constexpr uint64_t kSpinBlocks = 50'000'000;
 
-  explicit RealModeMachine(PcMachine& pc);
-  ~RealModeMachine();
-  RealModeMachine(const RealModeMachine&) = delete;
-  RealModeMachine& operator=(const RealModeMachine&) = delete;
+  explicit Pc8086(PcMachine& pc);
+  ~Pc8086();
+  Pc8086(const Pc8086&) = delete;
+  Pc8086& operator=(const Pc8086&) = delete;
 
   // Loads an MZ file as DOS does: the program segment prefix at the machine's
   // program segment (INT 20h at 0, the environment, the two FCBs, the command
@@ -51,7 +52,7 @@ class RealModeMachine {
   void load(std::span<const uint8_t> file, std::string_view commandTail = "");
 
   // Runs until the program ends (INT 20h or 21h/4Ch). What a service throws
-  // (InputEnded, WatchdogExpired) comes through; faults throw RealModeFault.
+  // (InputEnded, WatchdogExpired) comes through; faults throw Pc8086Fault.
   void run();
   bool ended() const { return ended_; }
 

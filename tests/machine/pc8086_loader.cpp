@@ -1,25 +1,25 @@
-// Loading an MZ file into the real-mode machine as DOS does, and reading it
+// Loading an MZ file into the 8086 machine as DOS does, and reading it
 // back from memory.
 
 #include <algorithm>
 #include <cstring>
 
+#include "machine/pc8086.h"
+#include "machine/pc8086_engine.h"
 #include "platform/text_bytes.h"
-#include "realmode/real_mode_engine.h"
-#include "realmode/real_mode_machine.h"
 
 namespace tildeshow {
 
 namespace {
 
-using real_mode::linear;
-using real_mode::word;
+using pc8086::linear;
+using pc8086::word;
 
 }  // namespace
 
-void RealModeMachine::load(std::span<const uint8_t> file, std::string_view commandTail) {
+void Pc8086::load(std::span<const uint8_t> file, std::string_view commandTail) {
   if (file.size() < 0x1C || file[0] != 'M' || file[1] != 'Z')
-    throw RealModeFault("not an MZ executable");
+    throw Pc8086Fault("not an MZ executable");
   const uint16_t lastPageBytes = word(file, 0x02);
   const uint16_t pages = word(file, 0x04);
   const uint16_t relocations = word(file, 0x06);
@@ -27,7 +27,7 @@ void RealModeMachine::load(std::span<const uint8_t> file, std::string_view comma
   uint32_t fileBytes =
       pages == 0 ? 0 : (uint32_t{pages} - 1) * 512 + (lastPageBytes ? lastPageBytes : 512);
   fileBytes = std::min<uint32_t>(fileBytes, static_cast<uint32_t>(file.size()));
-  if (headerBytes > fileBytes) throw RealModeFault("the MZ header is longer than the file");
+  if (headerBytes > fileBytes) throw Pc8086Fault("the MZ header is longer than the file");
   header_.assign(file.begin(), file.begin() + headerBytes);
   moduleBytes_ = fileBytes - headerBytes;
 
@@ -79,7 +79,7 @@ void RealModeMachine::load(std::span<const uint8_t> file, std::string_view comma
   ended_ = false;
 }
 
-std::vector<uint8_t> RealModeMachine::fileInMemory() const {
+std::vector<uint8_t> Pc8086::fileInMemory() const {
   std::vector<uint8_t> out = header_;
   const std::vector<uint8_t> module = bytes(static_cast<uint16_t>(psp_ + 0x10), 0, moduleBytes_);
   out.insert(out.end(), module.begin(), module.end());

@@ -1,47 +1,46 @@
-// The real-mode PC: unicorn runs the 8086 code; every interrupt and IN is
+// The 8086 PC: unicorn runs the 8086 code; every interrupt and IN is
 // handed, through the hooks set up here, to the services with the registers
-// as the BIOS and DOS take them (real_mode_services.cpp). The video memory
+// as the BIOS and DOS take them (pc8086_services.cpp). The video memory
 // is kept the same as the PcMachine's around every call. The loader is in
-// real_mode_loader.cpp.
+// pc8086_loader.cpp.
 
-#include "realmode/real_mode_machine.h"
+#include "machine/pc8086.h"
 
 #include <algorithm>
 
-#include "realmode/real_mode_engine.h"
+#include "machine/pc8086_engine.h"
 
 namespace tildeshow {
 
 namespace {
 
-using real_mode::hex;
-using real_mode::kMemoryBytes;
-using real_mode::linear;
+using pc8086::hex;
+using pc8086::kMemoryBytes;
+using pc8086::linear;
 
 constexpr uint32_t kPageBytes = kScreenRows * kScreenColumns * 2;
 
 }  // namespace
 
-RealModeMachine::RealModeMachine(PcMachine& pc) : pc_(pc), engine_(std::make_unique<Engine>()) {
+Pc8086::Pc8086(PcMachine& pc) : pc_(pc), engine_(std::make_unique<Engine>()) {
   if (uc_open(UC_ARCH_X86, UC_MODE_16, &engine_->uc) != UC_ERR_OK)
-    throw RealModeFault("unicorn cannot make a 16-bit x86 CPU");
+    throw Pc8086Fault("unicorn cannot make a 16-bit x86 CPU");
   uc_mem_map(engine_->uc, 0, kMemoryBytes, UC_PROT_ALL);
   uc_hook_add(engine_->uc, &engine_->interruptHook, UC_HOOK_INTR,
               reinterpret_cast<void*>(+[](uc_engine*, uint32_t number, void* self) {
-                static_cast<RealModeMachine*>(self)->serveInterrupt(number);
+                static_cast<Pc8086*>(self)->serveInterrupt(number);
               }),
               this, 1, 0);
-  uc_hook_add(
-      engine_->uc, &engine_->inHook, UC_HOOK_INSN,
-      reinterpret_cast<void*>(+[](uc_engine*, uint32_t port, int, void* self) -> uint32_t {
-        return static_cast<RealModeMachine*>(self)->servePortRead(static_cast<uint16_t>(port));
-      }),
-      this, 1, 0, UC_X86_INS_IN);
+  uc_hook_add(engine_->uc, &engine_->inHook, UC_HOOK_INSN,
+              reinterpret_cast<void*>(+[](uc_engine*, uint32_t port, int, void* self) -> uint32_t {
+                return static_cast<Pc8086*>(self)->servePortRead(static_cast<uint16_t>(port));
+              }),
+              this, 1, 0, UC_X86_INS_IN);
   // Stores into either text page mark the video memory for the next look.
   uc_hook_add(
       engine_->uc, &engine_->videoHook, UC_HOOK_MEM_WRITE,
       reinterpret_cast<void*>(+[](uc_engine*, uc_mem_type, uint64_t, int, int64_t, void* self) {
-        static_cast<RealModeMachine*>(self)->videoWritten_ = true;
+        static_cast<Pc8086*>(self)->videoWritten_ = true;
       }),
       this, 0xB0000, 0xBFFFF);
   // The image installs no interrupt handlers: a store into the vector
@@ -49,7 +48,7 @@ RealModeMachine::RealModeMachine(PcMachine& pc) : pc_(pc), engine_(std::make_uni
   uc_hook_add(engine_->uc, &engine_->vectorHook, UC_HOOK_MEM_WRITE,
               reinterpret_cast<void*>(
                   +[](uc_engine* uc, uc_mem_type, uint64_t address, int, int64_t, void* self) {
-                    auto* machine = static_cast<RealModeMachine*>(self);
+                    auto* machine = static_cast<Pc8086*>(self);
                     if (machine->pending_) return;
                     try {
                       machine->fault("the program stored into the interrupt vector table at " +
@@ -64,7 +63,7 @@ RealModeMachine::RealModeMachine(PcMachine& pc) : pc_(pc), engine_(std::make_uni
   // where the CPU state is exact (a timed stop can land inside a block).
   uc_hook_add(engine_->uc, &engine_->blockHook, UC_HOOK_BLOCK,
               reinterpret_cast<void*>(+[](uc_engine* uc, uint64_t, uint32_t, void* self) {
-                auto* machine = static_cast<RealModeMachine*>(self);
+                auto* machine = static_cast<Pc8086*>(self);
                 if (++machine->blocksSinceService_ > kSpinBlocks && !machine->pending_) {
                   try {
                     machine->fault("the program ran " + std::to_string(kSpinBlocks) +
@@ -78,11 +77,11 @@ RealModeMachine::RealModeMachine(PcMachine& pc) : pc_(pc), engine_(std::make_uni
               this, 1, 0);
 }
 
-RealModeMachine::~RealModeMachine() {
+Pc8086::~Pc8086() {
   if (engine_->uc) uc_close(engine_->uc);
 }
 
-void RealModeMachine::run() {
+void Pc8086::run() {
   Engine& e = *engine_;
   blocksSinceService_ = 0;
   while (!ended_) {
@@ -99,7 +98,7 @@ void RealModeMachine::run() {
   videoToMachine();
 }
 
-RealModeMachine::Registers RealModeMachine::registers() const {
+Pc8086::Registers Pc8086::registers() const {
   const Engine& e = *engine_;
   Registers r;
   r.ax = e.get(UC_X86_REG_AX);
@@ -119,29 +118,28 @@ RealModeMachine::Registers RealModeMachine::registers() const {
   return r;
 }
 
-uint8_t RealModeMachine::byte(uint16_t segment, uint16_t offset) const {
+uint8_t Pc8086::byte(uint16_t segment, uint16_t offset) const {
   uint8_t value = 0;
   engine_->read(linear(segment, offset), &value, 1);
   return value;
 }
 
-std::vector<uint8_t> RealModeMachine::bytes(uint16_t segment, uint16_t offset,
-                                            std::size_t count) const {
+std::vector<uint8_t> Pc8086::bytes(uint16_t segment, uint16_t offset, std::size_t count) const {
   std::vector<uint8_t> out(count, 0);
   engine_->read(linear(segment, offset), out.data(), count);
   return out;
 }
 
-[[noreturn]] void RealModeMachine::fault(const std::string& what) const {
+[[noreturn]] void Pc8086::fault(const std::string& what) const {
   const Registers r = registers();
-  throw RealModeFault(what + " at " + hex(r.cs) + ":" + hex(r.ip) + " (AX=" + hex(r.ax) + ")");
+  throw Pc8086Fault(what + " at " + hex(r.cs) + ":" + hex(r.ip) + " (AX=" + hex(r.ax) + ")");
 }
 
 // --- Video memory, shared with the machine ---------------------------------
 
 // The program's stores into the active page go to the machine as video
 // stores, cell by cell where they differ.
-void RealModeMachine::videoToMachine() {
+void Pc8086::videoToMachine() {
   if (!videoWritten_) return;
   videoWritten_ = false;
   const uint16_t segment = pc_.videoSegment();
@@ -155,7 +153,7 @@ void RealModeMachine::videoToMachine() {
   videoChangeMark_ = pc_.changeCount();
 }
 
-void RealModeMachine::videoFromMachine(int first, int last) {
+void Pc8086::videoFromMachine(int first, int last) {
   first = std::max(first, 0);
   last = std::min(last, kScreenRows * kScreenColumns - 1);
   if (first <= last) {
@@ -175,7 +173,7 @@ void RealModeMachine::videoFromMachine(int first, int last) {
 
 // --- Services ----------------------------------------------------------------
 
-void RealModeMachine::serveInterrupt(uint32_t number) {
+void Pc8086::serveInterrupt(uint32_t number) {
   if (pending_) return;
   ++serviceCalls_;
   blocksSinceService_ = 0;
@@ -210,7 +208,7 @@ void RealModeMachine::serveInterrupt(uint32_t number) {
   if (pending_ || ended_) uc_emu_stop(engine_->uc);
 }
 
-uint32_t RealModeMachine::servePortRead(uint16_t port) {
+uint32_t Pc8086::servePortRead(uint16_t port) {
   if (pending_) return 0xFF;
   ++serviceCalls_;
   blocksSinceService_ = 0;
