@@ -56,8 +56,8 @@ namespace {
 // program of the benchmark gets, and runs argv in it.
 pid_t forkAndRun(std::vector<std::string> argv, int& fd) {
   winsize size{};
-  size.ws_row = kRows;
-  size.ws_col = kColumns;
+  size.ws_row = kScreenRows;
+  size.ws_col = kScreenColumns;
   const pid_t pid = forkpty(&fd, nullptr, nullptr, &size);
   if (pid < 0) {
     std::perror("forkpty");

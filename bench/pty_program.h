@@ -11,12 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/text_screen.h"
 #include "screen_model.h"
 
 namespace tildeshow::bench {
 
-inline constexpr int kRows = 25;
-inline constexpr int kColumns = 80;
 // A frame is over when the program has written nothing for this long.
 inline constexpr int kQuietMs = 100;
 
@@ -104,7 +103,7 @@ class Program {
   std::vector<std::string> argv_;
   pid_t pid_ = -1;
   int fd_ = -1;
-  ScreenModel screen_{kRows, kColumns};
+  ScreenModel screen_{kScreenRows, kScreenColumns};
   std::string* dump_ = nullptr;  // where the bytes read also go, when set
 };
 

@@ -43,7 +43,7 @@ void measureDocument(const std::vector<Side>& sides, const Document& doc,
     floor.maxRssKiB.push_back(e.maxRssKiB);
   }
   std::vector<std::unique_ptr<Program>> programs;
-  const ScreenModel blank(kRows, kColumns);
+  const ScreenModel blank(kScreenRows, kScreenColumns);
   for (std::size_t i = 0; i < sides.size(); ++i) {
     programs.push_back(std::make_unique<Program>(sides[i].name, argvOf(sides[i], doc)));
     programs.back()->start(complete(sides[i].firstRow), figures[i].fullRedrawBytes);
@@ -69,8 +69,8 @@ void measureDocument(const std::vector<Side>& sides, const Document& doc,
   // resize makes both programs paint everything again).
   each([](Program& p, const Side&, Figures& f) {
     const ScreenModel incremental = p.screen();
-    p.resize(kRows, kColumns + 1);
-    p.resize(kRows, kColumns);
+    p.resize(kScreenRows, kScreenColumns + 1);
+    p.resize(kScreenRows, kScreenColumns);
     f.repaintDiffers = changedCells(incremental, p.screen());
   });
   for (int i = 0; i < options.repeats; ++i) {

@@ -17,6 +17,7 @@
 #include "platform/pc_machine.h"
 #include "platform/scan_codes.h"
 #include "term/presenter.h"
+#include "term/presenter_options.h"
 #include "viewer/loop/view_loop.h"
 #include "viewer/prompts/search.h"
 #include "viewer/screen/screen.h"
@@ -27,6 +28,10 @@ using namespace tildeshow;
 using namespace tildeshow::bench;
 
 namespace {
+
+using layout::kWindowRows;
+// Where the viewer leaves the cursor after a page: the status line's last cell.
+constexpr CursorPosition kStatusLineEnd{layout::kStatusRow, kScreenColumns - 1};
 
 class NoFiles final : public HostFiles {
  public:
@@ -124,7 +129,7 @@ BENCHMARK(BM_DrawPage_MarkupLines);
 void BM_LineDown(benchmark::State& s) {
   Bench b(largestImage());
   drawPage(b.v);
-  const int16_t last = static_cast<int16_t>(b.doc.entryCount() - 1 - 23);
+  const int16_t last = static_cast<int16_t>(b.doc.entryCount() - 1 - kWindowRows);
   for (auto _ : s) {
     if (b.state.topLine >= last) b.state.topLine = 0;
     benchmark::DoNotOptimize(lineDown(b.v));
@@ -190,24 +195,6 @@ BENCHMARK(BM_MakeFromUtf8);
 
 // --- the presenter ------------------------------------------------------------
 
-PresenterOptions xtermLike() {
-  PresenterOptions o;
-  o.attributeChanges = true;
-  o.moveRight = [](int n) {
-    return n == 1 ? std::string("\x1b[C") : "\x1b[" + std::to_string(n) + "C";
-  };
-  o.carriageReturn = "\r";
-  o.lineDown = "\n";
-  o.lineUp = "\x1b[A";
-  o.eraseToLineEnd = "\x1b[K";
-  o.scrollRegion = [](int top, int bottom) {
-    return "\x1b[" + std::to_string(top + 1) + ";" + std::to_string(bottom + 1) + "r";
-  };
-  o.scrollForward = "\n";
-  o.scrollReverse = "\x1bM";
-  return o;
-}
-
 ScreenCells cellsOf(const PcMachine& m) {
   ScreenCells cells{};
   for (int r = 0; r < kScreenRows; ++r)
@@ -217,7 +204,7 @@ ScreenCells cellsOf(const PcMachine& m) {
 
 void BM_PresenterStartUp(benchmark::State& s) {
   for (auto _ : s) {
-    Presenter p(xtermLike());
+    Presenter p(xtermPresenterOptions());
     benchmark::DoNotOptimize(p);
   }
 }
@@ -228,11 +215,11 @@ void BM_PresenterFullFrame(benchmark::State& s) {
   Bench b(largestImage());
   drawPage(b.v);
   const ScreenCells cells = cellsOf(b.machine);
-  Presenter p(xtermLike());
+  Presenter p(xtermPresenterOptions());
   std::size_t bytes = 0;
   for (auto _ : s) {
     p.invalidate();
-    bytes = p.frame(cells, {24, 79}).size();
+    bytes = p.frame(cells, kStatusLineEnd).size();
     benchmark::DoNotOptimize(bytes);
   }
   s.counters["bytes"] = static_cast<double>(bytes);
@@ -243,10 +230,10 @@ BENCHMARK(BM_PresenterFullFrame);
 void BM_PresenterLineDownFrame(benchmark::State& s) {
   Bench b(largestImage());
   drawPage(b.v);
-  Presenter p(xtermLike());
-  p.frame(cellsOf(b.machine), {24, 79});
+  Presenter p(xtermPresenterOptions());
+  p.frame(cellsOf(b.machine), kStatusLineEnd);
   b.machine.takeWindowScrolls();
-  const int16_t last = static_cast<int16_t>(b.doc.entryCount() - 1 - 23);
+  const int16_t last = static_cast<int16_t>(b.doc.entryCount() - 1 - kWindowRows);
   std::size_t bytes = 0;
   for (auto _ : s) {
     if (b.state.topLine >= last) {
@@ -255,7 +242,7 @@ void BM_PresenterLineDownFrame(benchmark::State& s) {
     }
     lineDown(b.v);
     const auto scrolls = b.machine.takeWindowScrolls();
-    bytes = p.frame(cellsOf(b.machine), {24, 79}, scrolls).size();
+    bytes = p.frame(cellsOf(b.machine), kStatusLineEnd, scrolls).size();
     benchmark::DoNotOptimize(bytes);
   }
   s.counters["bytes"] = static_cast<double>(bytes);
@@ -268,19 +255,19 @@ void presentPagesDown(benchmark::State& s, const DocumentImage& image) {
   Bench b(image);
   std::vector<ScreenCells> pages;
   for (int16_t page = 0; page < 16; ++page) {
-    b.state.topLine = static_cast<int16_t>(page * 23);
+    b.state.topLine = static_cast<int16_t>(page * kWindowRows);
     drawPage(b.v);
     pages.push_back(cellsOf(b.machine));
   }
-  Presenter p(xtermLike());
+  Presenter p(xtermPresenterOptions());
   // One buffer for every frame, as the terminal host keeps it.
   std::string out;
-  p.appendFrame(out, pages.back(), {24, 79});
+  p.appendFrame(out, pages.back(), kStatusLineEnd);
   std::size_t bytes = 0;
   std::size_t next = 0;
   for (auto _ : s) {
     out.clear();
-    p.appendFrame(out, pages[next], {24, 79});
+    p.appendFrame(out, pages[next], kStatusLineEnd);
     bytes += out.size();
     next = (next + 1) % pages.size();
     benchmark::DoNotOptimize(out.data());
@@ -296,7 +283,7 @@ BENCHMARK(BM_PresenterPageDownFrame);
 
 // The same where every word has a colour of its own.
 void BM_PresenterPageDownFrame_Markup(benchmark::State& s) {
-  static const DocumentImage image = imageOf(markupLines(16 * 23 + 1));
+  static const DocumentImage image = imageOf(markupLines(16 * kWindowRows + 1));
   presentPagesDown(s, image);
 }
 BENCHMARK(BM_PresenterPageDownFrame_Markup);

@@ -76,7 +76,7 @@ target_link_libraries(tildeshow_authoring PRIVATE ${CMAKE_DL_LIBS})
 # What a real machine gives the PC: files and printers, the clock, a shell.
 tildeshow_floor(tildeshow_host host PUBLIC tildeshow_platform)
 # The terminal front end: the host of the emulated PC.
-tildeshow_floor(tildeshow_term term PUBLIC tildeshow_platform tildeshow_host)
+tildeshow_floor(tildeshow_term term PUBLIC tildeshow_image tildeshow_platform tildeshow_host)
 # The terminal library's archive: the viewer-only program is linked fully
 # static, and tildeshow then loads one library fewer at every start (its
 # database is looked for in the same folders either way).

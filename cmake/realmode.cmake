@@ -7,12 +7,16 @@ find_program(NASM_EXECUTABLE nasm REQUIRED)
 set(GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 set(LAYOUT_NAMES ${GENERATED_DIR}/layout_names.inc)
 set(LAYOUT_INC ${GENERATED_DIR}/realmode/layout.inc)
+# The PC's screen and the text bytes (platform) go with the layout.
+set(LAYOUT_HEADERS src/platform/text_screen.h src/platform/text_bytes.h src/image/image_layout.h)
+list(TRANSFORM LAYOUT_HEADERS PREPEND ${CMAKE_SOURCE_DIR}/ OUTPUT_VARIABLE layout_header_paths)
+list(JOIN layout_header_paths "$<SEMICOLON>" layout_header_paths)
 add_custom_command(
   OUTPUT ${LAYOUT_NAMES}
-  COMMAND ${CMAKE_COMMAND} -DHEADER=${CMAKE_SOURCE_DIR}/src/image/image_layout.h
+  COMMAND ${CMAKE_COMMAND} -DHEADERS=${layout_header_paths}
           -DOUT=${LAYOUT_NAMES} -P ${CMAKE_SOURCE_DIR}/tools/layout_names.cmake
-  DEPENDS src/image/image_layout.h tools/layout_names.cmake
-  COMMENT "Listing the constants of the image layout")
+  DEPENDS ${LAYOUT_HEADERS} tools/layout_names.cmake
+  COMMENT "Listing the constants of the image layout" VERBATIM)
 add_executable(layout_inc tools/layout_inc.cpp ${LAYOUT_NAMES})
 # The tools make part of the image floor, so they see its headers and the
 # platform's (the scan codes and text bytes) without linking them.

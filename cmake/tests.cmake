@@ -117,6 +117,12 @@ set_tests_properties(realmode.region_check_fits PROPERTIES
 set_tests_properties(realmode.region_check_overflows PROPERTIES
   PASS_REGULAR_EXPRESSION "viewer code region 0x02EC-0x0F4F over by 5 bytes")
 
+# realmode/layout.inc.sample is a copy of the generated include for
+# readers, kept current.
+add_test(NAME realmode.layout_sample_is_current
+  COMMAND ${CMAKE_COMMAND} -DSAMPLE=${CMAKE_SOURCE_DIR}/realmode/layout.inc.sample
+          -DMADE=${LAYOUT_INC} -P ${CMAKE_SOURCE_DIR}/tools/check_layout_sample.cmake)
+
 get_property(floor_folders GLOBAL PROPERTY TILDESHOW_FLOOR_FOLDERS)
 list(REMOVE_DUPLICATES floor_folders)
 add_test(NAME floors.includes_name_their_floor

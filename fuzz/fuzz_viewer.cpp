@@ -18,7 +18,7 @@ int checkViewer(const uint8_t* data, std::size_t size) {
   // bit, the monochrome mode); the remainder is the key script, two bytes a
   // key (which key, ticks before it).
   const std::size_t textBytes = std::min<std::size_t>(size - 2, data[0] | (data[1] & 0x7F) << 8);
-  const uint8_t videoMode = data[1] & 0x80 ? 7 : 3;
+  const uint8_t videoMode = data[1] & 0x80 ? kModeText80Mono : kModeText80Colour;
   const uint8_t* text = data + 2;
   ImageSource source;
   source.title = {'F', 'u', 'z', 'z'};

@@ -41,12 +41,13 @@ runCommand:
         mov     al, bytes_kCarriageReturn
         stosb
 
-        ; The whole screen blank in 0x1F, the cursor top left, both through
-        ; the BIOS so the output starts there in either output mode.
+        ; The whole screen blank in kCommandScreenAttribute, the cursor top
+        ; left, both through the BIOS so the output starts there in either
+        ; output mode.
         mov     ax, 0x0700
-        mov     bh, 0x1F
+        mov     bh, kCommandScreenAttribute
         xor     cx, cx
-        mov     dx, 0x184F
+        mov     dx, (kScreenRows - 1) << 8 | (kScreenColumns - 1)
         int     0x10
         mov     ah, 0x02
         xor     bx, bx

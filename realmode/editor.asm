@@ -117,7 +117,7 @@ lineEditor:
         pop     ax
 .store: mov     [di], al
         mov     ah, 0x09
-        mov     bx, 0x0071              ; a typed character shows in 0x71
+        mov     bx, kFieldEmptyAttribute ; a typed character shows in it
         mov     cx, 1
         int     0x10
         inc     di
@@ -136,7 +136,7 @@ lineEditor:
         cmp     di, bx
         ret
 
-; The whole field again from fieldStart, all of it in 0x70.
+; The whole field again from fieldStart, all of it in kFieldTextAttribute.
 .redraw:
         lea     dx, [bp + si + 1]
         call    setCursor
@@ -150,7 +150,7 @@ drawField:
         mov     cl, [si]
         mov     ch, 0
         mov     ax, 0x0920
-        mov     bl, 0x71                ; empty cells
+        mov     bl, kFieldEmptyAttribute ; empty cells
         int     0x10
         push    si
         inc     si
@@ -164,7 +164,7 @@ drawField:
         mov     al, [si - 1]            ; 02h need not keep AL
         push    cx
         mov     ah, 0x09
-        mov     bl, 0x70
+        mov     bl, kFieldTextAttribute
         mov     cx, 1
         int     0x10
         pop     cx

@@ -18,7 +18,7 @@
 findCommand:
         mov     si, kStringPrompt_address
         mov     di, kSearchField
-        mov     dl, 15
+        mov     dl, kSearchFieldColumn
         call    promptField
         cmp     al, bytes_kCarriageReturn
         jne     .done

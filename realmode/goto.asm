@@ -4,16 +4,16 @@
 ;
 ; goToLine: key handler, entered with jmp; ends in fullRedraw.
 ; promptField: SI = prompt (CR, text, NUL), DI = FieldBuffer, DL = the
-;   field's column on the status row. Teletypes the prompt from (24,0),
-;   then runs lineEditor on the field there. Returns AL as lineEditor,
-;   SI = the field.
+;   field's column on the status row. Teletypes the prompt from
+;   (kStatusRow, 0), then runs lineEditor on the field there. Returns AL
+;   as lineEditor, SI = the field.
 ; parseLineNumber: SI = lineNumberField. CF clear with BX = the number
 ;   (0 to 9999), or CF set for cancel. Only reads the field.
 
 goToLine:
         mov     si, kLineNumberPrompt_address
         mov     di, kLineNumberField
-        mov     dl, 19
+        mov     dl, kLineNumberFieldColumn
         call    promptField
         cmp     al, bytes_kCarriageReturn
         jne     .done
@@ -29,9 +29,9 @@ goToLine:
 
 promptField:
         push    dx
-        mov     dx, 0x1800
+        mov     dx, kStatusRow << 8
         call    setCursor
-        ; Teletype keeps each cell's attribute: the status line's 0x70.
+        ; Teletype keeps each cell's attribute: the status line's kBarAttribute.
 .out:   lodsb
         test    al, al
         jz      .edit
@@ -39,7 +39,7 @@ promptField:
         int     0x10
         jmp     short .out
 .edit:  pop     dx
-        mov     dh, 24
+        mov     dh, kStatusRow
         call    setCursor
         mov     si, di
         jmp     lineEditor

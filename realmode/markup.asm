@@ -165,7 +165,7 @@ markupCommand:
         jmp short .bar
 .status:
         mov di, kStatusBuffer_address
-        mov cx, kStatusTextCells
+        mov cx, kHelpAreaCells
         mov dx, drawStatusLine
 .bar:
         push di

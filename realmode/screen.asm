@@ -2,7 +2,7 @@
 ; writeCell on either path) and the lines and pages drawn with it. Part of
 ; the main region, chunk 1; included by viewer.asm.
 
-; Clears rows 1-23 in textAttribute, then the title bar.
+; Clears the text window in textAttribute, then the title bar.
 clearWindowAndTitle:
         mov ax, 0x0700
         call scrollText
@@ -12,17 +12,17 @@ drawTitleBar:
         push si
         push bp
         mov si, kTitleBuffer_address
-        xor bp, bp
+        xor bp, bp                      ; row kTitleRow (0), column 0
         jmp short drawBar
 
-; The status line; the BIOS cursor first goes to (23, 0).
+; The status line; the BIOS cursor first goes to (kLastTextRow, 0).
 drawStatusLine:
         push si
         push bp
-        call cursorToRow23
+        call cursorToLastTextRow
         mov si, kStatusBuffer_address
-        mov bp, 0x1800
-drawBar:                                ; SI = 80 cells, BP = row:0
+        mov bp, kStatusRow << 8
+drawBar:                                ; SI = a row of cells, BP = row:0
         mov dx, bp
         call setPosition
         lodsb
@@ -30,17 +30,17 @@ drawBar:                                ; SI = 80 cells, BP = row:0
         call writeCell
         inc bp
         mov ax, bp
-        cmp al, 80
+        cmp al, kScreenColumns
         jb drawBar
         pop bp
         pop si
         ret
 
-; BIOS window scroll of rows 1-23: AH = function, AL = line count.
+; BIOS window scroll of the text window: AH = function, AL = line count.
 scrollText:
         mov bh, [kTextAttribute]
-        mov cx, 0x0100
-        mov dx, 0x174F
+        mov cx, kFirstTextRow << 8
+        mov dx, kLastTextRow << 8 | (kScreenColumns - 1)
         int 0x10
         ret
 
@@ -53,7 +53,7 @@ setPosition:
         int 0x10
         ret
 .direct:
-        mov al, 80
+        mov al, kScreenColumns
         mul dh
         xor dh, dh
         add ax, dx
@@ -103,9 +103,9 @@ putDigits:
         loop .digit
         ret
 
-; drawPage: lines topLine.. on rows 1-23, as far as they exist.
+; drawPage: lines topLine.. on the text window's rows, as far as they exist.
 drawPage:
-        mov cx, 1
+        mov cx, kFirstTextRow
 .row:
         mov ax, [kTopLine]
         add ax, cx                      ; line + 1
@@ -116,7 +116,7 @@ drawPage:
         call drawDocumentLine
         pop cx
         inc cx
-        cmp cx, kWindowRows + 1
+        cmp cx, kLastTextRow + 1
         jb .row
 .done:
         ret
@@ -134,7 +134,7 @@ lineDown:
         call scrollText
         mov ax, [kTopLine]
         add ax, kWindowRows - 1
-        mov cx, kWindowRows
+        mov cx, kLastTextRow
         jmp short drawDocumentLine
 .done:
         ret
@@ -145,7 +145,7 @@ lineUp:
         mov ax, 0x0701
         call scrollText
         mov ax, [kTopLine]
-        mov cx, 1
+        mov cx, kFirstTextRow
         jmp short drawDocumentLine
 
 ; drawDocumentLine: AX = line, CX = row. Skips columnOffset raw bytes.
@@ -169,7 +169,7 @@ drawDocumentLine:
 .short:
         ret
 
-; drawLine: SI = text position; up to 80 cells on row drawRow.
+; drawLine: SI = text position; up to a row of cells on row drawRow.
 drawLine:
         cmp byte [kQuitRequested], kFlagClear
         jne .done
@@ -194,7 +194,7 @@ drawLine:
         call writeCell
 .used:
         inc bp
-        cmp bp, 80
+        cmp bp, kScreenColumns
         jb .cell
 .done:
         ret

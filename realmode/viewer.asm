@@ -63,13 +63,6 @@ kGuardCount     equ kGuardNext + 2
 kGuardLimit     equ 1024
 kTickMask       equ kGuardCount + 2
 
-kWindowRows     equ 23
-kBarAttribute   equ 0x70
-kQuitAttribute  equ 0x17
-kStatusTextCells    equ 63                  ; help text of the status line
-kHorizontalStep equ 20
-kMaxColumnOffset equ 1020
-
 ;------------------------------------------------------------------------------
 ; Entry: stack in stackArea, start up, and should control ever come back,
 ; end with return code 0.
@@ -90,13 +83,13 @@ startUp:
         cld
         mov ah, 0x0F
         int 0x10
-        cmp al, 7
-        je .accepted                    ; mode 7 keeps 0xB000 and 0x03BA
-        mov word [kVideoSegment], 0xB800
-        mov word [kStatusPort], 0x03DA
-        cmp al, 2
+        cmp al, kModeText80Mono
+        je .accepted                    ; mode 7 keeps the mono segment and port
+        mov word [kVideoSegment], kColourVideoSegment
+        mov word [kStatusPort], kColourStatusPort
+        cmp al, kModeText80Grey
         je .accepted
-        cmp al, 3
+        cmp al, kModeText80Colour
         je .accepted
         mov dx, kVideoModeMessage_address
         mov ah, 0x09
@@ -152,13 +145,13 @@ statusRedraw:
         mov sp, kStackTop
         mov ax, [kTopLine]
         inc ax
-        mov di, kStatusBuffer_address + 70
-        mov cx, 4
+        mov di, kStatusBuffer_address + kRowFieldLast
+        mov cx, kRowFieldDigits
         call putDigits
         mov ax, [kColumnOffset]
         inc ax
-        mov di, kStatusBuffer_address + 78
-        mov cl, 3
+        mov di, kStatusBuffer_address + kColFieldLast
+        mov cl, kColFieldDigits
         call putDigits
         call drawStatusLine
         ; falls into postDrawChecks
@@ -275,21 +268,21 @@ forgetGuard:
         pop ax
         ret
 
-; quitViewer: blank row 24, cursor to (23, 0), end.
+; quitViewer: blank the status row, cursor to (kLastTextRow, 0), end.
 quitViewer:
         mov ax, 0x0700
         mov bh, kQuitAttribute
-        mov cx, 0x1800
-        mov dx, 0x184F
+        mov cx, kStatusRow << 8
+        mov dx, kStatusRow << 8 | (kScreenColumns - 1)
         int 0x10
-        call cursorToRow23
+        call cursorToLastTextRow
         mov ax, 0x4C00
         int 0x21
 
-cursorToRow23:
+cursorToLastTextRow:
         mov ah, 0x02
         xor bh, bh
-        mov dx, 0x1700
+        mov dx, kLastTextRow << 8
         int 0x10
         ret
 

@@ -5,7 +5,7 @@
 
 writeDocument:
         call    clearWindowAndTitle
-        mov     dx, 0x0200              ; through the BIOS in both output modes
+        mov     dx, kWriteMessageRow << 8 ; through the BIOS in both modes
         call    setCursor
         mov     dx, kWriteMessage_address
         mov     ah, 0x09

@@ -1,10 +1,11 @@
 // Prints the NASM include of the image layout: a %define for every constant
-// of image/image_layout.h with the value the compiler gives it (a Region X
-// gives X_address and X_size; header fields are prefixed header_), then the
-// scan code of every key of the PC's key table (kScanEsc, kScanPgUp, ...),
-// the command numbers (kCommandQuit, ...) and the text bytes
-// (bytes_kCarriageReturn, ...), so that the 8086 viewer names keys, commands
-// and bytes as the C++ one does.
+// of platform/text_screen.h (kScreenColumns, kColourVideoSegment, ...),
+// platform/text_bytes.h (bytes_kCarriageReturn, ...) and image/image_layout.h
+// with the value the compiler gives it (a Region X gives X_address and
+// X_size; header fields are prefixed header_), then the scan code of every
+// key of the PC's key table (kScanEsc, kScanPgUp, ...) and the command
+// numbers (kCommandQuit, ...), so that the 8086 viewer names the screen,
+// keys, commands and bytes as the C++ one does.
 
 #include <cstdint>
 #include <cstdio>
@@ -20,13 +21,18 @@
 #include "image/image_layout.h"
 #include "platform/scan_codes.h"
 #include "platform/text_bytes.h"
+#include "platform/text_screen.h"
 
 namespace {
 
 namespace L = tildeshow::layout;
-namespace bytes = tildeshow::bytes;
 
+// The name without the project's and the layout's namespaces, a nested one
+// kept as a prefix: tildeshow::layout::header::kPages is header_kPages,
+// tildeshow::bytes::kTab bytes_kTab, tildeshow::kScreenRows kScreenRows.
 std::string nasmName(std::string_view qualified) {
+  for (const std::string_view outer : {"tildeshow::", "layout::"})
+    if (qualified.starts_with(outer)) qualified.remove_prefix(outer.size());
   std::string name(qualified);
   for (std::size_t at; (at = name.find("::")) != std::string::npos;) name.replace(at, 2, "_");
   return name;
@@ -83,9 +89,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::ostringstream out;
-  out << "; The image layout for the real-mode viewer, made from image/image_layout.h\n"
-         "; at build time. Do not edit.\n";
-#define X(constant) emit(out, nasmName(#constant), L::constant);
+  out << "; The image layout for the real-mode viewer, made at build time from\n"
+         "; platform/text_screen.h, platform/text_bytes.h and image/image_layout.h.\n"
+         "; realmode/layout.inc.sample is a copy for readers. Do not edit.\n";
+#define X(constant) emit(out, nasmName(#constant), constant);
 #include "layout_names.inc"
 #undef X
   for (const tildeshow::PcKeyRow& row : tildeshow::kPcKeys)
@@ -113,24 +120,6 @@ int main(int argc, char** argv) {
   static_assert(std::size(commands) == static_cast<std::size_t>(C::count));
   for (const auto& [name, number] : commands)
     emit(out, std::string("kCommand") + name, static_cast<uint8_t>(number));
-#define X(constant) emit(out, nasmName(#constant), constant);
-  X(bytes::kNul)
-  X(bytes::kBell)
-  X(bytes::kBackspace)
-  X(bytes::kTab)
-  X(bytes::kLineFeed)
-  X(bytes::kCarriageReturn)
-  X(bytes::kEndOfFile)
-  X(bytes::kEsc)
-  X(bytes::kSpace)
-  X(bytes::kDollar)
-  X(bytes::kHash)
-  X(bytes::kSlash)
-  X(bytes::kOpenBrace)
-  X(bytes::kCloseBrace)
-  X(bytes::kTilde)
-  X(bytes::kDelete)
-#undef X
   // Written only when it changes, so that NASM runs again only then.
   const std::string text = out.str();
   {

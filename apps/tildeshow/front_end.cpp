@@ -15,6 +15,7 @@
 #include "host/tick_clock.h"
 #include "term/key_decoder.h"
 #include "term/presenter.h"
+#include "term/presenter_options.h"
 #include "term/terminal_host.h"
 #include "term/terminal_modes.h"
 #include "term/terminfo.h"
@@ -45,21 +46,6 @@ class NoScreenHost final : public Host {
   PosixFiles files_;
 };
 
-bool colourRefused() {
-  const char* noColour = std::getenv("NO_COLOR");
-  return noColour != nullptr && *noColour != '\0';
-}
-
-ColourDepth colourDepthFor(const TerminalDescription& d) {
-  if (colourRefused() || (d.found && d.colours < 8)) return ColourDepth::monochrome;
-  const char* colourTerm = std::getenv("COLORTERM");
-  if (colourTerm != nullptr &&
-      (std::strcmp(colourTerm, "truecolor") == 0 || std::strcmp(colourTerm, "24bit") == 0))
-    return ColourDepth::direct;
-  if (!d.found || d.colours >= 16) return ColourDepth::sixteen;
-  return ColourDepth::eight;
-}
-
 bool utf8Locale() {
   std::setlocale(LC_CTYPE, "");
   const char* codeset = nl_langinfo(CODESET);
@@ -79,7 +65,7 @@ int refuseOnStandardOutput(const DocumentImage& image) {
 Refusal refuseScreen(const DocumentImage& image) {
   NoScreenHost host;
   PcMachine::Settings settings;
-  settings.videoMode = 1;  // 40 columns: no screen the viewer will draw on
+  settings.videoMode = kModeText40Colour;  // no screen the viewer will draw on
   PcMachine machine(host, settings);
   ViewerState state = ViewerState::fromImage(image);
   Viewer v{image, state, machine};
@@ -128,30 +114,9 @@ int showDocument(const DocumentImage& image, CommandPolicy commands, bool mouse)
   if (!size || size->first < kMinimumRows || size->second < kScreenColumns)
     return refuseOnStandardOutput(image);
 
-  PresenterOptions options;
+  PresenterOptions options = presenterOptionsFor(description, modes.regionRestorable());
   options.colours = colourDepthFor(description);
   options.utf8 = utf8Locale();
-  options.lastCellWritable = description.lastCellWritable;
-  options.moveTo = [&description](int row, int column) {
-    return moveCursor(description, row, column);
-  };
-  if (!description.clearScreen.empty()) options.clearScreen = description.clearScreen;
-  options.attributeChanges = true;
-  options.moveRight = [&description](int columns) { return moveRight(description, columns); };
-  options.carriageReturn = description.carriageReturn;
-  options.lineDown = description.cursorDown;
-  options.lineUp = description.cursorUp;
-  if (description.eraseTakesBackground) options.eraseToLineEnd = description.clearToLineEnd;
-  options.hideCursor = description.hideCursor;
-  options.showCursor = description.showCursor;
-  if (modes.regionRestorable() && !description.scrollForward.empty() &&
-      !description.scrollReverse.empty()) {
-    options.scrollRegion = [&description](int top, int bottom) {
-      return scrollRegion(description, top, bottom);
-    };
-    options.scrollForward = description.scrollForward;
-    options.scrollReverse = description.scrollReverse;
-  }
   Presenter presenter(options);
   presenter.setSize(size->first, size->second);
   KeyDecoder decoder(description.keys, options.utf8, escTimeoutFrom(std::getenv("ESCDELAY")));
@@ -160,7 +125,8 @@ int showDocument(const DocumentImage& image, CommandPolicy commands, bool mouse)
   TerminalHost host(tty, presenter, decoder, files, userShell(), commands, modes, options.utf8);
 
   PcMachine::Settings settings;
-  settings.videoMode = options.colours == ColourDepth::monochrome ? 7 : 3;
+  settings.videoMode =
+      options.colours == ColourDepth::monochrome ? kModeText80Mono : kModeText80Colour;
   PcMachine machine(host, settings);
   host.attach(machine);
   ViewerState state = ViewerState::fromImage(image);

@@ -130,7 +130,7 @@ EMSCRIPTEN_KEEPALIVE int tildeshow_run(const uint8_t* image, int bytes, int mono
   if (!read.image) return 2;
   web::WebHost host;
   PcMachine::Settings settings;
-  settings.videoMode = monochrome ? 7 : 3;
+  settings.videoMode = monochrome ? kModeText80Mono : kModeText80Colour;
   PcMachine machine(host, settings);
   host.attach(machine);
   ViewerState state = ViewerState::fromImage(*read.image);

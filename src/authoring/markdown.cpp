@@ -9,14 +9,12 @@
 #include "authoring/source_text.h"
 #include "authoring/wrap.h"
 #include "platform/cp437.h"
-#include "platform/pc_machine.h"
+#include "platform/text_screen.h"
 #include "platform/utf8.h"
 
 namespace tildeshow {
 namespace {
 
-// The viewer draws 80 cells of a line; markup after them is never read.
-constexpr size_t kLineCells = kScreenColumns;
 // Deep nesting leaves at least this many cells for the text itself.
 constexpr size_t kLeastTextCells = 10;
 constexpr size_t kCodeTabWidth = 4;  // Markdown's own tab stop
@@ -206,7 +204,7 @@ class Renderer {
   size_t available() const { return width_ - prefixWidth(); }
   // Rules and table lines end in their own colour: they stop short of the
   // 80th cell, so that the body colour after them is still read.
-  size_t ruleRoom() const { return std::min(available(), kLineCells - 1); }
+  size_t ruleRoom() const { return std::min<size_t>(available(), kScreenColumns - 1); }
   void addPrefix(bool blank, Cells& line);
   void emitLine(CellSpan content, char label = 0, bool blank = false);
   void emitLineTo(Output& target, const Cells& line, char label);
@@ -410,7 +408,7 @@ void Renderer::emitLineTo(Output& out, const Cells& line, char label) {
   }
   // Markup after the 80th cell is never read: a line that fills the row
   // shows its last cell in the body colour rather than leave its colour set.
-  const bool fills = line.size() >= kLineCells && line.back().colour != theme_.body;
+  const bool fills = line.size() >= kScreenColumns && line.back().colour != theme_.body;
   uint8_t current = theme_.body;
   for (size_t i = 0; i < line.size(); ++i) {
     const Cell& cell = line[i];
@@ -451,7 +449,7 @@ std::vector<CellSpan> Renderer::wrapRun(CellSpan run) const {
     // unless the line starts with spaces, which may all be indent.
     if (!rest.empty() && rest.front() != U' ') rest = rest.substr(0, room + 1);
     WrappedLine piece = wrapCells(rest, static_cast<int>(room), 0).front();
-    if (piece.to > piece.from && prefixCells + piece.to - piece.from >= kLineCells &&
+    if (piece.to > piece.from && prefixCells + piece.to - piece.from >= kScreenColumns &&
         run[from + piece.to - 1].colour != theme_.body)
       piece = wrapCells(rest, static_cast<int>(room) - 1, 0).front();
     lines.push_back(run.subspan(from + piece.from, piece.to - piece.from));
@@ -926,7 +924,7 @@ RenderedMarkdown Renderer::run() {
     std::u32string title = charsOf(*firstHeading_);
     while (!title.empty() && title.back() == U' ') title.pop_back();
     while (!title.empty() && title.front() == U' ') title.erase(0, 1);
-    if (title.size() > kLineCells) title.resize(kLineCells);
+    if (title.size() > kScreenColumns) title.resize(kScreenColumns);
     result.title = utf8::fromCodePoints(title);
   }
   result.notes = std::move(notes_);

@@ -6,7 +6,9 @@
 #include <string_view>
 
 #include "authoring/source_text.h"
+#include "image/image_layout.h"
 #include "platform/text_bytes.h"
+#include "platform/text_screen.h"
 
 namespace tildeshow {
 namespace {
@@ -19,12 +21,11 @@ using bytes::kLineFeed;
 using bytes::kOpenBrace;
 using bytes::kSlash;
 using bytes::kTilde;
-constexpr int kRowCells = 80;
-constexpr int kTitleChars = 80;
-constexpr int kStatusChars = 63;
-constexpr int kFirstPageLines = 23;
-constexpr int kScrollStep = 20;
-constexpr int kMaxColumnOffset = 1020;
+using layout::kHelpAreaCells;
+using layout::kHorizontalStep;
+using layout::kMaxColumnOffset;
+using layout::kTitleBuffer;
+using layout::kWindowRows;
 constexpr std::string_view kCommands = "UDTXWHFONQSBZPR{0123456789";
 
 bool isCommand(uint8_t c) {
@@ -147,7 +148,7 @@ class Checker {
         ++cells;  // a tilde shown as it is
       }
       length = std::min(length, bytes.size() + 1 - p);  // may take the CR, never more
-      if (acts && cellsAtTilde >= kRowCells)
+      if (acts && cellsAtTilde >= kScreenColumns)
         warn(line, p,
              quoted(bytes.subspan(p, std::min<size_t>(length, bytes.size() - p))) +
                  " stands beyond the 80th cell of its line, where drawing stops: it never acts");
@@ -187,14 +188,14 @@ class Checker {
       } else {
         length = *close + 1 - p;
         const size_t inside = *close - open - 1;
-        if (command == 'H' && inside > kTitleChars)
+        if (command == 'H' && inside > kTitleBuffer.size)
           warn(line, p,
                "the title of " + opener + " is " + std::to_string(inside) +
-                   " characters; the title bar holds " + std::to_string(kTitleChars));
-        if (command == 'F' && inside > kStatusChars)
+                   " characters; the title bar holds " + std::to_string(kTitleBuffer.size));
+        if (command == 'F' && inside > kHelpAreaCells)
           warn(line, p,
                "the status text of " + opener + " is " + std::to_string(inside) +
-                   " characters; the status line holds " + std::to_string(kStatusChars));
+                   " characters; the status line holds " + std::to_string(kHelpAreaCells));
       }
     }
     if (command >= '0' && command <= '9') {
@@ -203,7 +204,7 @@ class Checker {
            name + " jumps to label " + std::string(1, char(command)) +
                ", which has no marker \"~#" + std::string(1, char(command)) + "\"");
     }
-    if (line.number <= kFirstPageLines) {
+    if (line.number <= kWindowRows) {
       if (command == 'T' || command == 'Z' || command == 'X')
         warn(line, p,
              name +
@@ -221,7 +222,7 @@ class Checker {
   // such a column is cut, and its rest is drawn as text.
   void checkScrollCut(const Line& line, size_t p, size_t length) {
     if (length < 2) return;
-    const size_t firstCut = (p / kScrollStep + 1) * kScrollStep;
+    const size_t firstCut = (p / kHorizontalStep + 1) * kHorizontalStep;
     if (firstCut < p + length && firstCut <= static_cast<size_t>(kMaxColumnOffset) &&
         firstCut < line.bytes.size()) {
       if (scrollCutCount_++ > 0 && onlyFirstScrollCut_) return;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/pc_machine.h"
 #include "platform/text_bytes.h"
 #include "platform/utf8.h"
 

@@ -14,10 +14,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text_screen.h"
+
 namespace tildeshow {
 
+// The widths an author may wrap to: at most the screen's.
 inline constexpr int kMinWrapWidth = 20;
-inline constexpr int kMaxWrapWidth = 80;
+inline constexpr int kMaxWrapWidth = kScreenColumns;
 
 // One piece of markup or one character, as the viewer reads it from `at`.
 struct MarkupUnit {

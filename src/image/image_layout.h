@@ -6,9 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "platform/scan_codes.h"
 #include "platform/text_bytes.h"
+#include "platform/text_screen.h"
 
 namespace tildeshow::layout {
 
@@ -103,10 +105,10 @@ inline constexpr Region kWriteMessage{0x0F54, 118};
 inline constexpr uint16_t kFileNameField =
     0x0FCA;  // maximum-length byte, 64 characters, terminator
 inline constexpr uint16_t kTextAttribute = 0x100D;
-inline constexpr Region kStatusBuffer{0x100E, 80};
+inline constexpr Region kStatusBuffer{0x100E, kScreenColumns};
 inline constexpr Region kStatusReserved{0x105E, 39};
 inline constexpr Region kKeyTable{0x1085, 15};
-inline constexpr Region kTitleBuffer{0x1095, 80};
+inline constexpr Region kTitleBuffer{0x1095, kScreenColumns};
 inline constexpr uint16_t kTitleEnd = 0x10E5;
 inline constexpr uint16_t kSearchLength = 0x10E6;  // 16 bits
 inline constexpr uint16_t kSearchField = 0x10E8;   // maximum-length byte, 63 characters, terminator
@@ -139,14 +141,44 @@ inline constexpr uint16_t kExecSecondFcbSegmentAt = 0x1672;
 inline constexpr uint8_t kFileNameLength = 64;
 inline constexpr uint8_t kSearchFieldLength = 63;
 inline constexpr uint8_t kLineNumberLength = 4;
-inline constexpr int kTitleCells = 80;
-inline constexpr int kStatusCells = 80;
 inline constexpr int kKeyTableEntries = 15;
 
 // Stored initial values that are not texts.
-inline constexpr uint16_t kInitialVideoSegment = 0xB000;
-inline constexpr uint16_t kInitialStatusPort = 0x03BA;
+inline constexpr uint16_t kInitialVideoSegment = kMonoVideoSegment;  // start-up keeps it in mode 7
+inline constexpr uint16_t kInitialStatusPort = kMonoStatusPort;
 inline constexpr uint8_t kInitialTextAttribute = 0x1F;
+
+// The screen as the viewer lays it out: the title bar, the text window and
+// the status line, each the width of the screen.
+inline constexpr uint8_t kTitleRow = 0;
+inline constexpr uint8_t kFirstTextRow = 1;
+inline constexpr uint8_t kStatusRow = kScreenRows - 1;
+inline constexpr uint8_t kLastTextRow = kStatusRow - 1;
+inline constexpr int kWindowRows = kLastTextRow - kFirstTextRow + 1;  // a page's lines
+// The title bar and the status line, black on light grey; the status row
+// left blank on quitting, light grey on blue; the screen a command starts on.
+inline constexpr uint8_t kBarAttribute = 0x70;
+inline constexpr uint8_t kQuitAttribute = 0x17;
+inline constexpr uint8_t kCommandScreenAttribute = 0x1F;
+// The status line: the help text the markup may replace, then the Row and
+// Col fields, given by the positions of their last digits.
+inline constexpr int kHelpAreaCells = 63;
+inline constexpr int kRowFieldLast = 70;
+inline constexpr int kRowFieldDigits = 4;
+inline constexpr int kColFieldLast = 78;
+inline constexpr int kColFieldDigits = 3;
+// The prompts: the columns of their fields on the status row, the row of the
+// write message, and the line editor's two attributes: the field's empty
+// cells and a character just typed, then the characters drawn from the
+// field, which match the status line's.
+inline constexpr uint8_t kSearchFieldColumn = 15;
+inline constexpr uint8_t kLineNumberFieldColumn = 19;
+inline constexpr uint8_t kWriteMessageRow = 2;
+inline constexpr uint8_t kFieldEmptyAttribute = 0x71;
+inline constexpr uint8_t kFieldTextAttribute = kBarAttribute;
+// Scrolling sideways: the step of Left and Right, and the furthest offset.
+inline constexpr int kHorizontalStep = 20;
+inline constexpr int16_t kMaxColumnOffset = 1020;
 
 // The command numbers. 0 is a label jump (F1 to F10); the KeyTable holds the
 // keys of 1 to 15, entry k the scan code of the key that gives command k + 1.
@@ -194,7 +226,7 @@ inline constexpr char kWriteText[] =
     "  ENTER: $";
 inline constexpr char kLineNumberText[] = "\rEnter line number:";  // then spaces to 80 bytes
 inline constexpr char kStringText[] = "\rEnter string:";           // then spaces to 80 bytes
-inline constexpr uint16_t kPromptBytes = 80;                       // a prompt's text before its NUL
+inline constexpr uint16_t kPromptBytes = kScreenColumns;           // a prompt's text before its NUL
 // The status template: its text, the four arrows with commas, the rest, a space.
 inline constexpr char kStatusTemplate[] =
     "Esc=Quit,T=Write,F=Find,C=Cont,Keys="
@@ -212,7 +244,20 @@ constexpr uint16_t textBytes(const char (&)[N]) {
 static_assert(textBytes(kContinueText) == kContinueMessage.size);
 static_assert(textBytes(kVideoModeText) == kVideoModeMessage.size);
 static_assert(textBytes(kWriteText) == kWriteMessage.size);
-static_assert(textBytes(kStatusTemplate) == kStatusCells);
+static_assert(textBytes(kStatusTemplate) == kStatusBuffer.size);
+// The Row field starts right after the help area, and each field's zeros
+// end at its last position.
+constexpr bool isStatusField(std::string_view name, int last, int digits) {
+  const std::string_view text(kStatusTemplate);
+  const auto first = static_cast<std::size_t>(last + 1 - digits);
+  return text.substr(first - name.size(), name.size()) == name &&
+         text.substr(first, static_cast<std::size_t>(digits)).find_first_not_of('0') ==
+             std::string_view::npos &&
+         text[first + static_cast<std::size_t>(digits)] != '0';
+}
+static_assert(std::string_view(kStatusTemplate).substr(kHelpAreaCells, 4) == "Row=");
+static_assert(isStatusField("Row=", kRowFieldLast, kRowFieldDigits) &&
+              isStatusField(",Col=", kColFieldLast, kColFieldDigits));
 static_assert(kLineNumberPrompt.size == kPromptBytes + 1 && kStringPrompt.size == kPromptBytes + 1);
 
 static_assert(kEntryCode.end() == kListingNotice.address);
@@ -233,6 +278,9 @@ static_assert(kStatusReserved.end() == kKeyTable.address);
 static_assert(kKeyTable.end() + 1 == kTitleBuffer.address);
 static_assert(kTitleBuffer.end() == kTitleEnd && kTitleEnd + 1 == kSearchLength);
 static_assert(kSearchField + kSearchFieldLength + 2 == kLineNumberPrompt.address);
+// Each prompt's field fits the status row beside the prompt's last column.
+static_assert(kSearchFieldColumn + kSearchFieldLength < kScreenColumns &&
+              kLineNumberFieldColumn + kLineNumberLength < kScreenColumns);
 static_assert(kLineNumberPrompt.end() == kLineNumberField);
 static_assert(kLineNumberField + kLineNumberLength + 2 == kStringPrompt.address);
 static_assert(kStringPrompt.end() == kTopLine);

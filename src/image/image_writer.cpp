@@ -150,9 +150,9 @@ namespace {
 // inPlace: the text is moved out of the source into the image's bytes.
 ImageBuild makeImage(const ImageSource& source, std::vector<uint8_t>* inPlace) {
   ImageBuild build;
-  if (source.title.size() > static_cast<std::size_t>(L::kTitleCells)) {
+  if (source.title.size() > static_cast<std::size_t>(L::kTitleBuffer.size)) {
     build.error = "the title is " + std::to_string(source.title.size()) +
-                  " bytes; the title bar holds " + std::to_string(L::kTitleCells);
+                  " bytes; the title bar holds " + std::to_string(L::kTitleBuffer.size);
     return build;
   }
 
@@ -234,7 +234,7 @@ ImageBuild makeImage(const ImageSource& source, std::vector<uint8_t>* inPlace) {
   std::fill_n(out.at(L::kStatusReserved.address), L::kStatusReserved.size, L::kStatusReservedByte);
   out.putBytes(L::kKeyTable.address, L::kInitialKeyTable, L::kKeyTableEntries);
   // The title, centred; an odd number of free cells puts the extra NUL after it.
-  const std::size_t before = (L::kTitleCells - source.title.size()) / 2;
+  const std::size_t before = (L::kTitleBuffer.size - source.title.size()) / 2;
   out.putBytes(L::kTitleBuffer.address + before, source.title.data(), source.title.size());
   out.put8(L::kSearchField, L::kSearchFieldLength);
   for (const auto& [region, words] :

@@ -11,11 +11,9 @@
 
 #include "platform/host.h"
 #include "platform/pc_services.h"
+#include "platform/text_screen.h"
 
 namespace tildeshow {
-
-inline constexpr int kScreenRows = 25;
-inline constexpr int kScreenColumns = 80;
 
 // No key will ever come: the blocking key read cannot return.
 struct InputEnded : std::runtime_error {
@@ -39,7 +37,7 @@ struct WindowScroll {
 class PcMachine final : public PcServices {
  public:
   struct Settings {
-    uint8_t videoMode = 3;
+    uint8_t videoMode = kModeText80Colour;
     // Service calls allowed between two key requests (read or check); 0: no limit.
     uint64_t watchdogLimit = 0;
   };

@@ -10,11 +10,6 @@ namespace tildeshow {
 
 namespace {
 
-constexpr uint16_t kColourSegment = 0xB800;
-constexpr uint16_t kMonoSegment = 0xB000;
-constexpr uint16_t kColourStatusPort = 0x3DA;
-constexpr uint16_t kMonoStatusPort = 0x3BA;
-constexpr uint8_t kMonoMode = 7;
 constexpr int kPageCells = kScreenRows * kScreenColumns;
 constexpr uint32_t kPageBytes = kPageCells * 2;
 constexpr int kLastRow = kScreenRows - 1;
@@ -37,11 +32,11 @@ void PcMachine::clearPages() {
 }
 
 std::array<uint16_t, kScreenRows * kScreenColumns>& PcMachine::activePage() {
-  return settings_.videoMode == kMonoMode ? monoPage_ : colourPage_;
+  return settings_.videoMode == kModeText80Mono ? monoPage_ : colourPage_;
 }
 
 const std::array<uint16_t, kScreenRows * kScreenColumns>& PcMachine::activePage() const {
-  return settings_.videoMode == kMonoMode ? monoPage_ : colourPage_;
+  return settings_.videoMode == kModeText80Mono ? monoPage_ : colourPage_;
 }
 
 void PcMachine::putCell(int row, int column, uint8_t character, uint8_t attribute) {
@@ -210,11 +205,11 @@ uint8_t PcMachine::readPort(uint16_t port) {
 }
 
 uint16_t PcMachine::videoSegment() const {
-  return settings_.videoMode == kMonoMode ? kMonoSegment : kColourSegment;
+  return settings_.videoMode == kModeText80Mono ? kMonoVideoSegment : kColourVideoSegment;
 }
 
 uint16_t PcMachine::statusPort() const {
-  return settings_.videoMode == kMonoMode ? kMonoStatusPort : kColourStatusPort;
+  return settings_.videoMode == kModeText80Mono ? kMonoStatusPort : kColourStatusPort;
 }
 
 uint16_t PcMachine::cell(int row, int column) const {

@@ -1,13 +1,14 @@
 #include "term/status_notice.h"
 
+#include "image/image_layout.h"
 #include "platform/text_bytes.h"
 
 namespace tildeshow {
 
 void overlayNotice(ScreenCells& cells, std::string_view text) {
-  constexpr uint16_t kStatusColours = 0x70 << 8;
-  uint16_t* row = cells.data() + (kScreenRows - 1) * kScreenColumns;
-  for (int c = 0; c < kHelpAreaCells; ++c)
+  constexpr uint16_t kStatusColours = layout::kBarAttribute << 8;
+  uint16_t* row = cells.data() + layout::kStatusRow * kScreenColumns;
+  for (int c = 0; c < layout::kHelpAreaCells; ++c)
     row[c] = kStatusColours | static_cast<uint8_t>(c < static_cast<int>(text.size())
                                                        ? text[static_cast<std::size_t>(c)]
                                                        : bytes::kSpace);

@@ -9,8 +9,6 @@
 
 namespace tildeshow {
 
-// The status line's help area: row 24 up to the Row field.
-inline constexpr int kHelpAreaCells = 63;
 // Shows the notice over the help area, in the status line's colours, blanks
 // after it.
 void overlayNotice(ScreenCells& cells, std::string_view text);

@@ -50,13 +50,4 @@ using DrawResult = std::optional<MarkupAction>;
 // the loop carries out.
 using NextOrAction = std::variant<Next, MarkupAction>;
 
-// Screen geometry.
-inline constexpr uint8_t kTitleRow = 0;
-inline constexpr uint8_t kFirstTextRow = 1;
-inline constexpr uint8_t kLastTextRow = 23;
-inline constexpr uint8_t kStatusRow = 24;
-inline constexpr int kWindowRows = 23;
-inline constexpr int kRowCells = 80;
-inline constexpr uint8_t kBarAttribute = 0x70;
-
 }  // namespace tildeshow

@@ -61,9 +61,9 @@ struct ViewerState {
   std::array<uint8_t, layout::kWriteMessage.size> writeMessage{};
   FieldBuffer<layout::kFileNameLength> fileNameField;
   uint8_t textAttribute = 0;
-  std::array<uint8_t, layout::kStatusCells> statusBuffer{};
+  std::array<uint8_t, layout::kStatusBuffer.size> statusBuffer{};
   std::array<uint8_t, layout::kKeyTableEntries> keyTable{};
-  std::array<uint8_t, layout::kTitleCells> titleBuffer{};
+  std::array<uint8_t, layout::kTitleBuffer.size> titleBuffer{};
   uint16_t searchLength = 0;
   FieldBuffer<layout::kSearchFieldLength> searchField;
   std::array<uint8_t, layout::kLineNumberPrompt.size> lineNumberPrompt{};  // with its NUL

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "term/presenter_options.h"
 
 namespace tildeshow {
 namespace {
@@ -237,26 +238,6 @@ TEST(Presenter, AdoptedScreenSendsOnlyLaterChanges) {
 namespace tildeshow {
 namespace {
 
-// A terminal like xterm: every short move, erase in the background colour,
-// a scroll region.
-PresenterOptions capableTerminal() {
-  PresenterOptions o;
-  o.attributeChanges = true;
-  o.moveRight = [](int n) {
-    return n == 1 ? std::string("\x1b[C") : "\x1b[" + std::to_string(n) + "C";
-  };
-  o.carriageReturn = "\r";
-  o.lineDown = "\n";
-  o.lineUp = "\x1b[A";
-  o.eraseToLineEnd = "\x1b[K";
-  o.scrollRegion = [](int top, int bottom) {
-    return "\x1b[" + std::to_string(top + 1) + ";" + std::to_string(bottom + 1) + "r";
-  };
-  o.scrollForward = "\n";
-  o.scrollReverse = "\x1bM";
-  return o;
-}
-
 void putText(ScreenCells& cells, int row, const std::string& text, uint8_t attribute) {
   for (size_t c = 0; c < text.size(); ++c)
     cells[row * 80 + c] = cellOf(static_cast<uint8_t>(text[c]), attribute);
@@ -274,7 +255,7 @@ TEST(Presenter, OnlyTheAttributesThatDifferAreChanged) {
       {0x1F, 0x70, "\x1b[30;47m"},
   };
   for (const Case& c : cases) {
-    Presenter p(capableTerminal());
+    Presenter p(xtermPresenterOptions());
     ScreenCells cells = blank(0x1F);
     cells[0] = cellOf('a', c.from);
     p.frame(cells, {0, 1});
@@ -335,7 +316,7 @@ TEST(Presenter, EveryChangeOfAttributesLeavesWhatTheWholeSequenceSets) {
   for (const ColourDepth depth :
        {ColourDepth::monochrome, ColourDepth::eight, ColourDepth::sixteen, ColourDepth::direct}) {
     SCOPED_TRACE("depth " + std::to_string(static_cast<int>(depth)));
-    PresenterOptions options = capableTerminal();
+    PresenterOptions options = xtermPresenterOptions();
     options.colours = depth;
     Presenter p(options);
     std::array<SgrState, 256> whole;
@@ -360,8 +341,10 @@ TEST(Presenter, EveryChangeOfAttributesLeavesWhatTheWholeSequenceSets) {
       for (std::size_t i = 0; i < out.size();) {
         if (out[i] == '\x1b' && i + 1 < out.size() && out[i + 1] == '[') {
           std::size_t j = i + 2;
-          while (j < out.size() &&
-                 (std::isdigit(static_cast<unsigned char>(out[j])) || out[j] == ';'))
+          // Parameters, and the "?" of a private mode (the cursor hidden
+          // while the frame draws).
+          while (j < out.size() && (std::isdigit(static_cast<unsigned char>(out[j])) ||
+                                    out[j] == ';' || out[j] == '?'))
             ++j;
           ASSERT_LT(j, out.size());
           const std::string parameters = out.substr(i + 2, j - i - 2);
@@ -398,7 +381,7 @@ TEST(Presenter, EveryChangeOfAttributesLeavesWhatTheWholeSequenceSets) {
 // The machine scrolled its text window up a row: the terminal scrolls the
 // same rows, and only the new bottom row and what else changed are sent.
 TEST(Presenter, AWindowScrollIsSentAsAScrollOfThatRegion) {
-  Presenter p(capableTerminal());
+  Presenter p(xtermPresenterOptions());
   ScreenCells cells = blank(0x1F);
   for (int r = 1; r <= 23; ++r)
     putText(cells, r, "line " + std::to_string(r) + " of the text", 0x1F);
@@ -426,7 +409,7 @@ TEST(Presenter, AWindowScrollIsSentAsAScrollOfThatRegion) {
 
 // On a terminal of 24 rows the same window is the terminal's rows 1 to 22.
 TEST(Presenter, AWindowScrollOnTwentyFourRowsIsOneRowUp) {
-  Presenter p(capableTerminal());
+  Presenter p(xtermPresenterOptions());
   p.setSize(24, 80);
   ScreenCells cells = blank(0x1F);
   for (int r = 1; r <= 23; ++r)
@@ -471,7 +454,7 @@ TEST(Presenter, AScrollIsSentOnlyWhereTheTerminalCanAndItPays) {
   EXPECT_EQ(cellsOnly, plainUnscrolled.frame(after, {0, 0}));
   EXPECT_EQ(newWords(cellsOnly), 23) << cellsOnly;
 
-  Presenter capable(capableTerminal());
+  Presenter capable(xtermPresenterOptions());
   capable.frame(before, {0, 0});
   const std::string out = capable.frame(after, {0, 0}, std::span(&up, 1));
   EXPECT_EQ(out.find("\x1b[2;24r"), std::string::npos) << out;

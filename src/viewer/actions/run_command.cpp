@@ -17,8 +17,7 @@ using bytes::kCloseBrace;
 using bytes::kOpenBrace;
 constexpr std::size_t kMaxCommandChars = 123;
 constexpr std::array<uint8_t, 3> kSwitch{'/', 'C', ' '};
-constexpr uint8_t kScreenAttribute = 0x1F;
-constexpr ScreenWindow kWholeScreen{0, 0, 24, 79};
+constexpr ScreenWindow kWholeScreen{0, 0, kScreenRows - 1, kScreenColumns - 1};
 constexpr std::size_t kEnvironmentSearchBytes = 255;
 constexpr std::string_view kComspec = "COMSPEC";
 
@@ -68,7 +67,7 @@ void runCommand(Viewer& v, uint16_t textPosition) {
 
   // Always 0x1F, whatever the text attribute; the cursor through the BIOS so
   // the command's output starts top left in both output modes.
-  pc.scrollWindowDown(0, kScreenAttribute, kWholeScreen);
+  pc.scrollWindowDown(0, layout::kCommandScreenAttribute, kWholeScreen);
   pc.setCursorPosition(0, 0);
 
   const uint16_t segment = pc.programSegment();

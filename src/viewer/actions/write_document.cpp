@@ -10,13 +10,12 @@ namespace tildeshow {
 
 namespace {
 constexpr uint8_t kReadWrite = 2;
-constexpr uint8_t kMessageRow = 2;
 }  // namespace
 
 Next writeDocument(Viewer& v) {
   clearWindowAndTitle(v);
   // Straight through the BIOS, so the cursor moves in both output modes.
-  v.pc.setCursorPosition(kMessageRow, 0);
+  v.pc.setCursorPosition(layout::kWriteMessageRow, 0);
   v.pc.displayString(v.state.writeMessage);
 
   auto& field = v.state.fileNameField;

@@ -11,7 +11,9 @@ namespace tildeshow {
 
 namespace {
 
-constexpr int16_t kPageLines = kWindowRows;
+using layout::kHorizontalStep;
+using layout::kMaxColumnOffset;
+constexpr int16_t kPageLines = layout::kWindowRows;
 
 int16_t add16(int16_t a, int b) {
   return static_cast<int16_t>(a + b);

@@ -5,9 +5,6 @@
 
 namespace tildeshow {
 
-inline constexpr int kHorizontalStep = 20;
-inline constexpr int16_t kMaxColumnOffset = 1020;
-
 Next goHome(Viewer& v);  // columnOffset and topLine 0, then restartView
 
 Next leftCommand(Viewer& v);

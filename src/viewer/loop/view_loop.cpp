@@ -25,14 +25,8 @@ namespace tildeshow {
 
 namespace {
 
-constexpr uint8_t kModeText80Grey = 2;  // 80x25 text, colour burst off
-constexpr uint8_t kModeText80Colour = 3;
-constexpr uint8_t kModeMonochrome = 7;
-constexpr uint16_t kColourSegment = 0xB800;
-constexpr uint16_t kColourStatusPort = 0x03DA;
-
-constexpr uint8_t kQuitAttribute = 0x17;  // light grey on blue
-constexpr uint8_t kQuitCursorRow = 23;
+using layout::kLastTextRow;
+using layout::kStatusRow;
 
 constexpr uint8_t kFirstFunctionKey = scanOf(functionKey(1));
 constexpr uint8_t kLastFunctionKey = scanOf(functionKey(10));
@@ -111,11 +105,11 @@ int run(Viewer& v) {
 Next startUp(Viewer& v) {
   const uint8_t mode = v.pc.getVideoMode();
   // Mode 7 keeps the monochrome segment and port the image starts with.
-  if (mode != kModeMonochrome) {
-    v.state.videoSegment = kColourSegment;
+  if (mode != kModeText80Mono) {
+    v.state.videoSegment = kColourVideoSegment;
     v.state.statusPort = kColourStatusPort;
   }
-  if (mode != kModeText80Grey && mode != kModeText80Colour && mode != kModeMonochrome) {
+  if (mode != kModeText80Grey && mode != kModeText80Colour && mode != kModeText80Mono) {
     v.pc.displayString(v.state.videoModeMessage);
     v.pc.terminate();
     return Next::quit;
@@ -161,9 +155,9 @@ Next postDrawChecks(Viewer& v) {
 }
 
 Next quitViewer(Viewer& v) {
-  v.pc.scrollWindowDown(0, kQuitAttribute, {kStatusRow, 0, kStatusRow, kRowCells - 1});
+  v.pc.scrollWindowDown(0, layout::kQuitAttribute, {kStatusRow, 0, kStatusRow, kScreenColumns - 1});
   // Through the BIOS, not the OutputLayer, so the cursor moves in both modes.
-  v.pc.setCursorPosition(kQuitCursorRow, 0);
+  v.pc.setCursorPosition(kLastTextRow, 0);
   v.pc.terminateWithReturnCode(0);
   return Next::quit;
 }

@@ -17,9 +17,6 @@ using bytes::kSpace;
 using bytes::kTilde;
 namespace L = layout;
 
-// The help text of the status line; the Row and Col part follows it.
-constexpr std::size_t kStatusTextCells = 63;
-
 std::optional<uint8_t> hexValue(uint8_t c) {
   if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0');
   if (c >= 'A' && c <= 'F') return static_cast<uint8_t>(c - 'A' + 10);
@@ -128,7 +125,7 @@ MarkupStep command(Viewer& v, uint16_t tildePosition, uint8_t letter, uint16_t p
       if (replaceBarText(v, position, s.titleBuffer.data(), s.titleBuffer.size())) drawTitleBar(v);
       return nothing(position);
     case 'F':
-      if (replaceBarText(v, position, s.statusBuffer.data(), kStatusTextCells)) drawStatusLine(v);
+      if (replaceBarText(v, position, s.statusBuffer.data(), L::kHelpAreaCells)) drawStatusLine(v);
       return nothing(position);
     case 'O':
       s.textHidden = L::kFlagSet;

@@ -8,15 +8,19 @@ namespace tildeshow {
 
 namespace {
 
+using layout::kBarAttribute;
+using layout::kColFieldDigits;
+using layout::kColFieldLast;
+using layout::kFirstTextRow;
+using layout::kLastTextRow;
+using layout::kRowFieldDigits;
+using layout::kRowFieldLast;
+using layout::kStatusRow;
+using layout::kTitleRow;
+
 constexpr uint8_t kRetraceBit = 0x01;
 
-// The status line's Row and Col fields: positions of their last digits.
-constexpr int kRowFieldLast = 70;
-constexpr int kRowFieldDigits = 4;
-constexpr int kColFieldLast = 78;
-constexpr int kColFieldDigits = 3;
-
-constexpr ScreenWindow kTextWindow{kFirstTextRow, 0, kLastTextRow, kRowCells - 1};
+constexpr ScreenWindow kTextWindow{kFirstTextRow, 0, kLastTextRow, kScreenColumns - 1};
 
 bool directMode(const Viewer& v) {
   return v.state.directVideo == layout::kSwitchOn;
@@ -36,7 +40,7 @@ void putDigits(std::array<uint8_t, N>& buffer, int lastPosition, int digits, uin
 
 void setPosition(Viewer& v, uint8_t row, uint8_t column) {
   if (directMode(v))
-    v.state.videoOffset = static_cast<uint16_t>((row * kRowCells + column) * 2);
+    v.state.videoOffset = static_cast<uint16_t>((row * kScreenColumns + column) * 2);
   else
     v.pc.setCursorPosition(row, column);
 }
@@ -73,7 +77,7 @@ void scrollWindowDown(Viewer& v) {
 }
 
 void drawTitleBar(Viewer& v) {
-  for (int column = 0; column < kRowCells; ++column) {
+  for (int column = 0; column < kScreenColumns; ++column) {
     setPosition(v, kTitleRow, static_cast<uint8_t>(column));
     writeCell(v, v.state.titleBuffer[static_cast<std::size_t>(column)], kBarAttribute);
   }
@@ -83,7 +87,7 @@ void drawStatusLine(Viewer& v) {
   // Straight through the BIOS, so that the cursor rests off the status line
   // even when the cells below go into video memory.
   v.pc.setCursorPosition(kLastTextRow, 0);
-  for (int column = 0; column < kRowCells; ++column) {
+  for (int column = 0; column < kScreenColumns; ++column) {
     setPosition(v, kStatusRow, static_cast<uint8_t>(column));
     writeCell(v, v.state.statusBuffer[static_cast<std::size_t>(column)], kBarAttribute);
   }

@@ -12,7 +12,7 @@ namespace {
 using bytes::kCarriageReturn;
 using bytes::kHash;
 using bytes::kTilde;
-constexpr uint8_t kSearchFieldColumn = 15;
+using layout::kSearchFieldColumn;
 
 uint8_t foldCase(uint8_t b) {
   return (b >= 'a' && b <= 'z') ? static_cast<uint8_t>(b - ('a' - 'A')) : b;

@@ -8,7 +8,7 @@ namespace tildeshow {
 
 namespace {
 
-constexpr uint8_t kLineNumberColumn = 19;
+using layout::kLineNumberFieldColumn;
 
 // parseLineNumber's states, and its two ends.
 enum class Step : uint8_t { start, lead1, lead2, lead3, digits1, digits2, digits3, accept, cancel };
@@ -58,8 +58,8 @@ std::optional<uint16_t> parseLineNumber(std::span<const uint8_t> field) {
 }
 
 Next goToLine(Viewer& v) {
-  if (openPrompt(v, v.state.lineNumberPrompt, kLineNumberColumn, v.state.lineNumberField.raw()) !=
-      EditResult::enter)
+  if (openPrompt(v, v.state.lineNumberPrompt, kLineNumberFieldColumn,
+                 v.state.lineNumberField.raw()) != EditResult::enter)
     return Next::fullRedraw;
   if (v.state.lineNumberField.at(0) == 0) return Next::fullRedraw;
   const std::optional<uint16_t> n = parseLineNumber(v.state.lineNumberField.raw());

@@ -9,8 +9,9 @@ namespace tildeshow {
 
 namespace {
 
-constexpr uint8_t kEmptyCellAttribute = 0x71;  // empty cells and a just-typed character
-constexpr uint8_t kTextAttribute = 0x70;       // characters drawn from the buffer
+using layout::kFieldEmptyAttribute;  // empty cells and a just-typed character
+using layout::kFieldTextAttribute;   // characters drawn from the buffer
+using layout::kStatusRow;
 
 // The characters a field takes: 0x1C to 0x7F (0x80 and up cannot be typed).
 constexpr uint8_t kFirstTextChar = 0x1C;
@@ -84,7 +85,7 @@ class Edit {
       redraw();
     }
     at(cursorIndex_) = character;
-    v_.pc.writeCharAndAttribute(character, kEmptyCellAttribute, 1);
+    v_.pc.writeCharAndAttribute(character, kFieldEmptyAttribute, 1);
     ++cursorIndex_;
     placeCursor();
   }
@@ -155,12 +156,12 @@ EditResult openPrompt(Viewer& v, std::span<const uint8_t> prompt, uint8_t fieldC
 void drawField(Viewer& v, std::span<const uint8_t> field) {
   const uint8_t maxLength = field[0];
   const CursorPosition first = v.pc.readCursorPosition();
-  v.pc.writeCharAndAttribute(bytes::kSpace, kEmptyCellAttribute, maxLength);
+  v.pc.writeCharAndAttribute(bytes::kSpace, kFieldEmptyAttribute, maxLength);
   for (int i = 0; i < maxLength; ++i) {
     const uint8_t c = field[1 + i];
     if (c == bytes::kNul || c == bytes::kCarriageReturn) break;
     v.pc.setCursorPosition(first.row, static_cast<uint8_t>(first.column + i));
-    v.pc.writeCharAndAttribute(c, kTextAttribute, 1);
+    v.pc.writeCharAndAttribute(c, kFieldTextAttribute, 1);
   }
   v.pc.setCursorPosition(first.row, first.column);
 }

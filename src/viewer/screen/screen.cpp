@@ -13,6 +13,9 @@ namespace {
 using bytes::kCarriageReturn;
 using bytes::kLineFeed;
 using bytes::kTilde;
+using layout::kFirstTextRow;
+using layout::kLastTextRow;
+using layout::kWindowRows;
 
 // A top line of entryCount - 24 puts the last line, entryCount - 2, on row 23.
 constexpr int16_t kLastPageOffset = kWindowRows + 1;
@@ -43,7 +46,7 @@ DrawResult drawLine(Viewer& v, uint16_t textPosition) {
     }
     // A hidden character still uses its cell; the cell keeps what it showed.
     if (v.state.textHidden == layout::kFlagClear) writeCell(v, character, v.state.textAttribute);
-    if (++column == kRowCells) return std::nullopt;
+    if (++column == kScreenColumns) return std::nullopt;
   }
 }
 

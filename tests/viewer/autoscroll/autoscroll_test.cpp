@@ -14,6 +14,9 @@
 
 namespace tildeshow::test {
 namespace {
+using layout::kFirstTextRow;
+using layout::kLastTextRow;
+using layout::kStatusRow;
 
 // A key that is no command: it stops a run and the main loop drops it.
 const KeyEvent kStop = key::ch('x');

@@ -14,6 +14,7 @@
 
 namespace tildeshow::test {
 namespace {
+using layout::kBarAttribute;
 
 constexpr uint8_t kStartAttribute = layout::kInitialTextAttribute;
 
@@ -24,17 +25,18 @@ TEST(StartUp, FirstScreenShowsTitleTextAndStatus) {
   s.run();
   ASSERT_FALSE(s.quit());
 
-  const std::size_t left = (kRowCells - title.size()) / 2;
-  EXPECT_EQ(s.row(0),
-            std::string(left, ' ') + title + std::string(kRowCells - left - title.size(), ' '));
+  const std::size_t left = (kScreenColumns - title.size()) / 2;
+  EXPECT_EQ(s.row(0), std::string(left, ' ') + title +
+                          std::string(kScreenColumns - left - title.size(), ' '));
   EXPECT_EQ(s.ch(0, static_cast<int>(left) - 1), 0) << "the title is centred with NULs";
-  for (int c = 0; c < kRowCells; ++c) {
+  for (int c = 0; c < kScreenColumns; ++c) {
     EXPECT_EQ(s.attr(0, c), kBarAttribute) << "title column " << c;
     EXPECT_EQ(s.attr(24, c), kBarAttribute) << "status column " << c;
   }
   for (int r = 1; r <= 23; ++r) {
     EXPECT_EQ(s.rowText(r), "line " + std::to_string(r - 1));
-    for (int c = 0; c < kRowCells; ++c) ASSERT_EQ(s.attr(r, c), kStartAttribute) << r << "," << c;
+    for (int c = 0; c < kScreenColumns; ++c)
+      ASSERT_EQ(s.attr(r, c), kStartAttribute) << r << "," << c;
   }
   EXPECT_EQ(cellsAt(s, 24, 0, 36), "Esc=Quit,T=Write,F=Find,C=Cont,Keys=");
   EXPECT_EQ(cellsAt(s, 24, 63, 16), "Row=0001,Col=001");
@@ -75,7 +77,8 @@ TEST(StartUp, ShortDocumentLeavesTheRestOfTheWindowBlank) {
   for (int r = 1; r <= 10; ++r) EXPECT_EQ(s.rowText(r), "line " + std::to_string(r - 1));
   for (int r = 11; r <= 23; ++r) {
     EXPECT_EQ(s.rowText(r), "") << "row " << r;
-    for (int c = 0; c < kRowCells; ++c) ASSERT_EQ(s.attr(r, c), kStartAttribute) << r << "," << c;
+    for (int c = 0; c < kScreenColumns; ++c)
+      ASSERT_EQ(s.attr(r, c), kStartAttribute) << r << "," << c;
   }
   EXPECT_EQ(cellsAt(s, 24, 63, 8), "Row=0001");
 }
@@ -129,7 +132,7 @@ TEST(Quitting, EscLeavesBlankStatusRowAndCursorOnRow23InBothModes) {
     s.keys(keys).run();
     ASSERT_TRUE(s.quit());
     EXPECT_EQ(s.exitCode(), 0);
-    for (int c = 0; c < kRowCells; ++c) {
+    for (int c = 0; c < kScreenColumns; ++c) {
       EXPECT_EQ(s.ch(24, c), ' ') << c;
       EXPECT_EQ(s.attr(24, c), 0x17) << c;
     }

@@ -14,6 +14,8 @@
 
 namespace tildeshow::test {
 namespace {
+using layout::kBarAttribute;
+using layout::kFirstTextRow;
 
 constexpr uint8_t kStartAttribute = 0x1F;
 

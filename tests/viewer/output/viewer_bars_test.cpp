@@ -10,6 +10,7 @@
 
 namespace tildeshow::test {
 namespace {
+using layout::kBarAttribute;
 
 TEST(ViewerBars, ReplacementsLastAndTheFieldsFollowTheView) {
   std::vector<std::string> lines;

@@ -12,6 +12,7 @@
 
 namespace tildeshow::test {
 namespace {
+using layout::kBarAttribute;
 
 // Records the services the OutputLayer calls, in order; the CRT status port
 // plays a script of bit-0 values.
