@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -432,16 +433,23 @@ TEST_F(MakeCommand, ViewIntoAFileGivesTheTextOfAnImageAnExecutableOrASource) {
     EXPECT_NE(refused.err.find("(see tildeshow --help)"), std::string::npos) << refused.err;
   }
   // A file named as a subcommand is not shown in its place: the word is the
-  // subcommand, which then misses its file. (html without a file makes the
-  // built-in document's page, so it has no such refusal to show.)
-  for (const std::string name : {"view", "make", "info", "text", "check"}) {
+  // subcommand. The names are those the command line's help lists, so that a
+  // subcommand missing from main.cpp's own list, which it reads before any
+  // command line is built, is caught here.
+  std::istringstream help(run("--help").out);
+  std::vector<std::string> subcommands;
+  for (std::string line; std::getline(help, line) && line != "Subcommands:";) {
+  }
+  for (std::string line; std::getline(help, line) && !line.empty();)
+    if (line.starts_with("  ") && line[2] != ' ')
+      subcommands.push_back(line.substr(2, line.find(' ', 2) - 2));
+  ASSERT_EQ(std::count(subcommands.begin(), subcommands.end(), "view"), 1) << help.str();
+  for (const std::string& name : subcommands) {
     SCOPED_TRACE(name);
-    writeText(dir_ / name, "a text\n");
-    const RunResult ran = run(name);
-    EXPECT_EQ(ran.status, 2);
-    EXPECT_EQ(ran.out, "");
-    EXPECT_NE(ran.err.find("is required (see tildeshow " + name + " --help)"), std::string::npos)
-        << ran.err;
+    const std::string shown = "the file named " + name + "\n";
+    writeText(dir_ / name, shown);
+    EXPECT_EQ(run("./" + name).out, shown);  // the file, named so that it is one
+    EXPECT_EQ(run(name).out.find(shown), std::string::npos) << "the file was shown";
     fs::remove(dir_ / name);
   }
   // make's options reach the text before or after view.

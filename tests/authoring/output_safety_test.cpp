@@ -16,7 +16,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iostream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -127,6 +126,8 @@ struct OutputCase {
   std::string failure;  // the end of the one error line; empty: written, status 0
   std::string looked;   // the path looked at afterwards
   std::string after;    // what stands there then
+  // Only root, giving itself up, can leave the make a file it may not write.
+  bool needsRoot = false;
 };
 
 void putWithMode(const fs::path& p, const std::string& bytes, int mode) {
@@ -151,8 +152,12 @@ class MakeOutput : public test::BinaryInFolder {
   void SetUp() override {
     BinaryInFolder::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    // The user given up for some cases must reach the folders and the text.
+    // The user given up for some cases must reach the folders, the text and
+    // the binary, which may be in a checkout no other user can enter.
     fs::permissions(dir_, fs::perms(0755));
+    fs::copy_file(binary_, dir_ / "tildeshow");
+    fs::permissions(dir_ / "tildeshow", fs::perms(0755));
+    binary_ = dir_ / "tildeshow";
     std::string text;
     for (int i = 0; i < 400; ++i) text += "line " + std::to_string(i) + " of a text that fills\n";
     writeText(dir_ / "doc.txt", text);
@@ -188,8 +193,14 @@ TEST_F(MakeOutput, EveryKindOfOutputIsWrittenWholeOrRefusedAndLeftAsItWas) {
        root ? "file 0664 owner 65534:65534 IMAGE" : "file 0664 IMAGE"},
       {"a read-only file", old(0444), "out.exe", Disk::plenty, false, "read-only file", "out.exe",
        "file 0444 old"},
-      {"a file the user may not write", old(0644), "out.exe", Disk::plenty, true,
-       "permission denied", "out.exe", "file 0644 old"},
+      {.what = "a file the user may not write",
+       .setUp = old(0644),
+       .output = "out.exe",
+       .asUser = true,
+       .failure = "permission denied",
+       .looked = "out.exe",
+       .after = "file 0644 old",
+       .needsRoot = true},
       {"a symbolic link",
        [](const fs::path& d) {
          putWithMode(d / "real.exe", "old", 0640);
@@ -245,15 +256,20 @@ TEST_F(MakeOutput, EveryKindOfOutputIsWrittenWholeOrRefusedAndLeftAsItWas) {
        },
        "out.exe", Disk::small, true, "disk full", "out.exe", "file 0666 old"},
   };
-  std::vector<std::string> skipped;
+  std::vector<test::CaseNotRun> notRun;
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const OutputCase& c = cases[i];
     SCOPED_TRACE(c.what);
+    if (c.needsRoot && !root) {
+      notRun.push_back(
+          {c.what, "only root can give itself up for a user who may not write the file"});
+      continue;
+    }
     const fs::path dir = dir_ / std::to_string(i);
     fs::create_directory(dir);
     fs::permissions(dir, fs::perms(0777));
     if (c.disk == Disk::small && !test::mountSmallDisk(dir)) {
-      skipped.push_back(c.what);
+      notRun.push_back({c.what, "no file system of its own can be mounted here"});
       continue;
     }
     if (c.setUp) c.setUp(dir);
@@ -284,8 +300,7 @@ TEST_F(MakeOutput, EveryKindOfOutputIsWrittenWholeOrRefusedAndLeftAsItWas) {
     if (c.disk == Disk::small) test::unmountSmallDisk(dir);
     fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
   }
-  for (const std::string& what : skipped)
-    std::cout << "[  SKIPPED ] " << what << ": no file system of its own can be mounted here\n";
+  test::reportCasesNotRun(notRun);
 }
 
 // - writes the image to standard output, which is never a terminal.

@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iostream>
 #include <iterator>
 #include <string>
 
@@ -292,6 +291,8 @@ struct ReplaceCase {
   std::string failure;  // the reason given; empty: written
   std::string looked;   // the path looked at afterwards
   std::string after;    // what stands there then
+  // Only root, giving itself up, can leave the write a file it may not write.
+  bool needsRoot = false;
 };
 
 // As the viewer writes: create, else open; the text in one write; close. In
@@ -350,9 +351,14 @@ TEST_F(PosixFilesTest, EveryKindOfNameIsWrittenWholeOrRefusedAndLeftAsItWas) {
        ::geteuid() == 0 ? "file 0660 owner 65534:65534 TEXT" : "file 0660 TEXT"},
       {"a read-only file", [](const fs::path& d) { putWithMode(d / "f", "old", 0444); }, "f",
        Disk::plenty, false, "read-only file", "f", "file 0444 old"},
-      {"a file the user may not write",
-       [](const fs::path& d) { putWithMode(d / "f", "old", 0644); }, "f", Disk::plenty, true,
-       "permission denied", "f", "file 0644 old"},
+      {.what = "a file the user may not write",
+       .setUp = [](const fs::path& d) { putWithMode(d / "f", "old", 0644); },
+       .name = "f",
+       .asUser = true,
+       .failure = "permission denied",
+       .looked = "f",
+       .after = "file 0644 old",
+       .needsRoot = true},
       {"a symbolic link",
        [](const fs::path& d) {
          putWithMode(d / "real", "old", 0640);
@@ -436,14 +442,19 @@ TEST_F(PosixFilesTest, EveryKindOfNameIsWrittenWholeOrRefusedAndLeftAsItWas) {
   };
   // The user given up for some cases must reach the cases' folders.
   fs::permissions(folder, fs::perms(0755));
-  std::vector<std::string> skipped;
+  std::vector<test::CaseNotRun> notRun;
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const ReplaceCase& c = cases[i];
     SCOPED_TRACE(c.what);
+    if (c.needsRoot && ::geteuid() != 0) {
+      notRun.push_back(
+          {c.what, "only root can give itself up for a user who may not write the file"});
+      continue;
+    }
     const fs::path dir = folder / std::to_string(i);
     fs::create_directory(dir);
     if (c.disk == Disk::small && !test::mountSmallDisk(dir)) {
-      skipped.push_back(c.what);
+      notRun.push_back({c.what, "no file system of its own can be mounted here"});
       continue;
     }
     if (c.setUp) c.setUp(dir);
@@ -455,8 +466,7 @@ TEST_F(PosixFilesTest, EveryKindOfNameIsWrittenWholeOrRefusedAndLeftAsItWas) {
     if (c.disk == Disk::small) test::unmountSmallDisk(dir);
     fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
   }
-  for (const std::string& what : skipped)
-    std::cout << "[  SKIPPED ] " << what << ": no file system of its own can be mounted here\n";
+  test::reportCasesNotRun(notRun);
 }
 
 TEST(PrinterCommands, ComeFromTheEnvironment) {

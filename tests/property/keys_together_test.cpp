@@ -11,9 +11,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <array>
-#include <cctype>
-#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +19,7 @@
 #include "image/document_image.h"
 #include "platform/pc_machine.h"
 #include "support/scenario.h"
+#include "support/screen_of_bytes.h"
 #include "term/key_decoder.h"
 #include "term/presenter.h"
 #include "term/terminal_host.h"
@@ -33,58 +31,6 @@
 
 namespace tildeshow::test {
 namespace {
-
-// A terminal of 80x25 cells for what the presenter sends with no
-// capabilities beyond the default: CUP, ED 2, SGR and glyphs. Each cell is
-// its glyph and the SGR sequence it was written in.
-struct ScreenOfBytes {
-  std::array<std::string, kScreenRows * kScreenColumns> cells;
-  int row = 0, column = 0;
-  std::string style;
-
-  ScreenOfBytes() { cells.fill(" "); }
-
-  // A row's glyphs.
-  std::string text(int r) const {
-    std::string glyphs;
-    for (int c = 0; c < kScreenColumns; ++c) {
-      const std::string& cell = cells[static_cast<std::size_t>(r * kScreenColumns + c)];
-      glyphs += cell.substr(cell.find(':') + 1);
-    }
-    return glyphs;
-  }
-
-  void feed(const std::string& bytes) {
-    for (std::size_t i = 0; i < bytes.size();) {
-      if (bytes[i] == '\x1b') {
-        std::size_t j = i + 2;  // after ESC [
-        while (j < bytes.size() &&
-               (std::isdigit(static_cast<unsigned char>(bytes[j])) || bytes[j] == ';'))
-          ++j;
-        const std::string parameters = bytes.substr(i + 2, j - i - 2);
-        if (j >= bytes.size()) break;
-        if (bytes[j] == 'H') {
-          int r = 1, c = 1;
-          std::sscanf(parameters.c_str(), "%d;%d", &r, &c);
-          row = r - 1;
-          column = c - 1;
-        } else if (bytes[j] == 'J') {
-          cells.fill(" ");
-        } else if (bytes[j] == 'm') {
-          style = parameters;
-        }
-        i = j + 1;
-        continue;
-      }
-      const auto lead = static_cast<unsigned char>(bytes[i]);
-      const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-      if (column < kScreenColumns)
-        cells[static_cast<std::size_t>(row * kScreenColumns + column++)] =
-            style + ":" + bytes.substr(i, length);
-      i += length;
-    }
-  }
-};
 
 struct Outcome {
   // The host's writes after the last write of keys, one message each.

@@ -43,4 +43,9 @@ void unmountSmallDisk(const std::filesystem::path& dir) {
   ::umount2(dir.c_str(), MNT_DETACH);
 }
 
+void reportCasesNotRun(const std::vector<CaseNotRun>& cases) {
+  for (const CaseNotRun& c : cases)
+    std::printf("not run here: %s: %s\n", c.what.c_str(), c.why.c_str());
+}
+
 }  // namespace tildeshow::test

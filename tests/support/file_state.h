@@ -22,4 +22,14 @@ std::string describeFile(const std::filesystem::path& path, const NamedContents&
 bool mountSmallDisk(const std::filesystem::path& dir);
 void unmountSmallDisk(const std::filesystem::path& dir);
 
+// A case of a table that cannot run here, and why.
+struct CaseNotRun {
+  std::string what;
+  std::string why;
+};
+// Says which cases of a table did not run, after the others have. Not with
+// gtest's "[  SKIPPED ]" mark: ctest takes output holding it for a skip of
+// the whole test, failures of the cases that ran included.
+void reportCasesNotRun(const std::vector<CaseNotRun>& cases);
+
 }  // namespace tildeshow::test

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -170,6 +171,9 @@ TEST(WriteDocument, WhenCreateIsRefusedTheOpenWritesTheFileInPlace) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     ::close(pipeEnds[0]);
+    // The user given up must reach the scenario's folder, which a TMPDIR
+    // of root's own (pam_tmpdir's /tmp/user/0) would hide.
+    ::setenv("TMPDIR", "/tmp", 1);
     int code = 0;
     {
       Scenario s(document());
