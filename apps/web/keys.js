@@ -87,7 +87,7 @@ function keyWordOf(e, byteOf) {
     case 'Backspace': return alt ? null : biosWord(0x0e, ctrl ? 0x7f : 0x08);
     case 'Tab': return null;
   }
-  if (key === ' ' || key === 'Spacebar') return biosWord(0x39, 0x20);
+  if (key === ' ') return biosWord(0x39, 0x20);
   const letter = letterOf(key, code);
   if (alt) return letter && kAltLetters.includes(letter) ? biosWord(kUsScanOfChar[letter], 0) : null;
   if (ctrl) return letter === 's' ? biosWord(0x1f, 0x13) : null;

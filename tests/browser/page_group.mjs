@@ -130,16 +130,20 @@ async function anyCharacterSet(browsers, doc) {
 // An address opens its place as the viewer's keys would take it there,
 // screen for screen; then the address follows the view.
 async function addresses(browsers, doc) {
+  // Past the prompt's four digits: from line 9,999 a page and lines down.
+  const long = make('long', Array.from({length: 10050}, (_, i) => `${i % 10}\n`).join(''));
   const cases = [
-    ['#line=45', ['n', 'type:45', 'Enter'], '#line=45'],
-    ['#label=1', ['F1'], '#line=40'],
-    ['#find=APPLE', ['f', 'type:APPLE', 'Enter'], '#line=10'],
-    ['#find=no+such+thing', ['f', 'type:no such thing', 'Enter'], ''],
-    ['#line=0x1', [], ''],
+    [doc, '#line=45', ['n', 'type:45', 'Enter'], '#line=45'],
+    [doc, '#label=1', ['F1'], '#line=40'],
+    [doc, '#find=APPLE', ['f', 'type:APPLE', 'Enter'], '#line=10'],
+    [doc, '#find=no+such+thing', ['f', 'type:no such thing', 'Enter'], ''],
+    [doc, '#line=0x1', [], ''],
+    [long, '#line=10025', ['n', 'type:9999', 'Enter', 'PageDown', 'ArrowDown', 'ArrowDown', 'ArrowDown'],
+     '#line=10025'],
   ];
-  for (const [hash, steps, after] of cases) {
-    const expected = referenceFrames(doc.image, expandSteps(steps));
-    const page = await openPage(browsers, doc.page, {query: hash});
+  for (const [{image, page: file}, hash, steps, after] of cases) {
+    const expected = referenceFrames(image, expandSteps(steps));
+    const page = await openPage(browsers, file, {query: hash});
     const screen = await screenOf(page);
     failures.push(...screenDifferences(`opened at ${hash}`, expected.frames.at(-1), screen.cells,
                                        screen.cursor));
@@ -147,13 +151,20 @@ async function addresses(browsers, doc) {
     check(address === after, `opened at ${hash}: the address says "${address}", not "${after}"`);
     await page.close();
   }
-  // Paging on changes the address; the address opens that view again.
+  // Paging on changes the address; a new address takes the view there.
   const page = await openPage(browsers, doc.page);
   await page.keyboard.press('PageDown');
   await page.keyboard.press('ArrowDown');
   await page.evaluate(() => tildeshow.settled());
   const address = await page.evaluate(() => location.hash);
   check(address === '#line=25', `after PgDn and Down the address says "${address}"`);
+  await page.evaluate(() => (location.hash = '#line=7'));
+  await page.waitForFunction(() => tildeshow.cursor().row === 24 && location.hash === '#line=7');
+  await page.evaluate(() => tildeshow.settled());
+  const screen = await screenOf(page);
+  const expected = referenceFrames(doc.image, ['PageDown', 'ArrowDown', 'n', '7', 'Enter']);
+  failures.push(...screenDifferences('the address changed to #line=7', expected.frames.at(-1),
+                                     screen.cells, screen.cursor));
   await page.close();
 }
 
