@@ -14,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include "authoring/source_text.h"
 #include "builtin_document.h"
 #include "commands.h"
 #include "file_io.h"
