@@ -174,22 +174,25 @@ foreach(script ${E2E_TESTS})
     ENVIRONMENT "TILDESHOW_E2E_LIB=${CMAKE_SOURCE_DIR}/tests/e2e/lib.sh")
 endforeach()
 
-# Browser tests: the page in headless Chromium driven by puppeteer-core
-# (installed into the build by `scripts/bootstrap browser DIR`), compared
-# with the C++ viewer run by browser_reference. They skip (77) where the
-# browser or puppeteer-core is missing, and are left out with the page.
+# Browser tests: the page in headless Chromium and Firefox, driven by
+# puppeteer-core (installed into the build by `scripts/bootstrap browser
+# DIR`), compared with the C++ viewer run by browser_reference. They skip
+# (77) where a browser or puppeteer-core is missing, and are left out with
+# the page.
 if(TARGET web_page)
   add_executable(browser_reference tests/browser/browser_reference.cpp)
   target_link_libraries(browser_reference PRIVATE tildeshow_viewer_loop tildeshow_web)
   target_compile_options(browser_reference PRIVATE ${TILDESHOW_WARNINGS})
   find_program(NODE_EXECUTABLE node)
   if(NODE_EXECUTABLE)
-    foreach(group keys screen offline)
-      add_test(NAME browser.${group}
-        COMMAND ${NODE_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/browser/browser_test.mjs ${group})
-      set_tests_properties(browser.${group} PROPERTIES LABELS browser TIMEOUT 120
-        SKIP_RETURN_CODE 77 ENVIRONMENT
-        "TILDESHOW=$<TARGET_FILE:tildeshow>;BROWSER_REFERENCE=$<TARGET_FILE:browser_reference>;VGA_FONT=${VGA_FONT_BIN};NODE_MODULES=${CMAKE_BINARY_DIR}/browser/node_modules;WORK=${CMAKE_BINARY_DIR}/tests/browser/${group}")
+    foreach(engine chromium firefox)
+      foreach(group keys screen page)
+        add_test(NAME browser.${engine}.${group}
+          COMMAND ${NODE_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/browser/browser_test.mjs ${engine} ${group})
+        set_tests_properties(browser.${engine}.${group} PROPERTIES LABELS browser TIMEOUT 180
+          SKIP_RETURN_CODE 77 ENVIRONMENT
+          "TILDESHOW=$<TARGET_FILE:tildeshow>;BROWSER_REFERENCE=$<TARGET_FILE:browser_reference>;VGA_FONT=${VGA_FONT_BIN};NODE_MODULES=${CMAKE_BINARY_DIR}/browser/node_modules;WORK=${CMAKE_BINARY_DIR}/tests/browser/${engine}.${group}")
+      endforeach()
     endforeach()
   endif()
 endif()

@@ -14,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include "authoring/source_text.h"
 #include "builtin_document.h"
 #include "commands.h"
 #include "file_io.h"
@@ -32,9 +31,9 @@ extern const std::string_view kWebPageTemplate;
 namespace {
 
 constexpr std::string_view kTitlePlace = "{{TILDESHOW_TITLE}}";
+constexpr std::string_view kHeadingPlace = "{{TILDESHOW_HEADING}}";
 constexpr std::string_view kTextPlace = "{{TILDESHOW_TEXT}}";
 constexpr std::string_view kImagePlace = "{{TILDESHOW_IMAGE}}";
-constexpr std::string_view kUntitled = "tildeshow document";
 
 std::string base64(std::span<const uint8_t> bytes) {
   static constexpr char kDigits[] =
@@ -52,40 +51,6 @@ std::string base64(std::span<const uint8_t> bytes) {
     if ((i / 3) % 19 == 18) out += '\n';  // lines of 76 digits
   }
   return out;
-}
-
-std::string escapeHtml(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
-// The title bar's text without the spaces around it.
-std::string titleOf(const DocumentImage& image) {
-  const auto bytes = image.bytes(layout::kTitleBuffer.address, layout::kTitleBuffer.size);
-  std::size_t first = 0, last = bytes.size();
-  while (first < last && (bytes[first] == ' ' || bytes[first] == 0)) ++first;
-  while (last > first && (bytes[last - 1] == ' ' || bytes[last - 1] == 0)) --last;
-  if (first == last) return std::string(kUntitled);
-  return cp437ToUtf8(bytes.subspan(first, last - first));
 }
 
 // The template with each place filled once. The places are found in the
@@ -172,9 +137,15 @@ std::string htmlPageOf(std::span<const uint8_t> imageBytes) {
   ImageReadResult read =
       DocumentImage::read(std::vector<uint8_t>(imageBytes.begin(), imageBytes.end()));
   if (!read.image) throw UsageError("the image: " + read.error);
-  return filled(kWebPageTemplate, {{kTitlePlace, escapeHtml(titleOf(*read.image))},
-                                   {kTextPlace, escapeHtml(web::readableText(read.image->text()))},
-                                   {kImagePlace, base64(imageBytes)}});
+  // The page is ASCII throughout, so it reads the same whatever character
+  // set a server claims for it.
+  const std::string title = web::asciiHtml(
+      web::titleText(read.image->bytes(layout::kTitleBuffer.address, layout::kTitleBuffer.size)));
+  return filled(kWebPageTemplate,
+                {{kTitlePlace, title},
+                 {kHeadingPlace, title},
+                 {kTextPlace, web::asciiHtml(web::readableText(read.image->text()))},
+                 {kImagePlace, base64(imageBytes)}});
 }
 
 void addHtmlCommand(CLI::App& app, int& exitStatus) {

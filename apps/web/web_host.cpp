@@ -18,6 +18,7 @@
 #include "viewer/viewer.h"
 #include "viewer/viewer_state.h"
 #include "web/web_output.h"
+#include "web/web_text.h"
 
 namespace tildeshow::web {
 extern const std::array<uint8_t, 4096> kVgaFont;
@@ -28,8 +29,12 @@ EM_JS(int, jsTakeKey, (), { return Module.page.takeKey(); });
 EM_JS(int, jsTicks, (), { return Module.page.ticks(); });
 EM_ASYNC_JS(void, jsWaitForKey, (), { await Module.page.keyArrival(); });
 EM_ASYNC_JS(void, jsWaitForTickOrKey, (), { await Module.page.tickOrKeyArrival(); });
-EM_JS(void, jsPresent, (const uint16_t* cells, int row, int column),
-      { Module.page.present(new Uint16Array(HEAPU16.buffer, cells, 2000), row, column); });
+EM_JS(void, jsPresent, (const uint16_t* cells, int row, int column, int topLine, int columnOffset),
+      {
+        Module.page.present(new Uint16Array(HEAPU16.buffer, cells, 2000), row, column,
+                            {topLine, columnOffset});
+      });
+EM_JS(void, jsTitle, (const char* title), { Module.page.title(UTF8ToString(title)); });
 EM_JS(void, jsDeliver, (int kind, const char* name, const uint8_t* data, int bytes), {
   Module.page.deliver(kind, UTF8ToString(name), new Uint8Array(HEAPU8.buffer, data, bytes));
 });
@@ -39,7 +44,10 @@ namespace {
 
 class WebHost final : public Host, public HostFiles {
  public:
-  void attach(PcMachine& machine) { machine_ = &machine; }
+  void attach(PcMachine& machine, const ViewerState& state) {
+    machine_ = &machine;
+    state_ = &state;
+  }
 
   std::optional<KeyEvent> pollKey() override {
     const int key = jsTakeKey();
@@ -93,14 +101,21 @@ class WebHost final : public Host, public HostFiles {
     outputs_.erase(found);
   }
 
+  // The screen, with where the view stands (for the page's address) and,
+  // when the markup has changed it, the title bar (for the tab's title).
   void present(const PcMachine& machine) {
+    if (state_->titleBuffer != presentedTitle_) {
+      presentedTitle_ = state_->titleBuffer;
+      jsTitle(titleText(presentedTitle_).c_str());
+    }
     if (machine.changeCount() == presentedChange_ && presentedOnce_) return;
     presentedChange_ = machine.changeCount();
     presentedOnce_ = true;
     for (int r = 0; r < kScreenRows; ++r)
       for (int c = 0; c < kScreenColumns; ++c)
         cells_[static_cast<std::size_t>(r * kScreenColumns + c)] = machine.cell(r, c);
-    jsPresent(cells_.data(), machine.cursor().row, machine.cursor().column);
+    jsPresent(cells_.data(), machine.cursor().row, machine.cursor().column, state_->topLine,
+              state_->columnOffset);
   }
 
  private:
@@ -110,6 +125,8 @@ class WebHost final : public Host, public HostFiles {
     std::vector<uint8_t> bytes;
   };
   PcMachine* machine_ = nullptr;
+  const ViewerState* state_ = nullptr;
+  std::array<uint8_t, layout::kTitleCells> presentedTitle_{};
   std::map<int, Output> outputs_;
   int nextHandle_ = 1;
   std::array<uint16_t, kScreenRows * kScreenColumns> cells_{};
@@ -132,8 +149,8 @@ EMSCRIPTEN_KEEPALIVE int tildeshow_run(const uint8_t* image, int bytes, int mono
   PcMachine::Settings settings;
   settings.videoMode = monochrome ? kModeText80Mono : kModeText80Colour;
   PcMachine machine(host, settings);
-  host.attach(machine);
   ViewerState state = ViewerState::fromImage(*read.image);
+  host.attach(machine, state);
   Viewer v{*read.image, state, machine};
   const int status = run(v);
   host.present(machine);

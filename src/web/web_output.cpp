@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <initializer_list>
 
 #include "platform/text_bytes.h"
+#include "web/web_text.h"
 
 namespace tildeshow::web {
 namespace {
@@ -18,11 +20,23 @@ std::string upper(std::string_view s) {
   return out;
 }
 
+// The last part of a DOS path, as its bytes stand.
+std::string_view lastPartOf(std::string_view dosName) {
+  const std::size_t slash = dosName.find_last_of("\\/:");
+  return slash == std::string_view::npos ? dosName : dosName.substr(slash + 1);
+}
+
+bool isOneOf(const std::string& name, std::initializer_list<std::string_view> names) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
 }  // namespace
 
 std::string downloadNameOf(std::string_view dosName) {
-  const std::size_t slash = dosName.find_last_of("\\/:");
-  return std::string(slash == std::string_view::npos ? dosName : dosName.substr(slash + 1));
+  const std::string_view part = lastPartOf(dosName);
+  const std::string name =
+      readableLine(std::span(reinterpret_cast<const uint8_t*>(part.data()), part.size()));
+  return name.empty() ? std::string(kUnnamedDownload) : name;
 }
 
 OutputKind outputKindOf(std::string_view dosName) {
@@ -31,13 +45,14 @@ OutputKind outputKindOf(std::string_view dosName) {
   std::string_view name = dosName;
   const bool colon = name.ends_with(':');
   if (colon) name.remove_suffix(1);
-  std::string base = downloadNameOf(name);
+  std::string base(lastPartOf(name));
   // A device keeps its meaning with any extension.
   if (const std::size_t dot = base.find('.'); dot != std::string::npos) base.resize(dot);
   base = upper(base);
-  if (base == "LPT1" || base == "LPT2" || base == "PRN") return OutputKind::print;
-  if (base == "NUL") return OutputKind::discard;
-  const std::string whole = downloadNameOf(dosName);
+  if (isOneOf(base, {"LPT1", "LPT2", "LPT3", "PRN"})) return OutputKind::print;
+  if (isOneOf(base, {"NUL", "CON", "AUX", "COM1", "COM2", "COM3", "COM4"}))
+    return OutputKind::discard;
+  const std::string_view whole = lastPartOf(dosName);
   const bool onlyDots = std::all_of(whole.begin(), whole.end(), [](char c) { return c == '.'; });
   if (colon || whole.empty() || onlyDots) return OutputKind::refused;
   return OutputKind::download;

@@ -1,8 +1,9 @@
 // Figures of the browser page for docs/performance.md (a measurement, not a
 // test): the page's size, the time from load to the first frame and from a
-// key to its frame (medians of 20), and the CPU an idle page uses over 10 s.
+// key to its frame (medians of 20), and the CPU an idle page uses over 10 s,
+// in Debian's chromium or firefox-esr.
 //
-//   node measure.mjs NODE_MODULES PAGE.html...
+//   node measure.mjs NODE_MODULES chromium|firefox PAGE.html...
 // Each page is measured on its own; the first frame counts from the start of
 // navigation; a key's frame is the first frame drawn after the key event.
 
@@ -11,7 +12,7 @@ import {createRequire} from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 
-const [modules, ...pages] = process.argv.slice(2);
+const [modules, engine, ...pages] = process.argv.slice(2);
 const puppeteer = createRequire(path.resolve(modules, 'x.js'))('puppeteer-core');
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
@@ -43,7 +44,12 @@ function browserCpuSeconds(rootPid) {
   return total;
 }
 
-const browser = await puppeteer.launch({
+// Firefox rounds performance.now() to the millisecond unless told not to.
+const browser = await puppeteer.launch(engine === 'firefox' ? {
+  browser: 'firefox', executablePath: process.env.FIREFOX || '/usr/bin/firefox-esr',
+  headless: true, protocol: 'webDriverBiDi',
+  extraPrefsFirefox: {'privacy.reduceTimerPrecision': false},
+} : {
   executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
   headless: true,
   args: ['--no-sandbox', '--disable-gpu'],
@@ -91,18 +97,24 @@ try {
 
     // Idle: the viewer waits for a key. First while the cursor blinks (the
     // 8 s after the last key), then once the page rests (10 s after it).
-    const session = await page.createCDPSession();
-    await session.send('Performance.enable');
-    const metric = async (name) =>
-      (await session.send('Performance.getMetrics')).metrics.find((m) => m.name === name).value;
+    // The page's main thread from the DevTools protocol (Chromium only);
+    // every browser process from /proc.
+    let metric = async () => NaN;
+    if (engine !== 'firefox') {
+      const session = await page.createCDPSession();
+      await session.send('Performance.enable');
+      metric = async (name) =>
+        (await session.send('Performance.getMetrics')).metrics.find((m) => m.name === name).value;
+    }
     const spell = async (ms) => {
       const task0 = await metric('TaskDuration');
       const cpu0 = browserCpuSeconds(browser.process().pid);
       const wall0 = Date.now();
       await new Promise((r) => setTimeout(r, ms));
       const wall = (Date.now() - wall0) / 1000;
+      const mainThread = (((await metric('TaskDuration')) - task0) / wall) * 100;
       return {
-        mainThreadPercent: Number(((((await metric('TaskDuration')) - task0) / wall) * 100).toFixed(3)),
+        ...(Number.isNaN(mainThread) ? {} : {mainThreadPercent: Number(mainThread.toFixed(3))}),
         browserCpuPercent:
             Number((((browserCpuSeconds(browser.process().pid) - cpu0) / wall) * 100).toFixed(2)),
       };
@@ -113,6 +125,7 @@ try {
     await page.close();
 
     console.log(JSON.stringify({
+      engine,
       page: path.basename(file),
       bytes: fs.statSync(file).size,
       firstFrameMedianMs: Number(median(loads).toFixed(1)),

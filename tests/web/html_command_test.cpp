@@ -50,12 +50,17 @@ TEST_F(HtmlCommand, ImageTextAndMakeGiveTheSamePage) {
   const std::string page = readText(dir_ / "from_image.html");
   EXPECT_EQ(readText(dir_ / "notes.html"), page);
   EXPECT_NE(page.find("<title>notes.txt</title>"), std::string::npos);
-  // The text as the screen shows it, escaped for HTML, with LF line ends.
-  const std::size_t text =
-      page.find("Fish &amp; &lt;chips&gt;\n\xE2\x96\x91 shade\n{{TILDESHOW_IMAGE}}\n</pre>");
+  EXPECT_NE(page.find(">notes.txt</h1>"), std::string::npos);
+  // The text as the screen shows it, escaped for HTML in ASCII alone, with
+  // LF line ends.
+  const std::string shown = "Fish &amp; &lt;chips&gt;\n&#x2591; shade\n";
+  const std::size_t text = page.find(shown + "{{TILDESHOW_IMAGE}}\n</pre>");
   EXPECT_NE(text, std::string::npos);
-  EXPECT_EQ(page.find("{{TILDESHOW_"), text + 35);
-  EXPECT_EQ(page.find("{{TILDESHOW_", text + 36), std::string::npos);
+  EXPECT_EQ(page.find("{{TILDESHOW_"), text + shown.size());
+  EXPECT_EQ(page.find("{{TILDESHOW_", text + shown.size() + 1), std::string::npos);
+  EXPECT_TRUE(std::all_of(page.begin(), page.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x80;
+  })) << "the page is not ASCII";
   EXPECT_NE(page.find("id=\"image\">TV"), std::string::npos);  // "MZ" in base64
   // Nothing is fetched: no address of anything outside the page.
   EXPECT_EQ(page.find("src=\"http"), std::string::npos);
