@@ -126,7 +126,7 @@ class WebHost final : public Host, public HostFiles {
   };
   PcMachine* machine_ = nullptr;
   const ViewerState* state_ = nullptr;
-  std::array<uint8_t, layout::kTitleCells> presentedTitle_{};
+  std::array<uint8_t, kScreenColumns> presentedTitle_{};
   std::map<int, Output> outputs_;
   int nextHandle_ = 1;
   std::array<uint16_t, kScreenRows * kScreenColumns> cells_{};
