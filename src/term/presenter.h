@@ -163,6 +163,12 @@ class Presenter {
     return row == rows_ - 1 && column == columns_ - 1 && !options_.lastCellWritable;
   }
   void scrollTerminal(std::string& out, const WindowScroll& s, const ScreenCells& cells);
+  // Whether scrolling the terminal spares sending enough cells, the new
+  // rows coming in as `blank` where that is known.
+  bool scrollPays(const WindowScroll& s, const ScreenCells& cells, bool blankKnown,
+                  uint16_t blank) const;
+  // What the terminal shows, scrolled as it will be.
+  void scrollShown(const WindowScroll& s, bool blankKnown, uint16_t blank);
   bool eraseRest(std::string& out, int row, int column, const ScreenCells& cells);
   // A frame's steps. The terminal cleared, when that is pending.
   void clearTerminal(std::string& out);

@@ -109,16 +109,48 @@ void Presenter::scrollTerminal(std::string& out, const WindowScroll& s, const Sc
       top < firstRow_ || bottom - firstRow_ >= std::min(rows_, kScreenRows) ||
       columns_ < kScreenColumns || lines < 1 || lines > bottom - top)
     return;
+  // What the terminal will show: the rows moved, the new ones blank in the
+  // current background where erasing takes it, else unknown.
+  const bool blankKnown = !options_.eraseToLineEnd.empty() && attributeKnown();
+  const auto blank = static_cast<uint16_t>(currentAttribute_ << 8 | ' ');
+  if (!scrollPays(s, cells, blankKnown, blank)) return;
+  scrollShown(s, blankKnown, blank);
   // The terminal's rows of the window.
   const int termTop = top - firstRow_;
   const int termBottom = bottom - firstRow_;
-  // What the terminal will show: the rows moved, the new ones blank in the
-  // current background where erasing takes it, else unknown. The scroll is
-  // worth it when it spares more than a dozen cells.
-  const bool blankKnown = !options_.eraseToLineEnd.empty() && attributeKnown();
-  const auto blank = static_cast<uint16_t>(currentAttribute_ << 8 | ' ');
+  const bool whole = termTop == 0 && termBottom == rows_ - 1;
+  const bool regionIs = regionTop_ >= 0 && regionTop_ == termTop &&
+                        (regionBottom_ < 0 ? rows_ - 1 : regionBottom_) == termBottom;
+  if (!regionIs && !(whole && regionTop_ == 0 && regionBottom_ < 0)) {
+    out += options_.scrollRegion(termTop, termBottom);
+    regionTop_ = termTop;
+    regionBottom_ = whole ? kBottomIsLastRow : termBottom;
+    termRow_ = termColumn_ = kPositionUnknown;  // setting the margins homes the cursor
+  }
+  // The scroll needs the cursor on the margin's row, in any column.
+  const int at = s.up ? termBottom : termTop;
+  if (termRow_ == at + 1 && !options_.lineUp.empty()) {
+    out += options_.lineUp;
+    termRow_ = at;
+  } else if (termRow_ != at) {
+    moveCursor(out, at, 0);
+  }
+  for (int i = 0; i < lines; ++i) out += s.up ? options_.scrollForward : options_.scrollReverse;
+}
+
+namespace {
+std::size_t rowAt(int row) {
+  return static_cast<std::size_t>(row * kScreenColumns);
+}
+}  // namespace
+
+// The scroll is worth it when it spares more than a dozen cells.
+bool Presenter::scrollPays(const WindowScroll& s, const ScreenCells& cells, bool blankKnown,
+                           uint16_t blank) const {
+  const int top = s.window.top;
+  const int bottom = s.window.bottom;
+  const int lines = s.lines;
   // Rows that match whole are compared at once.
-  const auto rowAt = [](int row) { return static_cast<std::size_t>(row * kScreenColumns); };
   const auto toSend = [&](int shownRow, int row) {
     const uint16_t* shown = shown_.data() + rowAt(shownRow);
     const uint16_t* wanted = cells.data() + rowAt(row);
@@ -143,7 +175,13 @@ void Presenter::scrollTerminal(std::string& out, const WindowScroll& s, const Sc
   int sendBefore = 0;
   for (int row = top; row <= bottom && sendBefore < sendAfter + 12; ++row)
     sendBefore += toSend(row, row);
-  if (sendAfter + 12 > sendBefore) return;
+  return sendAfter + 12 <= sendBefore;
+}
+
+void Presenter::scrollShown(const WindowScroll& s, bool blankKnown, uint16_t blank) {
+  const int top = s.window.top;
+  const int bottom = s.window.bottom;
+  const int lines = s.lines;
   const int kept = bottom - top + 1 - lines;
   if (s.up) {
     std::copy(shown_.begin() + rowAt(top + lines), shown_.begin() + rowAt(bottom + 1),
@@ -159,24 +197,6 @@ void Presenter::scrollTerminal(std::string& out, const WindowScroll& s, const Sc
   const int firstNew = s.up ? top + kept : top;
   std::fill(shown_.begin() + rowAt(firstNew), shown_.begin() + rowAt(firstNew + lines), blank);
   std::fill(known_.begin() + rowAt(firstNew), known_.begin() + rowAt(firstNew + lines), blankKnown);
-  const bool whole = termTop == 0 && termBottom == rows_ - 1;
-  const bool regionIs = regionTop_ >= 0 && regionTop_ == termTop &&
-                        (regionBottom_ < 0 ? rows_ - 1 : regionBottom_) == termBottom;
-  if (!regionIs && !(whole && regionTop_ == 0 && regionBottom_ < 0)) {
-    out += options_.scrollRegion(termTop, termBottom);
-    regionTop_ = termTop;
-    regionBottom_ = whole ? kBottomIsLastRow : termBottom;
-    termRow_ = termColumn_ = kPositionUnknown;  // setting the margins homes the cursor
-  }
-  // The scroll needs the cursor on the margin's row, in any column.
-  const int at = s.up ? termBottom : termTop;
-  if (termRow_ == at + 1 && !options_.lineUp.empty()) {
-    out += options_.lineUp;
-    termRow_ = at;
-  } else if (termRow_ != at) {
-    moveCursor(out, at, 0);
-  }
-  for (int i = 0; i < lines; ++i) out += s.up ? options_.scrollForward : options_.scrollReverse;
 }
 
 bool Presenter::eraseRest(std::string& out, int row, int column, const ScreenCells& cells) {
