@@ -79,6 +79,18 @@ bool decideUtf8(std::span<const uint8_t> source, SourceEncoding encoding) {
   return isValidUtf8(source, hasNonAscii) && hasNonAscii;
 }
 
+std::string notUtf8(uint8_t byte) {
+  char name[8];
+  std::snprintf(name, sizeof name, "0x%02X", byte);
+  return std::string("not valid UTF-8 (byte ") + name + ")";
+}
+
+std::string noCp437Form(char32_t cp) {
+  const bool lineEndGlyph = cp == kCp437Glyphs[kCarriageReturn] || cp == kCp437Glyphs[kLineFeed];
+  return describe(cp) + (lineEndGlyph ? " is the glyph of a line-end byte, which a line cannot hold"
+                                      : " has no code page 437 form");
+}
+
 }  // namespace
 
 std::optional<uint8_t> cp437FromCodePoint(char32_t codePoint) {
@@ -129,11 +141,7 @@ SourceText convertSource(std::span<const uint8_t> source, const SourceOptions& o
     Decoded d{source[at], 1};
     if (utf8) {
       d = decodeAt(source, at);
-      if (d.length == 0) {
-        char byte[8];
-        std::snprintf(byte, sizeof byte, "0x%02X", source[at]);
-        return fail(std::string("not valid UTF-8 (byte ") + byte + ")");
-      }
+      if (d.length == 0) return fail(notUtf8(source[at]));
     }
     at += d.length;
     if (d.codePoint == kCarriageReturn) {
@@ -159,13 +167,7 @@ SourceText convertSource(std::span<const uint8_t> source, const SourceOptions& o
       store(static_cast<uint8_t>(d.codePoint));
     } else {
       const auto byte = cp437FromCodePoint(d.codePoint);
-      if (!byte) {
-        const bool lineEndGlyph =
-            d.codePoint == kCp437Glyphs[kCarriageReturn] || d.codePoint == kCp437Glyphs[kLineFeed];
-        return fail(describe(d.codePoint) +
-                    (lineEndGlyph ? " is the glyph of a line-end byte, which a line cannot hold"
-                                  : " has no code page 437 form"));
-      }
+      if (!byte) return fail(noCp437Form(d.codePoint));
       store(*byte);
     }
     ++column;

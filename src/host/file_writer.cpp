@@ -69,6 +69,22 @@ mode_t newFileMode(mode_t requested) {
   return requested & ~mask;
 }
 
+// Why a regular file, or a new one, may not be written over as asked;
+// empty when it may.
+std::string refusalOf(const std::string& file, bool exists, const struct stat& old,
+                      WriteTarget::Replace replace) {
+  if (exists) {
+    if ((old.st_mode & 0222) == 0) return "read-only file";
+    if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0) return writeFailureText(errno);
+    return {};
+  }
+  if (replace != WriteTarget::Replace::inPlace) return {};
+  const std::filesystem::path folder = std::filesystem::path(file).parent_path();
+  struct stat there {};
+  return folder.empty() || ::stat(folder.c_str(), &there) == 0 ? "no such file"
+                                                               : writeFailureText(ENOENT);
+}
+
 }  // namespace
 
 std::string writeFailureText(int error) {
@@ -125,75 +141,80 @@ std::unique_ptr<FileWriter> FileWriter::begin(const std::string& path, const Wri
     failure = writeFailureText(EISDIR);
     return nullptr;
   }
-  if (exists && !S_ISREG(old.st_mode)) {
-    if (!target.special) {
-      failure = "not a regular file";
-      return nullptr;
-    }
-    // A FIFO waits here for its reader, as any writer of one does.
-    const int fd = ::open(file.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-      failure = writeFailureText(errno);
-      return nullptr;
-    }
-    // An image's bytes are no text for a terminal.
-    if (::isatty(fd)) {
-      ::close(fd);
-      failure = "it is a terminal";
-      return nullptr;
-    }
-    return std::unique_ptr<FileWriter>(new FileWriter(Kind::special, fd));
-  }
-  if (exists) {
-    if ((old.st_mode & 0222) == 0) {
-      failure = "read-only file";
-      return nullptr;
-    }
-    if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0) {
-      failure = writeFailureText(errno);
-      return nullptr;
-    }
-  } else if (target.replace == WriteTarget::Replace::inPlace) {
-    const std::filesystem::path folder = std::filesystem::path(file).parent_path();
-    struct stat there {};
-    failure = folder.empty() || ::stat(folder.c_str(), &there) == 0 ? "no such file"
-                                                                    : writeFailureText(ENOENT);
-    return nullptr;
-  }
-
+  if (exists && !S_ISREG(old.st_mode)) return beginSpecial(file, target, failure);
+  failure = refusalOf(file, exists, old, target.replace);
+  if (!failure.empty()) return nullptr;
   if (target.replace != WriteTarget::Replace::inPlace) {
-    // Beside the file, so the rename stays on its file system; hidden, so a
-    // listing in the meantime does not show it.
-    const std::filesystem::path name(file);
-    const std::filesystem::path folder = name.parent_path();
-    std::string temporary = ((folder.empty() ? std::filesystem::path(".") : folder) /
-                             ("." + name.filename().string() + ".XXXXXX"))
-                                .string();
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    std::string why = fd < 0 ? writeFailureText(errno) : "";
-    if (fd >= 0) {
-      std::unique_ptr<FileWriter> writer(new FileWriter(Kind::temporary, fd));
-      writer->temporary_ = temporary;
-      writer->target_ = file;
-      struct stat made {};
-      // The owner first: giving a file away clears its set-user-ID bits.
-      if (exists && ::fstat(fd, &made) == 0 &&
-          (made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
-          ::fchown(fd, old.st_uid, old.st_gid) != 0)
-        why = "the owner cannot be kept";
-      else if (::fchmod(fd, exists ? old.st_mode & 07777 : newFileMode(target.newMode)) != 0)
-        why = writeFailureText(errno);
-      else
-        return writer;
-    }
+    std::string why;
+    if (auto writer = beginTemporary(file, exists ? &old : nullptr, target.newMode, why))
+      return writer;
     if (!exists || target.replace == WriteTarget::Replace::byRename) {
       failure = why;
       return nullptr;
     }
   }
+  return beginInPlace(file, old, failure);
+}
 
-  // Read and write, as DOS opens it: the bytes written over are kept, so a
-  // write that fails can put them back.
+std::unique_ptr<FileWriter> FileWriter::beginSpecial(const std::string& file,
+                                                     const WriteTarget& target,
+                                                     std::string& failure) {
+  if (!target.special) {
+    failure = "not a regular file";
+    return nullptr;
+  }
+  // A FIFO waits here for its reader, as any writer of one does.
+  const int fd = ::open(file.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    failure = writeFailureText(errno);
+    return nullptr;
+  }
+  // An image's bytes are no text for a terminal.
+  if (::isatty(fd)) {
+    ::close(fd);
+    failure = "it is a terminal";
+    return nullptr;
+  }
+  return std::unique_ptr<FileWriter>(new FileWriter(Kind::special, fd));
+}
+
+std::unique_ptr<FileWriter> FileWriter::beginTemporary(const std::string& file,
+                                                       const struct stat* old, mode_t newMode,
+                                                       std::string& failure) {
+  // Beside the file, so the rename stays on its file system; hidden, so a
+  // listing in the meantime does not show it.
+  const std::filesystem::path name(file);
+  const std::filesystem::path folder = name.parent_path();
+  std::string temporary = ((folder.empty() ? std::filesystem::path(".") : folder) /
+                           ("." + name.filename().string() + ".XXXXXX"))
+                              .string();
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) {
+    failure = writeFailureText(errno);
+    return nullptr;
+  }
+  std::unique_ptr<FileWriter> writer(new FileWriter(Kind::temporary, fd));
+  writer->temporary_ = temporary;
+  writer->target_ = file;
+  struct stat made {};
+  // The owner first: giving a file away clears its set-user-ID bits.
+  if (old != nullptr && ::fstat(fd, &made) == 0 &&
+      (made.st_uid != old->st_uid || made.st_gid != old->st_gid) &&
+      ::fchown(fd, old->st_uid, old->st_gid) != 0) {
+    failure = "the owner cannot be kept";
+    return nullptr;
+  }
+  if (::fchmod(fd, old != nullptr ? old->st_mode & 07777 : newFileMode(newMode)) != 0) {
+    failure = writeFailureText(errno);
+    return nullptr;
+  }
+  return writer;
+}
+
+// Read and write, as DOS opens it: the bytes written over are kept, so a
+// write that fails can put them back.
+std::unique_ptr<FileWriter> FileWriter::beginInPlace(const std::string& file,
+                                                     const struct stat& old, std::string& failure) {
   const int fd = ::open(file.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     failure = writeFailureText(errno);

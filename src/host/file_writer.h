@@ -11,6 +11,7 @@
 // refused. A FIFO or a device is written in place where the caller allows
 // it, and refused where not, without ever waiting for a reader.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -64,6 +65,15 @@ class FileWriter {
  private:
   enum class Kind : uint8_t { temporary, inPlace, special };
   FileWriter(Kind kind, int fd) : kind_(kind), fd_(fd) {}
+  // begin's three ways to write: a FIFO or device as it is; a temporary
+  // file beside the target (`old`: the target's status, null for a new
+  // file); over the target in place.
+  static std::unique_ptr<FileWriter> beginSpecial(const std::string& file,
+                                                  const WriteTarget& target, std::string& failure);
+  static std::unique_ptr<FileWriter> beginTemporary(const std::string& file, const struct stat* old,
+                                                    mode_t newMode, std::string& failure);
+  static std::unique_ptr<FileWriter> beginInPlace(const std::string& file, const struct stat& old,
+                                                  std::string& failure);
   void abandon();
 
   Kind kind_;

@@ -37,8 +37,8 @@ constexpr FieldRoom kFields[] = {
     {"lineNumberField", L::kLineNumberField, L::kLineNumberLength},
 };
 
-// Every check the viewer relies on; empty when the file passes.
-std::string check(const DocumentImage& image, const std::vector<uint8_t>& file) {
+// The header, and a file long enough to reach the text.
+std::string checkHeader(const std::vector<uint8_t>& file) {
   const std::size_t size = file.size();
   if (size < 2 || file[0] != 'M' || file[1] != 'Z')
     return "no MZ signature at file offset 0x00: not a document image";
@@ -52,7 +52,11 @@ std::string check(const DocumentImage& image, const std::vector<uint8_t>& file) 
     return "file too short: it ends at address " +
            hex(static_cast<uint32_t>(size) + L::kFileToAddress) + ", before the text at " +
            hex(L::kTextBase);
+  return {};
+}
 
+// The text and its LineTable within the segment and the file.
+std::string checkExtent(const DocumentImage& image, const std::vector<uint8_t>& file) {
   const int16_t entryCount = image.entryCount();
   if (entryCount < 1)
     return "entryCount at " + hex(L::kEntryCount) + " is " + std::to_string(entryCount) +
@@ -66,24 +70,31 @@ std::string check(const DocumentImage& image, const std::vector<uint8_t>& file) 
   if (image.lineTableAddress() != textEnd)
     return "lineTableAddress at " + hex(L::kLineTableAddress) + " is " +
            hex(image.lineTableAddress()) + ", not textBase + textLength (" + hex(textEnd) + ")";
-  if (size < fileOffset(imageEnd))
+  if (file.size() < fileOffset(imageEnd))
     return "file too short: it ends at address " +
-           hex(static_cast<uint32_t>(size) + L::kFileToAddress) +
+           hex(static_cast<uint32_t>(file.size()) + L::kFileToAddress) +
            ", before the end of the LineTable at " + hex(imageEnd, imageEnd > 0xFFFF ? 5 : 4);
+  return {};
+}
 
+// The LineTable's entries, from the text base to the text's end, each
+// after a CR LF; the table lies within the file (checkExtent).
+std::string checkLineTable(const DocumentImage& image, const std::vector<uint8_t>& file) {
+  const std::size_t size = file.size();
+  const uint32_t textEnd = uint32_t{L::kTextBase} + image.textLength();
   const uint16_t table = image.lineTableAddress();
   auto entryAt = [&](int i) { return static_cast<uint16_t>(table + 2 * i); };
   if (image.lineStart(0) != L::kTextBase)
     return "LineTable entry 0 at " + hex(table) + " is " + hex(image.lineStart(0)) +
            ", not textBase (" + hex(L::kTextBase) + ")";
-  const int last = entryCount - 1;
+  const int last = image.entryCount() - 1;
   if (image.lineStart(static_cast<int16_t>(last)) != textEnd)
     return "LineTable last entry " + std::to_string(last) + " at " + hex(entryAt(last)) + " is " +
            hex(image.lineStart(static_cast<int16_t>(last))) + ", not textBase + textLength (" +
            hex(textEnd) + ")";
   // A valid image has thousands of lines and this runs on every start: the
-  // table, inside the file as checked above, is read from the file's bytes,
-  // and the words are made only for the entry that fails.
+  // table, inside the file, is read from the file's bytes, and the words
+  // are made only for the entry that fails.
   const uint8_t* entries = file.data() + fileOffset(table);
   const auto entryWord = [entries](int i) {
     return static_cast<uint16_t>(entries[2 * i] | entries[2 * i + 1] << 8);
@@ -107,7 +118,11 @@ std::string check(const DocumentImage& image, const std::vector<uint8_t>& file) 
         !isByte(entry - 1u, bytes::kLineFeed))
       return where() + " does not follow a CR LF";
   }
+  return {};
+}
 
+// The title and the fields' stored lengths within their rooms.
+std::string checkFields(const DocumentImage& image) {
   if (image.at(L::kTitleEnd) != 0)
     return "the title runs past the 80 cells of titleBuffer: the byte at " + hex(L::kTitleEnd) +
            " is " + hex(image.at(L::kTitleEnd), 2) + ", not 0";
@@ -118,6 +133,15 @@ std::string check(const DocumentImage& image, const std::vector<uint8_t>& file) 
              std::to_string(stored) + "; its room holds " + std::to_string(field.room);
   }
   return {};
+}
+
+// Every check the viewer relies on; empty when the file passes.
+std::string check(const DocumentImage& image, const std::vector<uint8_t>& file) {
+  std::string why = checkHeader(file);
+  if (why.empty()) why = checkExtent(image, file);
+  if (why.empty()) why = checkLineTable(image, file);
+  if (why.empty()) why = checkFields(image);
+  return why;
 }
 
 // Things DOS runs anyway: the viewer shows the document, info reports them.

@@ -147,6 +147,89 @@ uint32_t textRoom(uint32_t lineCount) {
 
 namespace {
 
+// Lines end in CR LF and CR and LF occur nowhere else: the offset just
+// after each CR LF.
+std::optional<std::vector<uint32_t>> lineEndsOf(const std::vector<uint8_t>& text,
+                                                std::string& error) {
+  std::vector<uint32_t> lineEnds;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const uint8_t b = text[i];
+    if (b == bytes::kCarriageReturn && i + 1 < text.size() && text[i + 1] == bytes::kLineFeed) {
+      lineEnds.push_back(static_cast<uint32_t>(i + 2));
+      ++i;
+    } else if (b == bytes::kCarriageReturn || b == bytes::kLineFeed) {
+      error = "text byte " + std::to_string(i) + " is a CR or LF outside a CR LF line end";
+      return std::nullopt;
+    }
+  }
+  if (!text.empty() && (lineEnds.empty() || lineEnds.back() != text.size())) {
+    error = "the text's last line has no CR LF";
+    return std::nullopt;
+  }
+  return lineEnds;
+}
+
+void putHeader(ImageBytes& out, uint32_t fileBytes, uint32_t imageBytes) {
+  out.header16(L::header::kSignature, 'M' | ('Z' << 8));
+  out.header16(L::header::kLastPageBytes, static_cast<uint16_t>(fileBytes % 512));
+  out.header16(L::header::kPages, static_cast<uint16_t>((fileBytes + 511) / 512));
+  out.header16(L::header::kRelocations, 0);
+  out.header16(L::header::kHeaderParagraphsField, L::kHeaderParagraphs);
+  out.header16(L::header::kMinExtraParagraphs,
+               static_cast<uint16_t>(L::kSegmentParagraphs - (imageBytes + 15) / 16));
+  out.header16(L::header::kMaxExtraParagraphs, L::header::kMaxExtraValue);
+  out.header16(L::header::kInitialSs, L::header::kInitialSsValue);
+  out.header16(L::header::kInitialSp, L::header::kInitialSpValue);
+  out.header16(L::header::kChecksum, 0);
+  out.header16(L::header::kInitialIp, L::header::kInitialIpValue);
+  out.header16(L::header::kInitialCs, L::header::kInitialCsValue);
+  out.header16(L::header::kRelocationTable, L::header::kRelocationTableValue);
+  out.header16(L::header::kOverlay, 0);
+}
+
+// The real-mode viewer (assembled at build time), notice and messages.
+// The two state bytes in the viewer code region are 0 in the assembly.
+void putCodeAndMessages(ImageBytes& out, const std::vector<uint8_t>& notice) {
+  for (const auto& [region, code] :
+       {std::pair{L::kEntryCode, std::span<const uint8_t>(viewer_code::entryCode())},
+        {L::kViewerCode, std::span<const uint8_t>(viewer_code::viewerCode())},
+        {L::kCommandCode, std::span<const uint8_t>(viewer_code::commandCode())}})
+    out.putBytes(region.address, code.data(), code.size());
+  out.putBytes(L::kListingNotice.address, notice.data(), notice.size());
+  out.putText(L::kContinueMessage.address, L::kContinueText);
+  out.putText(L::kVideoModeMessage.address, L::kVideoModeText);
+}
+
+// The settings block and the data area; fields not named here are 0.
+void putSettingsAndData(ImageBytes& out, const std::vector<uint8_t>& title, uint32_t textSize,
+                        uint32_t lines) {
+  out.put16(L::kVideoSegment, L::kInitialVideoSegment);
+  out.put16(L::kStatusPort, L::kInitialStatusPort);
+
+  out.putText(L::kWriteMessage.address, L::kWriteText);
+  out.put8(L::kFileNameField, L::kFileNameLength);
+  out.put8(L::kTextAttribute, L::kInitialTextAttribute);
+  out.putText(L::kStatusBuffer.address, L::kStatusTemplate);
+  std::fill_n(out.at(L::kStatusReserved.address), L::kStatusReserved.size, L::kStatusReservedByte);
+  out.putBytes(L::kKeyTable.address, L::kInitialKeyTable, L::kKeyTableEntries);
+  // The title, centred; an odd number of free cells puts the extra NUL after it.
+  const std::size_t before = (L::kTitleBuffer.size - title.size()) / 2;
+  out.putBytes(L::kTitleBuffer.address + before, title.data(), title.size());
+  out.put8(L::kSearchField, L::kSearchFieldLength);
+  for (const auto& [region, words] :
+       {std::pair{L::kLineNumberPrompt, L::kLineNumberText}, {L::kStringPrompt, L::kStringText}}) {
+    std::fill_n(out.at(region.address), L::kPromptBytes, ' ');
+    out.putText(region.address, words);
+  }
+  out.put8(L::kLineNumberField, L::kLineNumberLength);
+  out.put16(L::kTextLength, static_cast<uint16_t>(textSize));
+  out.put16(L::kEntryCount, static_cast<uint16_t>(lines + 1));
+  out.put16(L::kLineTableAddress, static_cast<uint16_t>(L::kTextBase + textSize));
+  out.put16(L::kExecCommandTailOffsetAt, L::kCommandTail);
+  out.put16(L::kExecFirstFcbOffsetAt, L::kExecFirstFcbOffset);
+  out.put16(L::kExecSecondFcbOffsetAt, L::kExecSecondFcbOffset);
+}
+
 // inPlace: the text is moved out of the source into the image's bytes.
 ImageBuild makeImage(const ImageSource& source, std::vector<uint8_t>* inPlace) {
   ImageBuild build;
@@ -155,25 +238,10 @@ ImageBuild makeImage(const ImageSource& source, std::vector<uint8_t>* inPlace) {
                   " bytes; the title bar holds " + std::to_string(L::kTitleBuffer.size);
     return build;
   }
-
-  // Lines end in CR LF and CR and LF occur nowhere else; collect line starts.
   const std::vector<uint8_t>& text = source.text;
-  std::vector<uint32_t> lineEnds;  // offset just after each CR LF
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const uint8_t b = text[i];
-    if (b == bytes::kCarriageReturn && i + 1 < text.size() && text[i + 1] == bytes::kLineFeed) {
-      lineEnds.push_back(static_cast<uint32_t>(i + 2));
-      ++i;
-    } else if (b == bytes::kCarriageReturn || b == bytes::kLineFeed) {
-      build.error = "text byte " + std::to_string(i) + " is a CR or LF outside a CR LF line end";
-      return build;
-    }
-  }
-  if (!text.empty() && (lineEnds.empty() || lineEnds.back() != text.size())) {
-    build.error = "the text's last line has no CR LF";
-    return build;
-  }
-  const uint32_t lines = static_cast<uint32_t>(lineEnds.size());
+  const auto lineEnds = lineEndsOf(text, build.error);
+  if (!lineEnds) return build;
+  const uint32_t lines = static_cast<uint32_t>(lineEnds->size());
   const uint64_t imageEnd = uint64_t{L::kTextBase} + text.size() + 2 * (uint64_t{lines} + 1);
   // The image keeps clear of the loader's stack at the top of the segment.
   if (imageEnd > L::kImageEndLimit) {
@@ -193,69 +261,16 @@ ImageBuild makeImage(const ImageSource& source, std::vector<uint8_t>* inPlace) {
   const uint32_t textSize = static_cast<uint32_t>(text.size());
   ImageBytes out = inPlace ? ImageBytes(std::move(*inPlace), textSize, L::kTextBase, fileBytes)
                            : ImageBytes(fileBytes);
-
-  // Header.
-  out.header16(L::header::kSignature, 'M' | ('Z' << 8));
-  out.header16(L::header::kLastPageBytes, static_cast<uint16_t>(fileBytes % 512));
-  out.header16(L::header::kPages, static_cast<uint16_t>((fileBytes + 511) / 512));
-  out.header16(L::header::kRelocations, 0);
-  out.header16(L::header::kHeaderParagraphsField, L::kHeaderParagraphs);
-  out.header16(L::header::kMinExtraParagraphs,
-               static_cast<uint16_t>(L::kSegmentParagraphs - (imageBytes + 15) / 16));
-  out.header16(L::header::kMaxExtraParagraphs, L::header::kMaxExtraValue);
-  out.header16(L::header::kInitialSs, L::header::kInitialSsValue);
-  out.header16(L::header::kInitialSp, L::header::kInitialSpValue);
-  out.header16(L::header::kChecksum, 0);
-  out.header16(L::header::kInitialIp, L::header::kInitialIpValue);
-  out.header16(L::header::kInitialCs, L::header::kInitialCsValue);
-  out.header16(L::header::kRelocationTable, L::header::kRelocationTableValue);
-  out.header16(L::header::kOverlay, 0);
-
-  // The real-mode viewer (assembled at build time), notice and messages.
-  // The two state bytes in the viewer code region are 0 in the assembly.
-  for (const auto& [region, code] :
-       {std::pair{L::kEntryCode, std::span<const uint8_t>(viewer_code::entryCode())},
-        {L::kViewerCode, std::span<const uint8_t>(viewer_code::viewerCode())},
-        {L::kCommandCode, std::span<const uint8_t>(viewer_code::commandCode())}})
-    out.putBytes(region.address, code.data(), code.size());
-  out.putBytes(L::kListingNotice.address, notice->data(), notice->size());
-  out.putText(L::kContinueMessage.address, L::kContinueText);
-  out.putText(L::kVideoModeMessage.address, L::kVideoModeText);
-
-  // Settings block; the rest of it is 0.
-  out.put16(L::kVideoSegment, L::kInitialVideoSegment);
-  out.put16(L::kStatusPort, L::kInitialStatusPort);
-
-  // Data area; fields not named here are 0.
-  out.putText(L::kWriteMessage.address, L::kWriteText);
-  out.put8(L::kFileNameField, L::kFileNameLength);
-  out.put8(L::kTextAttribute, L::kInitialTextAttribute);
-  out.putText(L::kStatusBuffer.address, L::kStatusTemplate);
-  std::fill_n(out.at(L::kStatusReserved.address), L::kStatusReserved.size, L::kStatusReservedByte);
-  out.putBytes(L::kKeyTable.address, L::kInitialKeyTable, L::kKeyTableEntries);
-  // The title, centred; an odd number of free cells puts the extra NUL after it.
-  const std::size_t before = (L::kTitleBuffer.size - source.title.size()) / 2;
-  out.putBytes(L::kTitleBuffer.address + before, source.title.data(), source.title.size());
-  out.put8(L::kSearchField, L::kSearchFieldLength);
-  for (const auto& [region, words] :
-       {std::pair{L::kLineNumberPrompt, L::kLineNumberText}, {L::kStringPrompt, L::kStringText}}) {
-    std::fill_n(out.at(region.address), L::kPromptBytes, ' ');
-    out.putText(region.address, words);
-  }
-  out.put8(L::kLineNumberField, L::kLineNumberLength);
-  out.put16(L::kTextLength, static_cast<uint16_t>(textSize));
-  out.put16(L::kEntryCount, static_cast<uint16_t>(lines + 1));
-  const uint32_t lineTable = L::kTextBase + textSize;
-  out.put16(L::kLineTableAddress, static_cast<uint16_t>(lineTable));
-  out.put16(L::kExecCommandTailOffsetAt, L::kCommandTail);
-  out.put16(L::kExecFirstFcbOffsetAt, L::kExecFirstFcbOffset);
-  out.put16(L::kExecSecondFcbOffsetAt, L::kExecSecondFcbOffset);
+  putHeader(out, fileBytes, imageBytes);
+  putCodeAndMessages(out, *notice);
+  putSettingsAndData(out, source.title, textSize, lines);
 
   // Text and LineTable.
   if (!inPlace) out.putBytes(L::kTextBase, text.data(), textSize);
+  const uint32_t lineTable = L::kTextBase + textSize;
   out.put16(lineTable, L::kTextBase);
   for (uint32_t i = 0; i < lines; ++i)
-    out.put16(lineTable + 2 * (i + 1), static_cast<uint16_t>(L::kTextBase + lineEnds[i]));
+    out.put16(lineTable + 2 * (i + 1), static_cast<uint16_t>(L::kTextBase + (*lineEnds)[i]));
 
   build.bytes = out.take();
   return build;

@@ -87,7 +87,7 @@ class Presenter {
   // The next frame clears the terminal and sends every cell.
   void invalidate() { clearPending_ = true; }
   // The terminal's attributes are no longer known (a program ran).
-  void forgetStyle() { currentAttribute_ = -1; }
+  void forgetStyle() { currentAttribute_ = kAttributeUnknown; }
   // Takes the terminal as showing these cells and this cursor.
   void adopt(const ScreenCells& cells, CursorPosition cursor);
 
@@ -124,6 +124,9 @@ class Presenter {
     // How a blank cell of each attribute looks; blanks that look alike are
     // not sent again.
     std::array<int16_t, 256> blankLook;
+    // From here up, the look of an underlined or reversed blank: the
+    // attribute's own, like no other.
+    static constexpr int16_t kMarkedBlankLook = 1000;
   };
   struct Glyph {
     std::array<char, 3> bytes;  // UTF-8 or stand-in
@@ -155,11 +158,43 @@ class Presenter {
   bool looksAlike(uint16_t shown, uint16_t cell) const;
   // A blank cell that looks the same written again in this attribute.
   bool sameBlank(uint16_t cell, uint8_t attribute) const;
+  // Writing the terminal's bottom-right cell would scroll it.
+  bool scrollsWhenWritten(int row, int column) const {
+    return row == rows_ - 1 && column == columns_ - 1 && !options_.lastCellWritable;
+  }
   void scrollTerminal(std::string& out, const WindowScroll& s, const ScreenCells& cells);
+  // Whether scrolling the terminal spares sending enough cells, the new
+  // rows coming in as `blank` where that is known.
+  bool scrollPays(const WindowScroll& s, const ScreenCells& cells, bool blankKnown,
+                  uint16_t blank) const;
+  // What the terminal shows, scrolled as it will be.
+  void scrollShown(const WindowScroll& s, bool blankKnown, uint16_t blank);
   bool eraseRest(std::string& out, int row, int column, const ScreenCells& cells);
+  // A frame's steps. The terminal cleared, when that is pending.
+  void clearTerminal(std::string& out);
+  // The cells of a screen row that the terminal does not show yet; true
+  // when it sent any.
+  bool sendRow(std::string& out, const ScreenCells& cells, int screenRow);
+  // The cursor brought to a cell of a terminal row, whose first cell is
+  // `base` among the screen's cells: by a move, or by writing a short gap
+  // again.
+  void reachCell(std::string& out, int base, int row, int column);
+  // The cursor where the machine has it, unless the terminal shows it there.
+  void placeCursor(std::string& out, CursorPosition cursor, bool wrote);
 
   // The attribute state right after an SGR reset.
   static constexpr int kResetState = 256;
+  // The terminal's attribute when it is not known (a program ran).
+  static constexpr int kAttributeUnknown = -1;
+  // The terminal's cursor row or column when it is not known.
+  static constexpr int kPositionUnknown = -1;
+  // The bottom of a scroll region that ends at the terminal's last row.
+  static constexpr int kBottomIsLastRow = -1;
+  // The top of a scroll region that may or may not be the whole screen (a
+  // terminal may reset its margins when resized): set again before use.
+  static constexpr int kRegionUnknown = -2;
+  // An attribute of the 256, neither unknown nor the state after a reset.
+  bool attributeKnown() const { return currentAttribute_ >= 0 && currentAttribute_ < kResetState; }
 
   PresenterOptions options_;
   const StyleTable& table_;
@@ -183,7 +218,7 @@ class Presenter {
   CursorPosition shownCursor_{};
   bool cursorKnown_ = false;
   bool clearPending_ = true;
-  int currentAttribute_ = -1;  // -1: unknown
+  int currentAttribute_ = kAttributeUnknown;
   // The terminal's moves, as made from its description: each the first
   // time it is needed, in a slot that never moves. The cells' slots (size
   // 0: not made yet) are allocated with the first move, their bytes left
@@ -203,11 +238,11 @@ class Presenter {
   int columns_ = kScreenColumns;
   int firstRow_ = 0;
   bool topRowWanted_ = false;
-  int termRow_ = -1;  // where the terminal's cursor stands; -1 unknown
-  int termColumn_ = -1;
+  int termRow_ = kPositionUnknown;  // where the terminal's cursor stands
+  int termColumn_ = kPositionUnknown;
   // The terminal's scroll region; the whole screen until we set another.
   int regionTop_ = 0;
-  int regionBottom_ = -1;  // -1: the last row
+  int regionBottom_ = kBottomIsLastRow;
 };
 
 }  // namespace tildeshow

@@ -17,7 +17,7 @@ void Presenter::setSize(int rows, int columns) {
   // Smaller ones keep the top left, as far as it fits.
   firstRow_ = rows == kScreenRows - 1 && !topRowWanted_ ? 1 : 0;
   // A terminal may or may not reset its margins when resized.
-  if (options_.scrollRegion) regionTop_ = -2;
+  if (options_.scrollRegion) regionTop_ = kRegionUnknown;
 }
 
 void Presenter::showTopRow(bool top) {
@@ -34,8 +34,8 @@ void Presenter::adopt(const ScreenCells& cells, CursorPosition cursor) {
   shownCursor_ = cursor;
   cursorKnown_ = true;
   clearPending_ = false;
-  currentAttribute_ = -1;
-  termRow_ = termColumn_ = -1;
+  currentAttribute_ = kAttributeUnknown;
+  termRow_ = termColumn_ = kPositionUnknown;
 }
 
 namespace {
@@ -98,7 +98,7 @@ bool Presenter::looksAlike(uint16_t shown, uint16_t cell) const {
 bool Presenter::sameBlank(uint16_t cell, uint8_t attribute) const {
   const auto a = static_cast<uint8_t>(cell >> 8);
   return options_.attributeChanges && blankLooking(cell) &&
-         blankLook_[a] == blankLook_[attribute] && blankLook_[a] < 1000;
+         blankLook_[a] == blankLook_[attribute] && blankLook_[a] < StyleTable::kMarkedBlankLook;
 }
 
 void Presenter::scrollTerminal(std::string& out, const WindowScroll& s, const ScreenCells& cells) {
@@ -109,17 +109,48 @@ void Presenter::scrollTerminal(std::string& out, const WindowScroll& s, const Sc
       top < firstRow_ || bottom - firstRow_ >= std::min(rows_, kScreenRows) ||
       columns_ < kScreenColumns || lines < 1 || lines > bottom - top)
     return;
+  // What the terminal will show: the rows moved, the new ones blank in the
+  // current background where erasing takes it, else unknown.
+  const bool blankKnown = !options_.eraseToLineEnd.empty() && attributeKnown();
+  const auto blank = static_cast<uint16_t>(currentAttribute_ << 8 | ' ');
+  if (!scrollPays(s, cells, blankKnown, blank)) return;
+  scrollShown(s, blankKnown, blank);
   // The terminal's rows of the window.
   const int termTop = top - firstRow_;
   const int termBottom = bottom - firstRow_;
-  // What the terminal will show: the rows moved, the new ones blank in the
-  // current background where erasing takes it, else unknown. The scroll is
-  // worth it when it spares more than a dozen cells.
-  const bool blankKnown =
-      !options_.eraseToLineEnd.empty() && currentAttribute_ >= 0 && currentAttribute_ < kResetState;
-  const auto blank = static_cast<uint16_t>(currentAttribute_ << 8 | ' ');
+  const bool whole = termTop == 0 && termBottom == rows_ - 1;
+  const bool regionIs = regionTop_ >= 0 && regionTop_ == termTop &&
+                        (regionBottom_ < 0 ? rows_ - 1 : regionBottom_) == termBottom;
+  if (!regionIs && !(whole && regionTop_ == 0 && regionBottom_ < 0)) {
+    out += options_.scrollRegion(termTop, termBottom);
+    regionTop_ = termTop;
+    regionBottom_ = whole ? kBottomIsLastRow : termBottom;
+    termRow_ = termColumn_ = kPositionUnknown;  // setting the margins homes the cursor
+  }
+  // The scroll needs the cursor on the margin's row, in any column.
+  const int at = s.up ? termBottom : termTop;
+  if (termRow_ == at + 1 && !options_.lineUp.empty()) {
+    out += options_.lineUp;
+    termRow_ = at;
+  } else if (termRow_ != at) {
+    moveCursor(out, at, 0);
+  }
+  for (int i = 0; i < lines; ++i) out += s.up ? options_.scrollForward : options_.scrollReverse;
+}
+
+namespace {
+std::size_t rowAt(int row) {
+  return static_cast<std::size_t>(row * kScreenColumns);
+}
+}  // namespace
+
+// The scroll is worth it when it spares more than a dozen cells.
+bool Presenter::scrollPays(const WindowScroll& s, const ScreenCells& cells, bool blankKnown,
+                           uint16_t blank) const {
+  const int top = s.window.top;
+  const int bottom = s.window.bottom;
+  const int lines = s.lines;
   // Rows that match whole are compared at once.
-  const auto rowAt = [](int row) { return static_cast<std::size_t>(row * kScreenColumns); };
   const auto toSend = [&](int shownRow, int row) {
     const uint16_t* shown = shown_.data() + rowAt(shownRow);
     const uint16_t* wanted = cells.data() + rowAt(row);
@@ -144,7 +175,13 @@ void Presenter::scrollTerminal(std::string& out, const WindowScroll& s, const Sc
   int sendBefore = 0;
   for (int row = top; row <= bottom && sendBefore < sendAfter + 12; ++row)
     sendBefore += toSend(row, row);
-  if (sendAfter + 12 > sendBefore) return;
+  return sendAfter + 12 <= sendBefore;
+}
+
+void Presenter::scrollShown(const WindowScroll& s, bool blankKnown, uint16_t blank) {
+  const int top = s.window.top;
+  const int bottom = s.window.bottom;
+  const int lines = s.lines;
   const int kept = bottom - top + 1 - lines;
   if (s.up) {
     std::copy(shown_.begin() + rowAt(top + lines), shown_.begin() + rowAt(bottom + 1),
@@ -160,24 +197,6 @@ void Presenter::scrollTerminal(std::string& out, const WindowScroll& s, const Sc
   const int firstNew = s.up ? top + kept : top;
   std::fill(shown_.begin() + rowAt(firstNew), shown_.begin() + rowAt(firstNew + lines), blank);
   std::fill(known_.begin() + rowAt(firstNew), known_.begin() + rowAt(firstNew + lines), blankKnown);
-  const bool whole = termTop == 0 && termBottom == rows_ - 1;
-  const bool regionIs = regionTop_ >= 0 && regionTop_ == termTop &&
-                        (regionBottom_ < 0 ? rows_ - 1 : regionBottom_) == termBottom;
-  if (!regionIs && !(whole && regionTop_ == 0 && regionBottom_ < 0)) {
-    out += options_.scrollRegion(termTop, termBottom);
-    regionTop_ = termTop;
-    regionBottom_ = whole ? -1 : termBottom;
-    termRow_ = termColumn_ = -1;  // setting the margins homes the cursor
-  }
-  // The scroll needs the cursor on the margin's row, in any column.
-  const int at = s.up ? termBottom : termTop;
-  if (termRow_ == at + 1 && !options_.lineUp.empty()) {
-    out += options_.lineUp;
-    termRow_ = at;
-  } else if (termRow_ != at) {
-    moveCursor(out, at, 0);
-  }
-  for (int i = 0; i < lines; ++i) out += s.up ? options_.scrollForward : options_.scrollReverse;
 }
 
 bool Presenter::eraseRest(std::string& out, int row, int column, const ScreenCells& cells) {
@@ -185,7 +204,7 @@ bool Presenter::eraseRest(std::string& out, int row, int column, const ScreenCel
   const int base = row * kScreenColumns;
   const auto attribute = static_cast<uint8_t>(cells[base + column] >> 8);
   const int look = blankLook_[attribute];
-  if (look >= 1000) return false;
+  if (look >= StyleTable::kMarkedBlankLook) return false;
   int toSend = 0;
   for (int c = column; c < kScreenColumns; ++c) {
     const uint16_t cell = cells[base + c];
@@ -194,9 +213,7 @@ bool Presenter::eraseRest(std::string& out, int row, int column, const ScreenCel
     toSend += !looksShown(base + c, cell);
   }
   if (toSend <= static_cast<int>(options_.eraseToLineEnd.size())) return false;
-  if (!(currentAttribute_ >= 0 && currentAttribute_ < kResetState &&
-        blankLook_[currentAttribute_] == look))
-    setStyle(out, attribute);
+  if (!(attributeKnown() && blankLook_[currentAttribute_] == look)) setStyle(out, attribute);
   out += options_.eraseToLineEnd;
   for (int c = column; c < kScreenColumns; ++c) {
     shown_[base + c] = static_cast<uint16_t>(currentAttribute_ << 8 | ' ');
@@ -209,10 +226,10 @@ std::string Presenter::releaseScrollRegion() {
   if (regionTop_ == 0 && regionBottom_ < 0) return {};
   if (!options_.scrollRegion) return {};
   regionTop_ = 0;
-  regionBottom_ = -1;
+  regionBottom_ = kBottomIsLastRow;
   // Setting the margins homes the cursor: it goes back where it stood.
   std::string out = options_.scrollRegion(0, rows_ - 1);
-  termRow_ = termColumn_ = -1;
+  termRow_ = termColumn_ = kPositionUnknown;
   if (cursorKnown_) moveCursor(out, terminalRowOf(shownCursor_.row), shownCursor_.column);
   return out;
 }
@@ -221,110 +238,15 @@ void Presenter::appendFrame(std::string& out, const ScreenCells& cells, CursorPo
                             std::span<const WindowScroll> scrolls) {
   const std::size_t start = out.size();
   if (clearPending_) {
-    out += "\x1b[0m";
-    if (regionTop_ == -2) {
-      out += options_.scrollRegion(0, rows_ - 1);
-      regionTop_ = 0;
-      regionBottom_ = -1;
-    }
-    out += options_.clearScreen;
-    currentAttribute_ = kResetState;
-    known_.fill(false);
-    cursorKnown_ = false;
-    clearPending_ = false;
-    termRow_ = termColumn_ = -1;
+    clearTerminal(out);
   } else if (options_.scrollRegion && !options_.scrollForward.empty() &&
              !options_.scrollReverse.empty()) {
     for (const WindowScroll& s : scrolls) scrollTerminal(out, s, cells);
   }
   const int rows = std::min(kScreenRows, rows_ + firstRow_);
-  const int columns = std::min(kScreenColumns, columns_);
   bool wrote = false;
-  for (int r = firstRow_; r < rows; ++r) {
-    const int t = r - firstRow_;  // the terminal's row
-    // Most rows of most frames are as the terminal shows them.
-    const int base = r * kScreenColumns;
-    if (std::equal(cells.begin() + base, cells.begin() + base + columns, shown_.begin() + base) &&
-        std::all_of(known_.begin() + base, known_.begin() + base + columns,
-                    [](bool k) { return k; }))
-      continue;
-    // Past the row's last cell that shows ink, the rest of it may be erased.
-    int lastInk = kScreenColumns - 1;
-    if (!options_.eraseToLineEnd.empty()) {
-      while (lastInk >= 0 && blankLooking(cells[base + lastInk])) --lastInk;
-    }
-    for (int c = 0; c < columns; ++c) {
-      const int i = base + c;
-      if (looksShown(i, cells[i])) continue;
-      if (t == rows_ - 1 && c == columns_ - 1 && !options_.lastCellWritable) continue;
-      if (termRow_ != t || termColumn_ != c) {
-        // A short gap of cells the terminal already shows in the current
-        // style is cheaper to write again than to jump over.
-        const int gap = c - termColumn_;
-        bool rewrite = termRow_ == t && termColumn_ >= 0 && gap > 0 && gap <= 6;
-        std::size_t gapBytes = 0;
-        for (int g = termColumn_; rewrite && g < c; ++g) {
-          const int j = r * kScreenColumns + g;
-          rewrite = known_[j] && currentAttribute_ >= 0 && currentAttribute_ < kResetState &&
-                    (sameStyle(shown_[j] >> 8, currentAttribute_) ||
-                     sameBlank(shown_[j], static_cast<uint8_t>(currentAttribute_)));
-          gapBytes += glyphs_[static_cast<uint8_t>(shown_[j])].size;
-        }
-        std::optional<Move> move;
-        if (rewrite && options_.attributeChanges) {
-          move = planMove(t, c);
-          rewrite = gapBytes < move->size;
-        } else if (rewrite) {
-          rewrite = gapBytes < 4;
-        }
-        if (rewrite) {
-          for (int g = termColumn_; g < c; ++g) {
-            const int j = r * kScreenColumns + g;
-            // A blank goes again in the current attribute: it looks the same.
-            const uint16_t again = sameStyle(shown_[j] >> 8, currentAttribute_)
-                                       ? shown_[j]
-                                       : static_cast<uint16_t>(currentAttribute_ << 8 | ' ');
-            writeCell(out, j, again);
-          }
-        } else {
-          makeMove(out, move ? *move : planMove(t, c), t, c);
-        }
-      }
-      wrote = true;
-      if (c > lastInk && eraseRest(out, r, c, cells)) break;
-      // The cells after it that need writing in the same attribute, up to
-      // where the rest of the row might be erased, go with it.
-      const auto attribute = static_cast<uint8_t>(cells[i] >> 8);
-      int end = c + 1;
-      while (end < columns && end <= lastInk && cells[base + end] >> 8 == attribute &&
-             !looksShown(base + end, cells[base + end]) &&
-             !(t == rows_ - 1 && end == columns_ - 1 && !options_.lastCellWritable))
-        ++end;
-      writeRun(out, cells, i, base + end);
-      c = end - 1;
-      if (termColumn_ >= columns_) {
-        // The cursor stays on the row where the last column does not wrap
-        // at once, but its column is not to be counted on.
-        if (!options_.attributeChanges || !options_.lastCellWritable) termRow_ = -1;
-        termColumn_ = -1;
-      }
-    }
-  }
-  const int cursorRow = std::min<int>(terminalRowOf(cursor.row), std::max(rows_ - 1, 0));
-  const int cursorColumn = std::min<int>(cursor.column, std::max(columns_ - 1, 0));
-  if (wrote || !cursorKnown_ || !(cursor == shownCursor_)) {
-    if (!options_.attributeChanges || termRow_ != cursorRow || termColumn_ != cursorColumn) {
-      if (options_.attributeChanges) {
-        moveCursor(out, cursorRow, cursorColumn);
-      } else {
-        out += moveTo(cursorRow, cursorColumn);
-      }
-    }
-    termRow_ = cursor.row - firstRow_;
-    termColumn_ = cursor.column;
-    shownCursor_ = cursor;
-    cursorKnown_ = true;
-  }
+  for (int r = firstRow_; r < rows; ++r) wrote |= sendRow(out, cells, r);
+  placeCursor(out, cursor, wrote);
   // The cursor would be seen travelling across the cells of a frame the
   // terminal takes in more than one read. A shorter frame (a line scrolled
   // in, the status line, a prompt's character) is drawn whole before the
@@ -333,6 +255,109 @@ void Presenter::appendFrame(std::string& out, const ScreenCells& cells, CursorPo
     out.insert(start, options_.hideCursor);
     out += options_.showCursor;
   }
+}
+
+void Presenter::clearTerminal(std::string& out) {
+  out += "\x1b[0m";
+  if (regionTop_ == kRegionUnknown) {
+    out += options_.scrollRegion(0, rows_ - 1);
+    regionTop_ = 0;
+    regionBottom_ = kBottomIsLastRow;
+  }
+  out += options_.clearScreen;
+  currentAttribute_ = kResetState;
+  known_.fill(false);
+  cursorKnown_ = false;
+  clearPending_ = false;
+  termRow_ = termColumn_ = kPositionUnknown;
+}
+
+bool Presenter::sendRow(std::string& out, const ScreenCells& cells, int screenRow) {
+  const int t = screenRow - firstRow_;  // the terminal's row
+  const int columns = std::min(kScreenColumns, columns_);
+  // Most rows of most frames are as the terminal shows them.
+  const int base = screenRow * kScreenColumns;
+  if (std::equal(cells.begin() + base, cells.begin() + base + columns, shown_.begin() + base) &&
+      std::all_of(known_.begin() + base, known_.begin() + base + columns, [](bool k) { return k; }))
+    return false;
+  // Past the row's last cell that shows ink, the rest of it may be erased.
+  int lastInk = kScreenColumns - 1;
+  if (!options_.eraseToLineEnd.empty()) {
+    while (lastInk >= 0 && blankLooking(cells[base + lastInk])) --lastInk;
+  }
+  bool wrote = false;
+  for (int c = 0; c < columns; ++c) {
+    const int i = base + c;
+    if (looksShown(i, cells[i])) continue;
+    if (scrollsWhenWritten(t, c)) continue;
+    if (termRow_ != t || termColumn_ != c) reachCell(out, base, t, c);
+    wrote = true;
+    if (c > lastInk && eraseRest(out, screenRow, c, cells)) break;
+    // The cells after it that need writing in the same attribute, up to
+    // where the rest of the row might be erased, go with it.
+    const auto attribute = static_cast<uint8_t>(cells[i] >> 8);
+    int end = c + 1;
+    while (end < columns && end <= lastInk && cells[base + end] >> 8 == attribute &&
+           !looksShown(base + end, cells[base + end]) && !scrollsWhenWritten(t, end))
+      ++end;
+    writeRun(out, cells, i, base + end);
+    c = end - 1;
+    if (termColumn_ >= columns_) {
+      // The cursor stays on the row where the last column does not wrap
+      // at once, but its column is not to be counted on.
+      if (!options_.attributeChanges || !options_.lastCellWritable) termRow_ = kPositionUnknown;
+      termColumn_ = kPositionUnknown;
+    }
+  }
+  return wrote;
+}
+
+void Presenter::reachCell(std::string& out, int base, int row, int column) {
+  // A short gap of cells the terminal already shows in the current
+  // style is cheaper to write again than to jump over.
+  const int gap = column - termColumn_;
+  bool rewrite = termRow_ == row && termColumn_ >= 0 && gap > 0 && gap <= 6;
+  std::size_t gapBytes = 0;
+  for (int g = termColumn_; rewrite && g < column; ++g) {
+    const int j = base + g;
+    rewrite = known_[j] && attributeKnown() &&
+              (sameStyle(shown_[j] >> 8, currentAttribute_) ||
+               sameBlank(shown_[j], static_cast<uint8_t>(currentAttribute_)));
+    gapBytes += glyphs_[static_cast<uint8_t>(shown_[j])].size;
+  }
+  std::optional<Move> move;
+  if (rewrite && options_.attributeChanges) {
+    move = planMove(row, column);
+    rewrite = gapBytes < move->size;
+  } else if (rewrite) {
+    rewrite = gapBytes < 4;
+  }
+  if (!rewrite) return makeMove(out, move ? *move : planMove(row, column), row, column);
+  for (int g = termColumn_; g < column; ++g) {
+    const int j = base + g;
+    // A blank goes again in the current attribute: it looks the same.
+    const uint16_t again = sameStyle(shown_[j] >> 8, currentAttribute_)
+                               ? shown_[j]
+                               : static_cast<uint16_t>(currentAttribute_ << 8 | ' ');
+    writeCell(out, j, again);
+  }
+}
+
+void Presenter::placeCursor(std::string& out, CursorPosition cursor, bool wrote) {
+  if (!wrote && cursorKnown_ && cursor == shownCursor_) return;
+  const int cursorRow = std::min<int>(terminalRowOf(cursor.row), std::max(rows_ - 1, 0));
+  const int cursorColumn = std::min<int>(cursor.column, std::max(columns_ - 1, 0));
+  if (!options_.attributeChanges || termRow_ != cursorRow || termColumn_ != cursorColumn) {
+    if (options_.attributeChanges) {
+      moveCursor(out, cursorRow, cursorColumn);
+    } else {
+      out += moveTo(cursorRow, cursorColumn);
+    }
+  }
+  termRow_ = cursor.row - firstRow_;
+  termColumn_ = cursor.column;
+  shownCursor_ = cursor;
+  cursorKnown_ = true;
 }
 
 }  // namespace tildeshow

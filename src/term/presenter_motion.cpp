@@ -63,7 +63,7 @@ Presenter::Move Presenter::planMove(int row, int column) const {
   const int bottom = regionTop_ < 0 || regionBottom_ < 0 ? rows_ - 1 : regionBottom_;
   if (!options_.carriageReturn.empty() && !options_.lineDown.empty() && termRow_ >= 0 &&
       down >= 0 && down <= 2 && (column == 0 || options_.moveRight) &&
-      !(termRow_ <= bottom && bottom < row) && regionTop_ != -2) {
+      !(termRow_ <= bottom && bottom < row) && regionTop_ != kRegionUnknown) {
     const std::size_t size = options_.carriageReturn.size() +
                              static_cast<std::size_t>(down) * options_.lineDown.size() + toColumn();
     if (size < best.size) best = {Move::Kind::down, size, {}};

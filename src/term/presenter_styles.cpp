@@ -143,8 +143,9 @@ constexpr Presenter::StyleTable styleTable(ColourDepth depth) {
     t.invisible[static_cast<std::size_t>(attribute)] = invisible;
     // A blank shows its background, unless it is underlined or reversed.
     const bool marked = ids[3] != 0 || ids[4] != 0;
+    constexpr int kMarked = Presenter::StyleTable::kMarkedBlankLook;
     t.blankLook[static_cast<std::size_t>(attribute)] = static_cast<int16_t>(
-        marked                                          ? 1000 + attribute
+        marked                                          ? kMarked + attribute
         : depth == ColourDepth::monochrome || invisible ? 0
                                                         : (attribute >> 4) & 7);
   }

@@ -1,72 +1,29 @@
-// tildeshow make, text, check and view, run as the built binary: round
-// trips through the image reader, the size limit, refusals that leave no
-// file, view of any input into a file, the command line's usage errors.
+// tildeshow make, run as the built binary: round trips through the image
+// reader, the size limit, refusals that leave no file, source options and
+// their warnings, the command line's usage errors.
+
+#include "make_command.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "image/document_image.h"
 #include "image/image_layout.h"
-#include "image/native_trailer.h"
-#include "support/binary_folder.h"
 
 namespace tildeshow {
 namespace {
 
 namespace fs = std::filesystem;
+using test::MakeCommand;
 using test::readBytes;
 using test::readText;
+using test::RunResult;
+using test::titleOf;
 using test::writeText;
-
-struct RunResult {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-class MakeCommand : public test::BinaryInFolder {
- protected:
-  // Runs tildeshow with the arguments (already quoted as needed) in the folder.
-  RunResult run(const std::string& arguments, const std::string& input = "") {
-    const fs::path in = dir_ / ".stdin", out = dir_ / ".stdout", err = dir_ / ".stderr";
-    writeText(in, input);
-    const std::string command = "cd " + quote(dir_.string()) + " && " + quote(binary_) + " " +
-                                arguments + " <" + quote(in.string()) + " >" + quote(out.string()) +
-                                " 2>" + quote(err.string());
-    const int raw = std::system(command.c_str());
-    RunResult result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readText(out), readText(err)};
-    fs::remove(in), fs::remove(out), fs::remove(err);
-    return result;
-  }
-
-  DocumentImage image(const std::string& name) {
-    auto read = DocumentImage::read(readBytes(dir_ / name));
-    EXPECT_TRUE(read.image) << read.error;
-    return std::move(*read.image);
-  }
-
-  // The files in the folder, so a refusal can be seen to leave nothing behind.
-  std::vector<std::string> files() { return test::namesIn(dir_); }
-};
-
-std::string titleOf(const DocumentImage& image) {
-  const auto cells = image.bytes(layout::kTitleBuffer.address, layout::kTitleBuffer.size);
-  return {cells.begin(), cells.end()};
-}
 
 TEST_F(MakeCommand, RoundTripGivesBackTextTitleAndTable) {
   writeText(dir_ / "tour.txt", "╔══╗\r\n║~1Fé║\n╚══╝\rlast line");
@@ -302,181 +259,6 @@ TEST_F(MakeCommand, EmitSourceWritesTheMarkupMadeFromMarkdown) {
   EXPECT_EQ(std::vector<uint8_t>(fromMarkdown.begin(), fromMarkdown.end()),
             std::vector<uint8_t>(byHand.begin(), byHand.end()));
   EXPECT_EQ(titleOf(image("notes.exe")), titleOf(image("by-hand.exe")));
-}
-
-// Given an image, check reads the text it carries as stored, and names the
-// KeyTable entries that differ from the standard table.
-TEST_F(MakeCommand, CheckReadsAnImageAndItsKeyTable) {
-  writeText(dir_ / "doc.txt", "fine\n\t~/q\n");
-  ASSERT_EQ(run("make doc.txt").status, 0);
-  std::vector<uint8_t> bytes = readBytes(dir_ / "doc.exe");
-  const std::size_t table = layout::kKeyTable.address - layout::kFileToAddress;
-  bytes[table + 4] = 0;     // no quit key
-  bytes[table + 6] = 0x3B;  // PgDn's command on F1
-  std::ofstream(dir_ / "keys.exe", std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-
-  const RunResult stored = run("check doc.exe");
-  EXPECT_EQ(stored.status, 1);
-  // make expanded the tab: the sequence stands in column 9 of the stored text.
-  EXPECT_EQ(stored.out,
-            "doc.exe:2:9: warning: \"~/q\" is no command; it shows nothing and does "
-            "nothing (commands are upper-case: \"~/Q\")\n");
-
-  const RunResult keys = run("check keys.exe");
-  EXPECT_EQ(keys.status, 1);
-  for (const char* line : {
-           "keys.exe: warning: KeyTable entry 5 (quit) holds 0x00 (no key), not 0x01 (Esc)\n",
-           "keys.exe: warning: KeyTable entry 7 (page down) holds 0x3B (F1), not 0x51 (PgDn)\n",
-           "keys.exe: warning: no KeyTable entry reaches the quit command: Esc quits all the "
-           "same\n",
-       })
-    EXPECT_NE(keys.out.find(line), std::string::npos) << "missing: " << line << keys.out;
-  EXPECT_EQ(std::count(keys.out.begin(), keys.out.end(), '\n'), 4) << keys.out;
-
-  writeText(dir_ / "clean.txt", "fine\n");
-  ASSERT_EQ(run("make --native -o clean clean.txt").status, 0);
-  const RunResult clean = run("check clean");
-  EXPECT_EQ(clean.status, 0) << clean.out;
-  EXPECT_EQ(clean.out, "");
-}
-
-TEST_F(MakeCommand, NativeExecutableCarriesTheImage) {
-  writeText(dir_ / "self.txt", "shown by itself\n");
-  ASSERT_EQ(run("make --native self.txt -o self").status, 0);
-  const auto file = readBytes(dir_ / "self");
-  const auto carried = appendedImage(file);
-  ASSERT_TRUE(carried);
-  auto read = DocumentImage::read({carried->begin(), carried->end()});
-  ASSERT_TRUE(read.image) << read.error;
-  const auto text = read.image->text();
-  EXPECT_EQ(std::string(text.begin(), text.end()), "shown by itself\r\n");
-  // The executable part is the viewer the build makes beside tildeshow, unchanged.
-  const auto program = readBytes(fs::path(binary_).parent_path() / "tildeshow-viewer");
-  ASSERT_FALSE(program.empty());
-  EXPECT_TRUE(std::equal(program.begin(), program.end(), file.begin()));
-  EXPECT_EQ(file.size(), program.size() + carried->size() + kNativeTrailerBytes);
-  EXPECT_NE(fs::status(dir_ / "self").permissions() & fs::perms::owner_exec, fs::perms::none);
-  EXPECT_EQ(run("text self").out, "shown by itself\r\n");
-
-  // A file of the earlier form, a whole tildeshow before the image, far
-  // larger than the viewer, is read by every command as well.
-  std::vector<uint8_t> old = readBytes(binary_);
-  old.insert(old.end(), carried->begin(), carried->end());
-  const auto trailer = nativeTrailer(static_cast<uint32_t>(carried->size()));
-  old.insert(old.end(), trailer.begin(), trailer.end());
-  test::writeBytes(dir_ / "old", old);
-  for (const char* name : {"self", "old"}) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(run(std::string("text ") + name).out, "shown by itself\r\n");
-    EXPECT_EQ(run(std::string("view ") + name).out, "shown by itself\n");
-    const RunResult checked = run(std::string("check ") + name);
-    EXPECT_EQ(checked.status, 0) << checked.err;
-    const RunResult info = run(std::string("info ") + name);
-    EXPECT_EQ(info.status, 0) << info.err;
-    EXPECT_NE(info.out.find("a self-displaying executable"), std::string::npos) << info.out;
-  }
-}
-
-// Standard output here is a file: view gives the text of whatever it is
-// given, as text --utf8 gives an image's, with make's options for a text
-// wherever they are written and its warnings on standard error.
-TEST_F(MakeCommand, ViewIntoAFileGivesTheTextOfAnImageAnExecutableOrASource) {
-  writeText(dir_ / "notes.txt", "Tab\there, ~4Ecolour~1F, a ~/q slip\n\xE2\x95\x94\xE2\x95\x97\n");
-  ASSERT_EQ(run("make notes.txt -o notes.img").status, 0);
-  ASSERT_EQ(run("make --native notes.txt -o notes").status, 0);
-  const std::string text = run("text --utf8 notes.img").out;
-  ASSERT_EQ(text, "Tab     here, ~4Ecolour~1F, a ~/q slip\n╔╗\n");
-  const std::string warning = "notes.txt:1:27: warning: \"~/q\" is no command";
-  const std::string piped = "standard input:1:27: warning: \"~/q\" is no command";
-  const std::string source = readText(dir_ / "notes.txt");
-  const std::string image = readText(dir_ / "notes.img");
-  struct Case {
-    std::string arguments;
-    std::string input;    // standard input
-    std::string warning;  // on standard error; empty: nothing there
-  };
-  const std::vector<Case> cases = {
-      {"notes.img", "", ""},
-      {"view notes", "", ""},
-      {"notes.txt", "", warning},
-      {"view notes.txt", "", warning},
-      {"-", source, piped},
-      {"", source, piped},  // standard input that is not a terminal
-      {"view -", image, ""},
-      {"", image, ""},
-      // The viewing options in every order and spelling.
-      {"--commands deny notes.img", "", ""},
-      {"notes --mouse --commands=allow", "", ""},
-      {"--mouse --mouse notes.txt", "", warning},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.arguments);
-    const RunResult viewed = run(c.arguments, c.input);
-    EXPECT_EQ(viewed.status, 0) << viewed.err;
-    EXPECT_EQ(viewed.out, text);
-    if (c.warning.empty())
-      EXPECT_EQ(viewed.err, "");
-    else
-      EXPECT_EQ(viewed.err.rfind(c.warning, 0), 0u) << viewed.err;
-  }
-
-  // What the command line refuses stays refused, however short the command.
-  for (const std::string arguments :
-       {"--commands bogus notes.img", "--commands deny --commands allow notes.img",
-        "--commands= notes.img", "notes.img notes.img", "--commands"}) {
-    SCOPED_TRACE(arguments);
-    const RunResult refused = run(arguments);
-    EXPECT_EQ(refused.status, 2);
-    EXPECT_EQ(refused.out, "");
-    EXPECT_NE(refused.err.find("(see tildeshow --help)"), std::string::npos) << refused.err;
-  }
-  // A file named as a subcommand is not shown in its place: the word is the
-  // subcommand. The names are those the command line's help lists, so that a
-  // subcommand missing from main.cpp's own list, which it reads before any
-  // command line is built, is caught here.
-  std::istringstream help(run("--help").out);
-  std::vector<std::string> subcommands;
-  for (std::string line; std::getline(help, line) && line != "Subcommands:";) {
-  }
-  for (std::string line; std::getline(help, line) && !line.empty();)
-    if (line.starts_with("  ") && line[2] != ' ')
-      subcommands.push_back(line.substr(2, line.find(' ', 2) - 2));
-  ASSERT_EQ(std::count(subcommands.begin(), subcommands.end(), "view"), 1) << help.str();
-  for (const std::string& name : subcommands) {
-    SCOPED_TRACE(name);
-    const std::string shown = "the file named " + name + "\n";
-    writeText(dir_ / name, shown);
-    EXPECT_EQ(run("./" + name).out, shown);  // the file, named so that it is one
-    EXPECT_EQ(run(name).out.find(shown), std::string::npos) << "the file was shown";
-    fs::remove(dir_ / name);
-  }
-  // make's options reach the text before or after view.
-  for (const std::string arguments :
-       {"--tabs 0 view notes.txt", "view --tabs 0 notes.txt", "--tabs 0 notes.txt", "--tabs=0 -"}) {
-    SCOPED_TRACE(arguments);
-    EXPECT_EQ(run(arguments, source).out, "Tab○here, ~4Ecolour~1F, a ~/q slip\n╔╗\n");
-  }
-  writeText(dir_ / "latin1.txt", "caf\xE9\n");
-  for (const std::string arguments :
-       {"--encoding=utf-8 view latin1.txt", "view --encoding utf-8 latin1.txt"}) {
-    SCOPED_TRACE(arguments);
-    const RunResult refused = run(arguments);
-    EXPECT_EQ(refused.status, 2);
-    EXPECT_EQ(refused.err, "latin1.txt:1:4: error: not valid UTF-8 (byte 0xE9)\n");
-    EXPECT_EQ(refused.out, "");
-  }
-  // A text too long for a document gets make's own refusal.
-  std::string lines;
-  for (int i = 0; i < 1500; ++i) lines += std::string(79, 'x') + "\n";
-  writeText(dir_ / "long.txt", lines);
-  const RunResult made = run("make long.txt -o long.img");
-  const RunResult viewed = run("long.txt");
-  EXPECT_EQ(viewed.status, 2);
-  EXPECT_NE(viewed.err.find("does not fit the program segment"), std::string::npos) << viewed.err;
-  EXPECT_EQ(viewed.err, made.err);
-  EXPECT_EQ(viewed.out, "");
 }
 
 TEST_F(MakeCommand, UsageErrorsSayWhatIsWrongAndWhereTheHelpIs) {

@@ -38,6 +38,8 @@
 namespace tildeshow::test {
 namespace {
 
+using layout::kHelpAreaCells;
+
 // Ends what the host sent in one step; the presenter never sends it.
 constexpr std::string_view kMark = "\x1b_end of step\x1b\\";
 

@@ -1,0 +1,264 @@
+// Blocks: quotes and list items as the marks before their lines, paragraphs
+// wrapped to the width, headings, rules, code and HTML blocks.
+#include "authoring/markdown_renderer.h"
+
+namespace tildeshow::rendering {
+namespace {
+
+List listOf(MD_BLOCKTYPE type, void* detail) {
+  if (type == MD_BLOCK_UL)
+    return {false, 1, static_cast<MD_BLOCK_UL_DETAIL*>(detail)->is_tight != 0, 0};
+  const auto* ol = static_cast<MD_BLOCK_OL_DETAIL*>(detail);
+  return {true, ol->start, ol->is_tight != 0, ol->mark_delimiter};
+}
+
+}  // namespace
+
+// Text of a tight list item comes without a paragraph around it; it ends
+// where the item's next block begins, or with the item.
+void Renderer::flushInline() {
+  if (!inlineActive_) return;
+  // Written out where it is, so that its buffer serves the next text too.
+  endInline();
+  emitWrapped(inline_);
+  inline_.clear();
+}
+
+void Renderer::startBlock() {
+  if (needBlank_ && !lines_.sourceLines.empty()) emitLine({}, 0, true);
+  needBlank_ = false;
+}
+
+size_t Renderer::prefixWidth() const {
+  size_t cells = 0;
+  for (const Container& c : containers_) cells += c.quote ? 2 : c.marker.size();
+  return std::min(cells, width_ - kLeastTextCells);
+}
+
+// The containers' marks before a line's text, in `p`.
+void Renderer::addPrefix(bool blank, Cells& p) {
+  for (Container& c : containers_) {
+    if (c.quote) {
+      p.push_back({U'│', theme_.quote, {}});
+      p.push_back({U' ', theme_.body, {}});
+    } else if (!blank && !c.markerShown) {
+      p.insert(p.end(), c.marker.begin(), c.marker.end());
+      c.markerShown = true;
+    } else {
+      p.insert(p.end(), c.marker.size(), Cell{U' ', theme_.body, {}});
+    }
+  }
+  p.resize(std::min(p.size(), width_ - kLeastTextCells));
+}
+
+void Renderer::emitLine(CellSpan content, char label, bool blank) {
+  // One buffer for every line: a line is made and written out at once.
+  Cells& line = line_;
+  line.clear();
+  addPrefix(blank, line);
+  line.insert(line.end(), content.begin(), content.end());
+  if (content.empty())  // no indent before nothing
+    while (!line.empty() && line.back().c == U' ') line.pop_back();
+  emitLineTo(lines_, line, label);
+}
+
+// A line at a time: one that would fill the row and end in a colour of its
+// own (whose end the viewer would never read) breaks a cell earlier.
+std::vector<CellSpan> Renderer::wrapRun(CellSpan run) const {
+  const size_t room = available();
+  const size_t prefixCells = width_ - room;
+  const std::u32string chars = charsOf(run);
+  std::vector<CellSpan> lines;
+  size_t from = 0;
+  do {
+    std::u32string_view rest = std::u32string_view(chars).substr(from);
+    // A line's break is found within its room and the character after it,
+    // unless the line starts with spaces, which may all be indent.
+    if (!rest.empty() && rest.front() != U' ') rest = rest.substr(0, room + 1);
+    WrappedLine piece = wrapCells(rest, static_cast<int>(room), 0).front();
+    if (piece.to > piece.from && prefixCells + piece.to - piece.from >= kScreenColumns &&
+        run[from + piece.to - 1].colour != theme_.body)
+      piece = wrapCells(rest, static_cast<int>(room) - 1, 0).front();
+    lines.push_back(run.subspan(from + piece.from, piece.to - piece.from));
+    from += piece.to;
+    while (from < chars.size() && chars[from] == U' ') ++from;
+  } while (from < chars.size());
+  return lines;
+}
+
+void Renderer::emitWrapped(const Cells& text, char label) {
+  size_t start = 0;
+  for (;;) {
+    size_t end = start;
+    while (end < text.size() && text[end].c != kHardBreak) ++end;
+    const CellSpan run = CellSpan(text).subspan(start, end - start);
+    for (const CellSpan line : wrapRun(run)) {
+      emitLine(line, label);
+      label = 0;
+    }
+    if (end == text.size()) break;
+    start = end + 1;
+  }
+}
+
+uint8_t Renderer::headingColour(unsigned level) const {
+  return level == 1 ? theme_.heading1 : level == 2 ? theme_.heading2 : theme_.heading3;
+}
+
+void Renderer::emitHeading(unsigned level, uint8_t colour, Cells text) {
+  for (Cell& cell : text)
+    if (cell.c == kHardBreak) cell.c = U' ';
+  if (!firstHeading_) firstHeading_ = text;
+  char label = 0;
+  if (level <= 2 && headings_.size() < kLabelCount) {
+    label = kLabelChars[headings_.size()];
+    headings_.push_back({label, level, text});
+    headingLines_.push_back(lines_.sourceLines.size());
+  }
+  size_t longest = 0;
+  for (const CellSpan line : wrapRun(text)) {
+    emitLine(line, label);
+    label = 0;
+    longest = std::max(longest, line.size());
+  }
+  if (level == 1) emitLine(repeated(U'═', std::clamp<size_t>(longest, 3, ruleRoom()), colour));
+}
+
+// Code and HTML blocks, line by line: code cut at the width with a marker,
+// HTML wrapped.
+void Renderer::emitVerbatim(const Cells& text, bool cut) {
+  const size_t room = available();
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = start;
+    while (end < text.size() && text[end].c != U'\n') ++end;
+    Cells line;
+    for (size_t i = start; i < end; ++i) {
+      if (text[i].c == U'\t') {
+        do line.push_back({U' ', text[i].colour, text[i].place});
+        while (line.size() % kCodeTabWidth != 0);
+      } else {
+        line.push_back(text[i]);
+      }
+    }
+    if (cut) {
+      if (line.size() > room) {
+        line.resize(room - 1);
+        line.push_back({kCutMarker, theme_.body, {}});
+      }
+      emitLine(line);
+    } else {
+      for (const CellSpan piece : wrapRun(line)) emitLine(piece);
+    }
+    start = end + 1;
+  }
+}
+
+Container Renderer::itemOf(List& list) {
+  Container item;
+  item.tight = list.tight;
+  if (list.ordered) {
+    const std::string number = std::to_string(list.next++) + list.delimiter + ' ';
+    for (char c : number) item.marker.push_back({static_cast<char32_t>(c), theme_.body, {}});
+  } else {
+    static constexpr char32_t kBullets[] = {U'■', U'∙', U'-'};
+    const char32_t bullet = kBullets[std::min<size_t>(
+        std::count_if(lists_.begin(), lists_.end(), [](const List& l) { return !l.ordered; }) - 1,
+        2)];
+    item.marker = {{bullet, theme_.body, {}}, {U' ', theme_.body, {}}};
+  }
+  return item;
+}
+
+int Renderer::enterBlock(MD_BLOCKTYPE type, void* detail) {
+  // The document and a table's parts leave the text before them open.
+  if (type == MD_BLOCK_DOC || enterTablePart(type, detail)) return 0;
+  flushInline();
+  switch (type) {
+    case MD_BLOCK_QUOTE:
+      startBlock();
+      containers_.push_back({true, {}, false, false});
+      break;
+    case MD_BLOCK_UL:
+    case MD_BLOCK_OL:
+      startBlock();
+      lists_.push_back(listOf(type, detail));
+      break;
+    case MD_BLOCK_LI:
+      if (lists_.back().tight) needBlank_ = false;
+      containers_.push_back(itemOf(lists_.back()));
+      break;
+    case MD_BLOCK_HR:
+      startBlock();
+      emitLine(repeated(U'─', ruleRoom(), theme_.rule));
+      needBlank_ = true;
+      break;
+    case MD_BLOCK_H:
+      startBlock();
+      headingLevel_ = static_cast<MD_BLOCK_H_DETAIL*>(detail)->level;
+      headingColour_ = headingColour(headingLevel_);
+      beginInline(headingColour_);
+      break;
+    case MD_BLOCK_CODE:
+    case MD_BLOCK_HTML:
+      startBlock();
+      verbatim_.clear();
+      inCode_ = type == MD_BLOCK_CODE;
+      inHtml_ = type == MD_BLOCK_HTML;
+      break;
+    case MD_BLOCK_P:
+      startBlock();
+      beginInline(theme_.body);
+      break;
+    case MD_BLOCK_TABLE:
+      startBlock();
+      table_ = {};
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+int Renderer::leaveBlock(MD_BLOCKTYPE type, void* /*detail*/) {
+  if (leaveTablePart(type)) return 0;
+  switch (type) {
+    case MD_BLOCK_DOC:
+      flushInline();
+      break;
+    case MD_BLOCK_P:
+      flushInline();
+      needBlank_ = !inTightItem();
+      break;
+    case MD_BLOCK_H:
+      emitHeading(headingLevel_, headingColour_, takeInline());
+      needBlank_ = true;
+      break;
+    case MD_BLOCK_CODE:
+    case MD_BLOCK_HTML:
+      emitVerbatim(verbatim_, inCode_);
+      inCode_ = inHtml_ = false;
+      needBlank_ = true;
+      break;
+    case MD_BLOCK_LI:
+      flushInline();
+      if (!containers_.back().markerShown) emitLine({});
+      containers_.pop_back();
+      break;
+    case MD_BLOCK_UL:
+    case MD_BLOCK_OL:
+      lists_.pop_back();
+      needBlank_ = true;
+      break;
+    case MD_BLOCK_QUOTE:
+      flushInline();
+      containers_.pop_back();
+      needBlank_ = true;
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+}  // namespace tildeshow::rendering

@@ -1,0 +1,129 @@
+// An output line written out as markup, its colours as codes where they
+// change; and the places in the Markdown that its characters map back to.
+#include "authoring/markdown_renderer.h"
+
+namespace tildeshow {
+namespace rendering {
+
+// Colour codes go in where the colour changes, the body colour back at the
+// end; a tilde of the text is the markup's literal "~~".
+void Renderer::emitLineTo(Output& out, const Cells& line, char label) {
+  out.startLine();
+  uint32_t sourceLine = 0;
+  // A character the code page lacks is told at the last place of the line
+  // so far that is the Markdown's own, else at the line.
+  const size_t firstUnshowable = out.unshowable.size();
+  MarkdownPlace lastPlace;
+  auto add = [&](std::string_view markup, MarkdownPlace place) {
+    out.addAscii(markup);
+    for (size_t k = 0; k < markup.size(); ++k) out.add(place);
+    if (place.line != 0) lastPlace = place;
+  };
+  if (label != 0) {
+    const char marker[] = {'~', '#', label};
+    add({marker, sizeof marker}, {});
+  }
+  // Markup after the 80th cell is never read: a line that fills the row
+  // shows its last cell in the body colour rather than leave its colour set.
+  const bool fills = line.size() >= kScreenColumns && line.back().colour != theme_.body;
+  uint8_t current = theme_.body;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const Cell& cell = line[i];
+    const uint8_t wanted = fills && i + 1 == line.size() ? theme_.body : cell.colour;
+    if (wanted != current) {
+      add(colourCode(wanted), cell.place);
+      current = wanted;
+    }
+    if (cell.c == U'~') {
+      add("~~", cell.place);
+    } else {
+      if (cell.place.line != 0) lastPlace = cell.place;
+      const size_t before = out.unshowable.size();
+      out.addCharacter(cell.c);
+      out.add(cell.place);
+      if (out.unshowable.size() > before) out.unshowable.back().place = lastPlace;
+    }
+    if (sourceLine == 0) sourceLine = cell.place.line;
+  }
+  if (current != theme_.body) add(colourCode(theme_.body), {});
+  out.endLine();
+  out.sourceLines.push_back(sourceLine);
+  for (size_t k = firstUnshowable; k < out.unshowable.size(); ++k)
+    if (out.unshowable[k].place.line == 0) out.unshowable[k].place = {sourceLine, 0};
+}
+
+}  // namespace rendering
+
+void OutputPlaces::startLine() {
+  firstRun_.push_back(static_cast<uint32_t>(runs_.size()));
+  lineChars_.push_back(0);
+}
+
+void OutputPlaces::add(MarkdownPlace place) {
+  const uint32_t column = ++lineChars_.back();
+  if (runs_.size() > firstRun_.back()) {
+    Run& run = runs_.back();
+    const uint32_t k = column - run.column;  // the character's index in the run
+    if (run.place.line == 0) {
+      if (place.line == 0) return;
+    } else if (place.line == run.place.line) {
+      if (k > run.held && place.column == run.place.column + (k - run.held)) return;
+      // Every character so far stands at the run's place: so may this one.
+      if (k == run.held + 1 && place.column == run.place.column) {
+        run.held = k;
+        return;
+      }
+    }
+  }
+  runs_.push_back({column, place, 0});
+}
+
+void OutputPlaces::openFirstLine(uint32_t count) {
+  if (count == 0 || firstRun_.empty()) return;
+  const auto lineEnd = firstRun_.size() > 1 ? runs_.begin() + firstRun_[1] : runs_.end();
+  for (auto run = runs_.begin() + firstRun_[0]; run != lineEnd; ++run) run->column += count;
+  runs_.insert(runs_.begin() + firstRun_[0], Run{1, {}, 0});
+  for (size_t line = 1; line < firstRun_.size(); ++line) ++firstRun_[line];
+  lineChars_[0] += count;
+}
+
+void OutputPlaces::prepend(const OutputPlaces& lines) {
+  const auto shift = static_cast<uint32_t>(lines.runs_.size());
+  for (uint32_t& first : firstRun_) first += shift;
+  runs_.insert(runs_.begin(), lines.runs_.begin(), lines.runs_.end());
+  firstRun_.insert(firstRun_.begin(), lines.firstRun_.begin(), lines.firstRun_.end());
+  lineChars_.insert(lineChars_.begin(), lines.lineChars_.begin(), lines.lineChars_.end());
+}
+
+MarkdownPlace OutputPlaces::at(uint32_t line, uint32_t column) const {
+  if (line == 0 || line > firstRun_.size()) return {};
+  const size_t first = firstRun_[line - 1];
+  const size_t end = line < firstRun_.size() ? firstRun_[line] : runs_.size();
+  column = std::min(column, lineChars_[line - 1]);
+  if (column == 0) return {};
+  // The last run that starts at or before the column, then back to one
+  // of the Markdown's own.
+  size_t k = static_cast<size_t>(
+      std::upper_bound(runs_.begin() + static_cast<std::ptrdiff_t>(first),
+                       runs_.begin() + static_cast<std::ptrdiff_t>(end), column,
+                       [](uint32_t c, const Run& run) { return c < run.column; }) -
+      runs_.begin());
+  for (; k > first; --k) {
+    const Run& run = runs_[k - 1];
+    if (run.place.line == 0) {
+      column = run.column - 1;  // the character before the run, if the line has one
+      continue;
+    }
+    const uint32_t index = column - run.column;
+    return {run.place.line, run.place.column + (index > run.held ? index - run.held : 0)};
+  }
+  return {};
+}
+
+MarkdownPlace RenderedMarkdown::placeOf(uint32_t line, uint32_t column) const {
+  if (line == 0 || line > sourceLines.size()) return {};
+  const MarkdownPlace place = places.at(line, column);
+  return place.line != 0 ? place : MarkdownPlace{sourceLines[line - 1], 0};
+}
+
+}  // namespace tildeshow

@@ -1,0 +1,142 @@
+// Tables: drawn in box characters, each column as wide as its widest cell
+// where the width allows, cells wrapped within their columns; a table of
+// too many columns for the width, as a line of its cells per row.
+#include "authoring/markdown_renderer.h"
+
+namespace tildeshow::rendering {
+namespace {
+
+// Columns that fit get their width; the others share what is left evenly.
+std::vector<size_t> columnWidths(const std::vector<std::vector<Cells>>& rows, size_t columns,
+                                 size_t room) {
+  std::vector<size_t> natural(columns, 1);
+  for (const auto& row : rows)
+    for (size_t c = 0; c < columns; ++c) natural[c] = std::max(natural[c], row[c].size());
+  std::vector<size_t> widths(columns);
+  std::vector<size_t> order(columns);
+  for (size_t c = 0; c < columns; ++c) order[c] = c;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return natural[a] < natural[b]; });
+  size_t left = room;
+  for (size_t k = 0; k < columns; ++k) {
+    const size_t share = left / (columns - k);
+    widths[order[k]] = std::min(natural[order[k]], share);
+    left -= widths[order[k]];
+  }
+  return widths;
+}
+
+}  // namespace
+
+bool Renderer::enterTablePart(MD_BLOCKTYPE type, void* detail) {
+  switch (type) {
+    case MD_BLOCK_TH:
+    case MD_BLOCK_TD:
+      if (table_.rows.size() == 1)
+        table_.aligns.push_back(static_cast<MD_BLOCK_TD_DETAIL*>(detail)->align);
+      beginInline(theme_.body);
+      return true;
+    case MD_BLOCK_TR:
+      table_.rows.emplace_back();
+      return true;
+    case MD_BLOCK_THEAD:
+    case MD_BLOCK_TBODY:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool Renderer::leaveTablePart(MD_BLOCKTYPE type) {
+  switch (type) {
+    case MD_BLOCK_TH:
+    case MD_BLOCK_TD:
+      if (!table_.rows.empty()) table_.rows.back().push_back(takeInline());
+      return true;
+    case MD_BLOCK_THEAD:
+      table_.headRows = table_.rows.size();
+      return true;
+    case MD_BLOCK_TABLE:
+      emitTable();
+      needBlank_ = true;
+      return true;
+    default:
+      return false;
+  }
+}
+
+void Renderer::emitTable() {
+  Table& t = table_;
+  size_t columns = t.aligns.size();
+  for (const auto& row : t.rows) columns = std::max(columns, row.size());
+  if (columns == 0) return;
+  for (auto& row : t.rows) row.resize(columns);
+  t.aligns.resize(columns, MD_ALIGN_DEFAULT);
+  const size_t room = ruleRoom();
+  const size_t frame = 3 * columns + 1;  // "│ " before each cell, " " after, and the last "│"
+  if (room < frame + columns) return emitTableAsLines(columns);
+  const std::vector<size_t> widths = columnWidths(t.rows, columns, room - frame);
+  emitTableBorder(widths, U'┌', U'┬', U'┐', U'─');
+  for (size_t r = 0; r < t.rows.size(); ++r) {
+    if (r == t.headRows && r > 0) emitTableBorder(widths, U'╞', U'╪', U'╡', U'═');
+    emitTableRow(t.rows[r], widths);
+  }
+  emitTableBorder(widths, U'└', U'┴', U'┘', U'─');
+}
+
+// Too many columns to draw: each row as a line of its cells.
+void Renderer::emitTableAsLines(size_t columns) {
+  for (const auto& row : table_.rows) {
+    Cells joined;
+    for (size_t c = 0; c < columns; ++c) {
+      if (c > 0) {
+        joined.push_back({U' ', theme_.body, {}});
+        joined.push_back({U'│', theme_.table, {}});
+        joined.push_back({U' ', theme_.body, {}});
+      }
+      joined.insert(joined.end(), row[c].begin(), row[c].end());
+    }
+    emitWrapped(joined);
+  }
+}
+
+void Renderer::emitTableBorder(const std::vector<size_t>& widths, char32_t leftEnd, char32_t middle,
+                               char32_t rightEnd, char32_t fill) {
+  const uint8_t line = theme_.table;
+  Cells cells{{leftEnd, line, {}}};
+  for (size_t c = 0; c < widths.size(); ++c) {
+    cells.insert(cells.end(), widths[c] + 2, Cell{fill, line, {}});
+    cells.push_back({c + 1 < widths.size() ? middle : rightEnd, line, {}});
+  }
+  emitLine(cells);
+}
+
+// A row as many lines high as its cells wrap to in their columns.
+void Renderer::emitTableRow(const std::vector<Cells>& row, const std::vector<size_t>& widths) {
+  const uint8_t line = theme_.table;
+  const size_t columns = widths.size();
+  std::vector<std::vector<Cells>> pieces(columns);
+  size_t height = 1;
+  for (size_t c = 0; c < columns; ++c) {
+    for (const WrappedLine& piece : wrapCells(charsOf(row[c]), static_cast<int>(widths[c]), 0))
+      pieces[c].push_back(slice(row[c], piece));
+    height = std::max(height, pieces[c].size());
+  }
+  for (size_t k = 0; k < height; ++k) {
+    Cells cells{{U'│', line, {}}};
+    for (size_t c = 0; c < columns; ++c) {
+      const Cells text = k < pieces[c].size() ? pieces[c][k] : Cells{};
+      const size_t pad = widths[c] - std::min(widths[c], text.size());
+      size_t before = 0;
+      if (table_.aligns[c] == MD_ALIGN_RIGHT) before = pad;
+      if (table_.aligns[c] == MD_ALIGN_CENTER) before = pad / 2;
+      cells.insert(cells.end(), before + 1, Cell{U' ', theme_.body, {}});
+      cells.insert(cells.end(), text.begin(), text.end());
+      cells.insert(cells.end(), pad - before + 1, Cell{U' ', theme_.body, {}});
+      cells.push_back({U'│', line, {}});
+    }
+    emitLine(cells);
+  }
+}
+
+}  // namespace tildeshow::rendering
