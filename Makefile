@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 # The job count of every build, the browser page's own build inside it included.
 export CMAKE_BUILD_PARALLEL_LEVEL := $(JOBS)
 
-.PHONY: all setup build run test test-sanitize format clean fuzz package install
+.PHONY: all setup build run test test-sanitize format tidy clean fuzz package install
 
 all: build
 
@@ -75,6 +75,12 @@ bench: setup
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+# clang-tidy with the repository's .clang-tidy over the native sources, from
+# the build folder's compile commands.
+tidy: $(BUILD)/build.ninja
+	git ls-files 'src/*.cpp' 'apps/tildeshow/*.cpp' 'tests/*.cpp' 'tools/*.cpp' \
+	  | xargs -P $(JOBS) -n 8 clang-tidy -p $(BUILD) --quiet
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
