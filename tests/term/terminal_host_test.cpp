@@ -24,6 +24,7 @@
 #include <utility>
 
 #include "host/command_consent.h"
+#include "image/image_layout.h"
 #include "platform/pc_machine.h"
 #include "support/keys.h"
 #include "support/screen_of_bytes.h"
@@ -36,6 +37,8 @@
 
 namespace tildeshow::test {
 namespace {
+
+using layout::kHelpAreaCells;
 
 // Ends what the host sent in one step; the presenter never sends it.
 constexpr std::string_view kMark = "\x1b_end of step\x1b\\";
