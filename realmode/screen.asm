@@ -74,15 +74,17 @@ writeCell:
         mov ah, bl
         xchg ax, bx                     ; BX = the cell
         mov dx, [kStatusPort]
+        mov cx, kDisplayWaitReads       ; each wait gives up after its reads
 .drawing:
         in al, dx
-        test al, 1
-        jnz .drawing
+        test al, kStatusRetraceBit
+        loopnz .drawing
         cli
+        mov cx, kRetraceWaitReads
 .retrace:
         in al, dx
-        test al, 1
-        jz .retrace
+        test al, kStatusRetraceBit
+        loopz .retrace
         mov di, [kVideoOffset]
         push es
         mov es, [kVideoSegment]
