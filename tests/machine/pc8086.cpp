@@ -219,6 +219,8 @@ void Pc8086::serveInterrupt(uint32_t number) {
   if (pending_) return;
   ++serviceCalls_;
   blocksSinceService_ = 0;
+  const uint64_t start = clock_.now();
+  const uint16_t service = static_cast<uint16_t>(number << 8 | engine_->ah());
   try {
     videoToMachine();
     changedFirst_ = 0;
@@ -247,6 +249,7 @@ void Pc8086::serveInterrupt(uint32_t number) {
   } catch (...) {
     pending_ = std::current_exception();
   }
+  serviceClocks_[service] += clock_.now() - start;
   if (pending_ || ended_) uc_emu_stop(engine_->uc);
 }
 

@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <map>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -75,6 +76,12 @@ class Pc8086 {
   uint64_t serviceCalls() const { return serviceCalls_; }
   // 8088 clocks since the program was loaded.
   uint64_t clocks() const { return clock_.now(); }
+  // The clocks the calls of one service have taken so far, beyond their
+  // INT instructions: an interrupt and the function in AH.
+  uint64_t serviceClocks(uint8_t interrupt, uint8_t function) const {
+    const auto found = serviceClocks_.find(static_cast<uint16_t>(interrupt << 8 | function));
+    return found == serviceClocks_.end() ? 0 : found->second;
+  }
   // Stores into the colour adapter's memory made while the beam drew, and
   // where and when the first one was.
   uint64_t snowStores() const { return snowStores_; }
@@ -120,6 +127,7 @@ class Pc8086 {
   };
   std::vector<KnownTiming> timings_;
   uint64_t snowStores_ = 0;
+  std::map<uint16_t, uint64_t> serviceClocks_;
   std::string firstSnow_;
   uint64_t blocksSinceService_ = 0;
   uint64_t videoChangeMark_ = 0;

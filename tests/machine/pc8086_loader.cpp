@@ -80,6 +80,7 @@ void Pc8086::load(std::span<const uint8_t> file, std::string_view commandTail) {
   clock_.reset();
   timings_.clear();
   snowStores_ = 0;
+  serviceClocks_.clear();
   firstSnow_.clear();
 }
 
