@@ -23,8 +23,8 @@ using namespace tildeshow;
 namespace {
 
 constexpr int kLineCells = 69;
-constexpr int kLines = 300;
-constexpr int kPresses = 8;  // of each key, one after another
+constexpr int kLines = 450;
+constexpr int kPresses = 16;  // of each key, one after another
 constexpr double kClocksPerCell =
     static_cast<double>(cga::kClocksPerFrame) / cga::kDrawnLines;  // 398.24
 
