@@ -3,8 +3,6 @@
 
 #include "machine/clock_8088.h"
 
-#include <algorithm>
-
 namespace tildeshow::i8088 {
 
 namespace {
