@@ -24,7 +24,8 @@
 ;
 ;   chunk 1   navigation.asm (the movement commands), screen.asm (output,
 ;             lines and pages), markup.asm, then autoscroll.asm
-;   chunk 2   editor.asm (the line editor), find.asm (find, labels)
+;   chunk 2   editor.asm (the line editor), find.asm (find, labels),
+;             direct.asm (the rows of direct video)
 ;   chunk 3   goto.asm (go to line), write.asm (write the text)
 ;   command   command.asm (run a command)
 ;
@@ -328,6 +329,7 @@ mainChunk2:
 
 %include "editor.asm"
 %include "find.asm"
+%include "direct.asm"
 
 mainChunk2End:
         padTo kInsertMode

@@ -15,9 +15,8 @@ constexpr uint32_t kPageBytes = kPageCells * 2;
 constexpr int kLastRow = kScreenRows - 1;
 constexpr int kLastColumn = kScreenColumns - 1;
 constexpr uint8_t kPowerOnAttribute = 0x07;  // light grey on black
-// The bits a status read sets during a retrace: display enable off (bit 0)
-// and, on colour adapters, vertical retrace (bit 3).
-constexpr uint8_t kRetraceBits = 0x09;
+// The bits a status read sets during a retrace: both, as in a vertical one.
+constexpr uint8_t kRetraceBits = kStatusRetraceBit | kStatusVerticalRetraceBit;
 constexpr uint8_t kNoDevice = 0xFF;
 
 uint16_t makeCell(uint8_t character, uint8_t attribute) {

@@ -23,5 +23,10 @@ inline constexpr uint16_t kColourVideoSegment = 0xB800;
 inline constexpr uint16_t kMonoVideoSegment = 0xB000;
 inline constexpr uint16_t kColourStatusPort = 0x03DA;
 inline constexpr uint16_t kMonoStatusPort = 0x03BA;
+// Status port bits: bit 0 is set while the display is not drawing (a
+// horizontal or vertical retrace), when video memory may be stored into
+// without snow; bit 3 during the colour adapter's vertical retrace.
+inline constexpr uint8_t kStatusRetraceBit = 0x01;
+inline constexpr uint8_t kStatusVerticalRetraceBit = 0x08;
 
 }  // namespace tildeshow

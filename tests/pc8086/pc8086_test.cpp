@@ -16,39 +16,12 @@
 #include "standin_code.h"
 #include "support/scenario.h"
 #include "support/test_host.h"
+#include "test_programs.h"
 
 namespace tildeshow::test {
 namespace {
 
 namespace L = layout;
-
-std::vector<uint8_t> program(const std::string& name) {
-  std::ifstream in(std::string(TILDESHOW_TEST_PROGRAMS) + "/" + name + ".bin", std::ios::binary);
-  EXPECT_TRUE(in) << name;
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// A flat program for offset 0x100 in an MZ file whose header makes every
-// segment register the PSP, as a document image's header does.
-std::vector<uint8_t> mzOf(const std::vector<uint8_t>& code) {
-  std::vector<uint8_t> file(L::kHeaderBytes, 0);
-  auto put = [&](std::size_t at, uint16_t v) {
-    file[at] = static_cast<uint8_t>(v);
-    file[at + 1] = static_cast<uint8_t>(v >> 8);
-  };
-  const std::size_t total = L::kHeaderBytes + code.size();
-  put(0, 'M' | 'Z' << 8);
-  put(L::header::kLastPageBytes, static_cast<uint16_t>(total % 512));
-  put(L::header::kPages, static_cast<uint16_t>((total + 511) / 512));
-  put(L::header::kHeaderParagraphsField, L::kHeaderParagraphs);
-  put(L::header::kInitialSs, L::header::kInitialSsValue);
-  put(L::header::kInitialSp, L::header::kInitialSpValue);
-  put(L::header::kInitialIp, L::header::kInitialIpValue);
-  put(L::header::kInitialCs, L::header::kInitialCsValue);
-  put(L::header::kRelocationTable, L::header::kRelocationTableValue);
-  file.insert(file.end(), code.begin(), code.end());
-  return file;
-}
 
 // The test host with real files in a fresh folder, its clock at 0x1234, and
 // keys that only a wait gets (no poll sees them).
@@ -135,7 +108,7 @@ TEST(Pc8086, ServesEachCallWithTheRegistersOfTheBiosAndDos) {
   EXPECT_EQ(pc.cell(2, 0), 0x1E41);
   EXPECT_EQ(pc.cell(3, 0), 0x7071);        // 'q'
   EXPECT_EQ(pc.character(3, 1), '0');      // no key waiting
-  EXPECT_EQ(pc.character(3, 2), '0' + 9);  // retrace bits came and went
+  EXPECT_EQ(pc.character(3, 2), '0' + 9);  // both retrace bits, in vertical sync
   EXPECT_EQ(pc.cell(3, 3), host.clock);    // the tick count's low word, as it was read
   std::ifstream written(host.folder.path() / "OUT.TXT", std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "written\r\n");

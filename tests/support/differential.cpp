@@ -319,6 +319,11 @@ void RealModeRun::compare(const CppRun& cpp, const PcMachine::Settings& settings
   }
   capture_ = nullptr;
   ++counts.scenarios;
+  if (rm.snowStores() > 0)
+    problems.push_back("the real-mode viewer stored " + std::to_string(rm.snowStores()) +
+                       " cells into the colour adapter's memory while the beam drew (snow), "
+                       "the first at " +
+                       rm.firstSnow());
 
   // After each key read; the first one that differs is shown, since all
   // later ones follow from it.

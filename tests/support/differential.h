@@ -4,8 +4,9 @@
 // where the two differ after a key read (screen cells and attributes,
 // cursor, the state the image holds and every other byte of the image in
 // memory but the stack area, the memory block kept, clock), at the end, in
-// the files written or in the programs run. A summary line at the end of the
-// test program counts what was compared.
+// the files written or in the programs run, and where the 8086 viewer stored
+// into the colour adapter's memory while its beam drew (snow). A summary
+// line at the end of the test program counts what was compared.
 
 #include <functional>
 
