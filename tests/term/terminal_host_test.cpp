@@ -24,6 +24,7 @@
 #include <utility>
 
 #include "host/command_consent.h"
+#include "image/image_layout.h"
 #include "platform/pc_machine.h"
 #include "support/keys.h"
 #include "support/screen_of_bytes.h"
@@ -156,7 +157,7 @@ std::string padded(std::string text, std::size_t width = kScreenColumns) {
 const std::string kTitle = "The title row";
 // The status line: its help area, then the Row and Col fields.
 std::string statusRow(const std::string& help, const std::string& row = "0001") {
-  return padded(padded(help, kHelpAreaCells) + "Row=" + row + ",Col=001");
+  return padded(padded(help, layout::kHelpAreaCells) + "Row=" + row + ",Col=001");
 }
 const std::string kHelp = "Esc=Quit,T=Write";
 
@@ -193,7 +194,7 @@ TEST(TerminalHost, AFailedWriteIsNoticedOverTheStatusLineUntilTheNextKey) {
     EXPECT_EQ(screen.text(24), statusRow("Not written: read-only file"));
     EXPECT_EQ(t.machine.character(24, 0), 'E') << "the notice went into the machine";
     // It stays over what the viewer draws until a key comes.
-    put(t.machine, 24, kHelpAreaCells, "Row=0002", 0x70);
+    put(t.machine, 24, layout::kHelpAreaCells, "Row=0002", 0x70);
     t.host.beforeWait(t.machine);
     screen.feed(t.sent());
     EXPECT_EQ(screen.text(24), statusRow("Not written: read-only file", "0002"));
