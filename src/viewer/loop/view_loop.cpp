@@ -103,7 +103,7 @@ int run(Viewer& v) {
 }
 
 Next startUp(Viewer& v) {
-  const uint8_t mode = v.pc.getVideoMode();
+  const uint8_t mode = v.pc.getVideoMode().mode;
   // Mode 7 keeps the monochrome segment and port the image starts with.
   if (mode != kModeText80Mono) {
     v.state.videoSegment = kColourVideoSegment;
