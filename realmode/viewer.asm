@@ -25,7 +25,9 @@
 ;   chunk 1   navigation.asm (the movement commands), screen.asm (output,
 ;             lines and pages), markup.asm, then autoscroll.asm
 ;   chunk 2   editor.asm (the line editor), find.asm (find, labels)
-;   chunk 3   goto.asm (go to line), write.asm (write the text)
+;   chunk 3   goto.asm (go to line), write.asm (write the text), then this
+;             file's checkScreen (start-up's and a command's screen check)
+;             and keyGiven (the scan codes some key gives)
 ;   command   command.asm (run a command)
 ;
 ; Conventions: tiny model (CS = DS = ES = SS), direction flag clear. The

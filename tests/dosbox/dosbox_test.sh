@@ -365,14 +365,15 @@ case "$case_name" in
     view_and_compare --options --page 1 -- Down t Esc PgDn Esc
     ;;
   command_mode7)
-    # The command sets mode 7: after the continue message the page is drawn
-    # on the monochrome screen at 0B000h; the second time, Esc at the
-    # continue message quits.
+    # The command sets mode 7: with direct video on, after the continue
+    # message the page is stored straight into the monochrome memory at
+    # 0B000h, after looks at 3BAh; the second time, Esc at the continue
+    # message quits.
     command='SETVIDEO M7'
     command_document "$command"
     make_image "Mode 7 after a command"
     view_and_compare --options --command "$command" --command-sets-mode 7 -- \
-      F1 Space PgDn F1 Esc
+      s F1 Space PgDn F1 Esc
     ;;
   command_40_columns)
     # The command sets 40 columns: after the continue message the viewer
