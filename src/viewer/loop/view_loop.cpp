@@ -115,7 +115,8 @@ bool checkScreen(Viewer& v) {
     v.pc.terminate();
     return false;
   }
-  // Every call draws on page 0 (and the BIOS scrolls on the page shown).
+  // The viewer's cursor and cells are page 0's, while the BIOS scrolls and
+  // DOS's output act on the page shown: page 0 must be the one shown.
   if (video.activePage != 0) v.pc.selectActivePage(0);
   return true;
 }
