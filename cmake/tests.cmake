@@ -194,7 +194,7 @@ find_program(DOSBOX_EXECUTABLE dosbox)
 if(DOSBOX_EXECUTABLE)
   set(DOSBOX_PROGRAMS_DIR ${CMAKE_BINARY_DIR}/tests/dosbox)
   set(dosbox_programs)
-  foreach(name keys dump frames showkeys)
+  foreach(name keys dump frames showkeys setvideo eatmem)
     string(TOUPPER ${name} upper)
     add_custom_command(
       OUTPUT ${DOSBOX_PROGRAMS_DIR}/${upper}.COM
@@ -210,7 +210,8 @@ if(DOSBOX_EXECUTABLE)
   target_compile_options(dosbox_reference PRIVATE ${TILDESHOW_WARNINGS})
   add_dependencies(dosbox_reference tildeshow)
   foreach(case keys quit colours direct monochrome every_byte search label goto presentation
-               write command no_comspec slide_show full_size)
+               write command no_comspec slide_show full_size page_one command_mode7
+               command_40_columns low_memory)
     add_test(NAME dosbox.${case}
       COMMAND bash ${CMAKE_SOURCE_DIR}/tests/dosbox/dosbox_test.sh ${case}
               $<TARGET_FILE:tildeshow> $<TARGET_FILE:dosbox_reference> ${DOSBOX_PROGRAMS_DIR})

@@ -12,6 +12,7 @@ inline constexpr int kScreenColumns = 80;
 
 // Video modes as BIOS video function 0Fh gives them. The viewer draws only
 // on the three of 80 columns.
+inline constexpr uint8_t kModeText40Grey = 0;  // 40x25 text, colour burst off
 inline constexpr uint8_t kModeText40Colour = 1;
 inline constexpr uint8_t kModeText80Grey = 2;  // 80x25 text, colour burst off
 inline constexpr uint8_t kModeText80Colour = 3;

@@ -146,35 +146,41 @@ std::vector<uint8_t> Pc8086::bytes(uint16_t segment, uint16_t offset, std::size_
 
 // --- Video memory, shared with the machine ---------------------------------
 
-// The program's stores into the active page go to the machine as video
-// stores, cell by cell where they differ.
+// The program's stores into the page shown go to the machine as video
+// stores, cell by cell where they differ. The rest of video memory is not
+// looked at: a store there is out of sight, and the viewer makes none.
 void Pc8086::videoToMachine() {
   if (!videoWritten_) return;
   videoWritten_ = false;
   const uint16_t segment = pc_.videoSegment();
+  const uint16_t start = pc_.activePageOffset();
+  const int columns = pc_.columns();
+  const int cells = kScreenRows * columns;
   uint8_t page[kPageBytes];
-  engine_->read(linear(segment, 0), page, kPageBytes);
-  for (int index = 0; index < kScreenRows * kScreenColumns; ++index) {
+  engine_->read(linear(segment, start), page, static_cast<std::size_t>(2 * cells));
+  for (int index = 0; index < cells; ++index) {
     const uint16_t value = static_cast<uint16_t>(page[2 * index] | page[2 * index + 1] << 8);
-    if (value != pc_.cell(index / kScreenColumns, index % kScreenColumns))
-      pc_.storeVideoWord(segment, static_cast<uint16_t>(2 * index), value);
+    if (value != pc_.cell(index / columns, index % columns))
+      pc_.storeVideoWord(segment, static_cast<uint16_t>(start + 2 * index), value);
   }
   videoChangeMark_ = pc_.changeCount();
 }
 
 void Pc8086::videoFromMachine(int first, int last) {
+  const int columns = pc_.columns();
   first = std::max(first, 0);
-  last = std::min(last, kScreenRows * kScreenColumns - 1);
+  last = std::min(last, kScreenRows * columns - 1);
   if (first <= last) {
     uint8_t page[kPageBytes];
     for (int index = first; index <= last; ++index) {
-      const uint16_t value = pc_.cell(index / kScreenColumns, index % kScreenColumns);
+      const uint16_t value = pc_.cell(index / columns, index % columns);
       page[2 * index] = static_cast<uint8_t>(value);
       page[2 * index + 1] = static_cast<uint8_t>(value >> 8);
     }
     const bool written = videoWritten_;
-    engine_->write(linear(pc_.videoSegment(), static_cast<uint16_t>(2 * first)), page + 2 * first,
-                   static_cast<std::size_t>(2 * (last - first + 1)));
+    engine_->write(
+        linear(pc_.videoSegment(), static_cast<uint16_t>(pc_.activePageOffset() + 2 * first)),
+        page + 2 * first, static_cast<std::size_t>(2 * (last - first + 1)));
     videoWritten_ = written;  // our own copy is not the program's store
   }
   videoChangeMark_ = pc_.changeCount();

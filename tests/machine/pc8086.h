@@ -106,7 +106,8 @@ class Pc8086 {
   void spendTeletype();
   [[noreturn]] void fault(const std::string& what) const;
   void videoToMachine();
-  // The machine's cells from first up to last (page indexes, inclusive).
+  // The machine's cells of the page shown from first up to last (indexes in
+  // the page, inclusive).
   void videoFromMachine(int first = 0, int last = kScreenRows * kScreenColumns - 1);
   std::vector<uint8_t> stringAt(uint16_t segment, uint16_t offset, uint8_t end,
                                 std::size_t limit) const;

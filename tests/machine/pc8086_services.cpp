@@ -64,20 +64,33 @@ void Pc8086::serveVideo() {
   const uint16_t dx = e.get(UC_X86_REG_DX);
   const auto high = [](uint16_t r) { return static_cast<uint8_t>(r >> 8); };
   const auto low = [](uint16_t r) { return static_cast<uint8_t>(r); };
+  // The viewer draws on page 0 only: the BIOS's other pages are not served.
+  const auto onPageZero = [&] {
+    if (high(bx) != 0)
+      fault("INT 10h function " + hex(high(ax), 2) + "h on page " + hex(high(bx), 2) +
+            "h is not served");
+  };
   spend(kVideoCall);
   switch (high(ax)) {
-    case 0x0F:
+    case 0x0F: {
       spend(kGetMode);
       changedLast_ = -1;  // no cell changes
-      e.set(UC_X86_REG_AX, static_cast<uint16_t>(kScreenColumns << 8 | pc_.getVideoMode()));
-      e.set(UC_X86_REG_BX, static_cast<uint16_t>(bx & 0x00FF));  // page 0
+      const VideoModeInfo video = pc_.getVideoMode();
+      e.set(UC_X86_REG_AX, static_cast<uint16_t>(video.columns << 8 | video.mode));
+      e.set(UC_X86_REG_BX, static_cast<uint16_t>(video.activePage << 8 | low(bx)));
+      return;
+    }
+    case 0x05:
+      pc_.selectActivePage(low(ax));
       return;
     case 0x02:
+      onPageZero();
       spend(kSetCursor);
       changedLast_ = -1;
       pc_.setCursorPosition(high(dx), low(dx));
       return;
     case 0x03: {
+      onPageZero();
       spend(kReadCursor);
       changedLast_ = -1;
       const CursorPosition at = pc_.readCursorPosition();
@@ -86,10 +99,11 @@ void Pc8086::serveVideo() {
       return;
     }
     case 0x09: {
-      // Only the cells from the cursor on change.
+      onPageZero();
+      // Only the cells from the cursor on change, and only on page 0.
       const CursorPosition at = pc_.cursor();
-      changedFirst_ = at.row * kScreenColumns + at.column;
-      changedLast_ = changedFirst_ + cx - 1;
+      changedFirst_ = at.row * pc_.columns() + at.column;
+      changedLast_ = pc_.activePage() == 0 ? changedFirst_ + cx - 1 : -1;
       spendWritingCells(cx);
       pc_.writeCharAndAttribute(low(ax), low(bx), cx);
       return;
@@ -99,8 +113,8 @@ void Pc8086::serveVideo() {
       // only the cell under the cursor.
       const CursorPosition at = pc_.cursor();
       if (low(ax) != bytes::kLineFeed &&
-          (at.row < kScreenRows - 1 || at.column < kScreenColumns - 1))
-        changedFirst_ = changedLast_ = at.row * kScreenColumns + at.column;
+          (at.row < kScreenRows - 1 || at.column < pc_.columns() - 1))
+        changedFirst_ = changedLast_ = at.row * pc_.columns() + at.column;
       spendTeletype();
       pc_.teletypeOutput(low(ax));
       return;

@@ -121,6 +121,27 @@ TEST(Pc8086, ServesEachCallWithTheRegistersOfTheBiosAndDos) {
   EXPECT_EQ(row0, "done ");
 }
 
+// 0Fh gives the page shown in BH and the columns in AH, 05h shows another,
+// and the program's stores land in the page shown.
+TEST(Pc8086, ServesThePageShown) {
+  FolderHost host;
+  PcMachine pc(host, {.activePage = 1});
+  Pc8086 m(pc);
+  m.load(mzOf(program("pages")));
+  m.run();
+  EXPECT_EQ(pc.exitCode(), 0x10);
+  EXPECT_EQ(pc.activePage(), 0);
+  EXPECT_EQ(pc.cell(0, 0), 0x5003);
+
+  FolderHost narrow;
+  PcMachine pc2(narrow, {.videoMode = kModeText40Colour});
+  Pc8086 m2(pc2);
+  m2.load(mzOf(program("pages")));
+  m2.run();
+  EXPECT_EQ(pc2.exitCode(), 0x00);
+  EXPECT_EQ(pc2.cell(0, 0), 0x2801);
+}
+
 TEST(Pc8086, FaultsStopTheRunAndAServicesExceptionComesThrough) {
   FolderHost host;
   PcMachine pc(host);
@@ -133,6 +154,18 @@ TEST(Pc8086, FaultsStopTheRunAndAServicesExceptionComesThrough) {
     EXPECT_NE(std::string(f.what()).find("INT 33h"), std::string::npos) << f.what();
   }
   EXPECT_EQ(pc.character(0, 0), 'b');  // what came before stayed
+
+  FolderHost paged;
+  PcMachine pc5(paged);
+  Pc8086 m5(pc5);
+  m5.load(mzOf(program("page_one")));
+  try {
+    m5.run();
+    ADD_FAILURE() << "no fault";
+  } catch (const Pc8086Fault& f) {
+    EXPECT_NE(std::string(f.what()).find("function 02h on page 01h"), std::string::npos)
+        << f.what();
+  }
 
   FolderHost vectors;
   PcMachine pc4(vectors);

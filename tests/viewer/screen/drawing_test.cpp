@@ -23,7 +23,8 @@ class CallLog final : public PcServices {
   std::vector<uint8_t> portValues;  // played in order, then 0 and 1 in turn
   std::size_t portReads = 0;
 
-  uint8_t getVideoMode() override { return 3; }
+  VideoModeInfo getVideoMode() override { return {3, 80, 0}; }
+  void selectActivePage(uint8_t) override {}
   void setCursorPosition(uint8_t row, uint8_t column) override {
     calls.push_back("cursor " + std::to_string(row) + "," + std::to_string(column));
   }
