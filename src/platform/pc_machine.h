@@ -54,6 +54,9 @@ class PcMachine final : public PcServices {
     uint64_t watchdogLimit = 0;
     // The display page shown at power-on, as the program before left it.
     uint8_t activePage = 0;
+    // An adapter whose status register never changes (a clone that leaves
+    // it out, a port no adapter answers): every read shows a retrace.
+    bool statusNeverChanges = false;
   };
 
   explicit PcMachine(Host& host);

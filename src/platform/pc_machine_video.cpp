@@ -247,6 +247,7 @@ void PcMachine::storeVideoWord(uint16_t segment, uint16_t offset, uint16_t value
 uint8_t PcMachine::readPort(uint16_t port) {
   serviceCalled();
   if (port != statusPort()) return kNoDevice;
+  if (settings_.statusNeverChanges) return kNoDevice;
   // Every read toggles between drawing and retrace, so a retrace wait ends
   // after a read or two.
   statusBit_ = !statusBit_;

@@ -208,7 +208,10 @@ bool Pc8086::colourText() const {
 void Pc8086::videoStored(uint32_t address) {
   videoWritten_ = true;
   const uint32_t colourBase = uint32_t{kColourVideoSegment} << 4;
-  if (!colourText() || address < colourBase || !cga::drawing(clock_.now())) return;
+  // Where the status register tells nothing, no program can keep from snow.
+  if (!colourText() || pc_.settings().statusNeverChanges || address < colourBase ||
+      !cga::drawing(clock_.now()))
+    return;
   if (snowStores_++ == 0) {
     const cga::BeamPosition beam = cga::beamAt(clock_.now());
     const uint32_t cell = (address - colourBase) / 2;
@@ -265,7 +268,8 @@ uint32_t Pc8086::servePortRead(uint16_t port) {
   blocksSinceService_ = 0;
   // The colour adapter's status is the beam's, answered here: the machine
   // (its cells, its watchdog) need not hear of it.
-  if (colourText() && port == kColourStatusPort) return cga::statusAt(clock_.now());
+  if (colourText() && port == kColourStatusPort && !pc_.settings().statusNeverChanges)
+    return cga::statusAt(clock_.now());
   try {
     videoToMachine();
     return pc_.readPort(port);

@@ -56,6 +56,11 @@ Scenario& Scenario::page(uint8_t activePage) {
   return *this;
 }
 
+Scenario& Scenario::statusNeverChanges() {
+  settings_.statusNeverChanges = true;
+  return *this;
+}
+
 Scenario& Scenario::programEffect(std::function<void(PcMachine&)> effect) {
   host_->setProgramEffect(std::move(effect));
   return *this;

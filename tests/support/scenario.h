@@ -44,6 +44,8 @@ class Scenario {
   Scenario& mode(uint8_t videoMode);
   // The display page the program before left shown (default 0).
   Scenario& page(uint8_t activePage);
+  // The adapter's status register reads the same at every read.
+  Scenario& statusNeverChanges();
   // What each program that runs does to the PC besides its output: a
   // command that sets a video mode, say.
   Scenario& programEffect(std::function<void(PcMachine&)> effect);
