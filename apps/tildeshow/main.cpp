@@ -64,7 +64,7 @@ std::string subcommandMeant(const CLI::App& app, const std::string& word) {
 int usageError(const CLI::App& app, const std::string& what) {
   std::string help = "tildeshow";
   for (const CLI::App* sub : app.get_subcommands()) help += " " + sub->get_name();
-  std::fprintf(stderr, "tildeshow: %s (see %s --help)\n", what.c_str(), help.c_str());
+  tildeshow::cli::printError(what + " (see " + help + " --help)");
   return 2;
 }
 
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
     cli::ViewOptions plain;
     if (const auto file = plainViewFile(argc, argv, plain)) return cli::viewFile(*file, plain);
   } catch (const cli::UsageError& e) {
-    std::fprintf(stderr, "tildeshow: %s\n", e.what());
+    cli::printError(e.what());
     return 2;
   }
 
@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
       return usageError(app, "no file or command named " + file + "; did you mean " + meant + "?");
     return usageError(app, e.what());
   } catch (const cli::UsageError& e) {
-    std::fprintf(stderr, "tildeshow: %s\n", e.what());
+    cli::printError(e.what());
     return 2;
   }
   return exitStatus;
