@@ -154,6 +154,18 @@ int main(int argc, char** argv) {
                  "built-in document)")
       ->type_name("");
   cli::addViewOptions(app, viewOptions);
+  // An option that takes a value is refused when given twice on one side of
+  // `view`; given on both sides it is as much twice (else the later
+  // --commands, say, would quietly be the policy).
+  app.parse_complete_callback([&app] {
+    const CLI::App* view = app.get_subcommand("view");
+    for (const CLI::Option* option : view->get_options()) {
+      const CLI::Option* before = app.get_option_no_throw(option->get_name());
+      if (before != nullptr && option->get_items_expected_min() > 0 &&
+          before->count() + option->count() > 1)
+        throw cli::UsageError(option->get_name() + " is given before and after view; give it once");
+    }
+  });
   try {
     app.parse(argc, argv);
     if (app.get_subcommands().empty()) {

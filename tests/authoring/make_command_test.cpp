@@ -326,6 +326,15 @@ TEST_F(MakeCommand, UsageErrorsSayWhatIsWrongAndWhereTheHelpIs) {
        "The following argument was not expected: --bogus (see tildeshow view --help)"},
       {"make", "INPUT is required (see tildeshow make --help)"},
       {"--commands=maybe x", "--commands: maybe not in {ask,allow,deny} (see tildeshow --help)"},
+      // One policy: --commands twice is refused wherever the two stand, as
+      // any option taking a value is. Before, the one after view won.
+      {"view --commands=deny --commands=allow x",
+       "--commands: At Most 1 required but received 2 (see tildeshow view --help)"},
+      {"--commands=deny view --commands=allow x",
+       "--commands is given before and after view; give it once"},
+      {"--commands deny view --commands ask x",
+       "--commands is given before and after view; give it once"},
+      {"-t One view --title Two x", "--title is given before and after view; give it once"},
       // A word far from every command is a file that is not there.
       {"notes", "cannot read notes: No such file or directory"},
   };
