@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 # The job count of every build, the browser page's own build inside it included.
 export CMAKE_BUILD_PARALLEL_LEVEL := $(JOBS)
 
-.PHONY: all setup build run test test-sanitize format clean fuzz package install
+.PHONY: all setup build run test test-sanitize format tidy clean fuzz package install
 
 all: build
 
@@ -57,10 +57,11 @@ fuzz:
 	cmake --build $(FUZZ_BUILD) --target $(FUZZERS)
 	fuzz/run_fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-# The benchmarks, in a Release build: the viewer in-process, then tildeshow
-# against less in an 80x25 pseudo-terminal, side by side with ratios (20
-# starts and 20 repeats of each key on each of three documents; a few
-# minutes), its table in the Markdown of docs/performance.md.
+# The benchmarks, in a Release build: the 8086 viewer on the test PC's 8088
+# clock against its floors, the viewer in-process, then tildeshow against
+# less in an 80x25 pseudo-terminal, side by side with ratios (20 starts and
+# 20 repeats of each key on each of three documents; a few minutes), their
+# tables in the Markdown of docs/performance.md.
 BENCH_BUILD ?= build-bench
 BENCH_SECONDS ?= 10
 
@@ -68,13 +69,20 @@ BENCH_SECONDS ?= 10
 bench: setup
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTILDESHOW_BENCH=ON \
 	  -DTILDESHOW_TESTS=OFF -DTILDESHOW_WEB=OFF -DCMAKE_CXX_FLAGS=-Wno-error=restrict
-	cmake --build $(BENCH_BUILD) --target tildeshow viewer_bench pty_bench authoring_bench
+	cmake --build $(BENCH_BUILD) --target tildeshow viewer_bench pty_bench authoring_bench clock_bench
+	$(BENCH_BUILD)/bench/clock_bench
 	$(BENCH_BUILD)/bench/viewer_bench --benchmark_min_time=0.5
 	$(BENCH_BUILD)/bench/authoring_bench --benchmark_min_time=0.5
 	$(BENCH_BUILD)/bench/pty_bench $(BENCH_BUILD)/tildeshow --seconds $(BENCH_SECONDS)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+# clang-tidy with the repository's .clang-tidy over the native sources, from
+# the build folder's compile commands.
+tidy: $(BUILD)/build.ninja
+	git ls-files 'src/*.cpp' 'apps/tildeshow/*.cpp' 'tests/*.cpp' 'tools/*.cpp' \
+	  | xargs -P $(JOBS) -n 8 clang-tidy -p $(BUILD) --quiet
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -1,20 +1,10 @@
-# The tests: what they build, and every ctest test. Only here are the
-# tests' own dependencies looked for (GoogleTest, unicorn, NASM's test
-# programs, DOSBox, node, lintian): -DTILDESHOW_TESTS=OFF builds the program
-# without any of them.
+# The tests: what they build, and every ctest test. Only here (and in
+# test_machine.cmake, for unicorn) are the tests' own dependencies looked
+# for (GoogleTest, unicorn, NASM's test programs, DOSBox, node, lintian):
+# -DTILDESHOW_TESTS=OFF builds the program without any of them.
 enable_testing()
 find_package(GTest REQUIRED)
 include(GoogleTest)
-
-# The 8086 PC the differential tests run each image's own viewer on
-# (tests/machine): unicorn's CPU, its BIOS and DOS calls served by a
-# PcMachine.
-pkg_check_modules(UNICORN REQUIRED IMPORTED_TARGET unicorn)
-file(GLOB MACHINE_SOURCES CONFIGURE_DEPENDS tests/machine/*.cpp)
-add_library(tildeshow_test_machine STATIC ${MACHINE_SOURCES})
-target_include_directories(tildeshow_test_machine PUBLIC tests)
-target_link_libraries(tildeshow_test_machine PUBLIC tildeshow_platform PRIVATE PkgConfig::UNICORN)
-target_compile_options(tildeshow_test_machine PRIVATE ${TILDESHOW_WARNINGS})
 
 # The fuzzers' checks as a library, without their libFuzzer entry points:
 # the regression tests run them on the inputs the fuzzers found.
@@ -204,7 +194,7 @@ find_program(DOSBOX_EXECUTABLE dosbox)
 if(DOSBOX_EXECUTABLE)
   set(DOSBOX_PROGRAMS_DIR ${CMAKE_BINARY_DIR}/tests/dosbox)
   set(dosbox_programs)
-  foreach(name keys dump frames showkeys)
+  foreach(name keys dump frames showkeys setvideo eatmem)
     string(TOUPPER ${name} upper)
     add_custom_command(
       OUTPUT ${DOSBOX_PROGRAMS_DIR}/${upper}.COM
@@ -220,7 +210,8 @@ if(DOSBOX_EXECUTABLE)
   target_compile_options(dosbox_reference PRIVATE ${TILDESHOW_WARNINGS})
   add_dependencies(dosbox_reference tildeshow)
   foreach(case keys quit colours direct monochrome every_byte search label goto presentation
-               write command no_comspec slide_show full_size)
+               write command no_comspec slide_show full_size page_one command_mode7
+               command_40_columns low_memory)
     add_test(NAME dosbox.${case}
       COMMAND bash ${CMAKE_SOURCE_DIR}/tests/dosbox/dosbox_test.sh ${case}
               $<TARGET_FILE:tildeshow> $<TARGET_FILE:dosbox_reference> ${DOSBOX_PROGRAMS_DIR})

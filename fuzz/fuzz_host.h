@@ -101,7 +101,8 @@ inline KeyEvent keyFromByte(uint8_t b) {
 }
 
 // Runs the viewer to the end of its script; a run that never asks for a key
-// breaks the invariant, and no read may fall outside the image.
+// breaks the invariant, and no read may fall outside the image, no store
+// outside the page shown and no handle be used that no create or open gave.
 inline void runToTheEnd(Viewer& v, const PcMachine& machine) {
   try {
     run(v);
@@ -110,7 +111,9 @@ inline void runToTheEnd(Viewer& v, const PcMachine& machine) {
     fail("the viewer never asked for a key");
   }
   if (v.doc.strayReads() != 0) fail("read outside the image");
-  if (machine.strayVideoStores() != 0) fail("store outside video memory");
+  if (machine.strayVideoStores() != 0) fail("store outside the page shown");
+  if (const std::string stray = test::unaskedHandleCall(machine.handleCalls()); !stray.empty())
+    fail(stray);
 }
 
 }  // namespace tildeshow::fuzz

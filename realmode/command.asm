@@ -1,6 +1,7 @@
 ; runCommand: hands "/C <text>" from "~/X{text}" to the COMSPEC interpreter.
-; Lives in its own code region (244 bytes); this code is 195 bytes.
-; In:  SI = text position just after the X.  Out: nothing (caller goes home).
+; Lives in its own code region (244 bytes); this code is 208 bytes.
+; In:  SI = text position just after the X.  Out: nothing (caller goes home);
+; Esc at the continue message quits instead of returning.
 ; Clobbers AX, BX, CX, DX, SI, DI, BP and flags; DS = ES = SS = CS on return.
 
 runCommand:
@@ -107,6 +108,15 @@ runCommand:
         int     0x21
         mov     ah, 0x00
         int     0x16
+        ; The command may have left another mode or page; Esc at the
+        ; message is the way out of a document that meets its command again
+        ; on every pass.
+        push    ax
+        call    checkScreen
+        pop     ax
+        cmp     ah, kScanEsc
+        jne     .done
+        jmp     quitViewer
 .done:  ret
 
 .comspec: db    'COMSPEC'

@@ -1,6 +1,7 @@
-; Screen output (the window, the title and status bars, setPosition and
-; writeCell on either path) and the lines and pages drawn with it. Part of
-; the main region, chunk 1; included by viewer.asm.
+; Screen output (the window, the title and status bars, setPosition on
+; either path, writeCell through the BIOS) and the lines and pages drawn
+; with it; in direct mode the cells of a bar or a line go into video memory
+; by direct.asm. Part of the main region, chunk 1; included by viewer.asm.
 
 ; Clears the text window in textAttribute, then the title bar.
 clearWindowAndTitle:
@@ -23,6 +24,11 @@ drawStatusLine:
         mov si, kStatusBuffer_address
         mov bp, kStatusRow << 8
 drawBar:                                ; SI = a row of cells, BP = row:0
+        cmp byte [kDirectVideo], kSwitchOn
+        jne .cell
+        call directBar
+        jmp short .done
+.cell:
         mov dx, bp
         call setPosition
         lodsb
@@ -31,7 +37,8 @@ drawBar:                                ; SI = a row of cells, BP = row:0
         inc bp
         mov ax, bp
         cmp al, kScreenColumns
-        jb drawBar
+        jb .cell
+.done:
         pop bp
         pop si
         ret
@@ -61,34 +68,13 @@ setPosition:
         mov [kVideoOffset], ax
         ret
 
-; writeCell: AL = character, BL = attribute. Changes AX, BX, CX, DX, DI.
+; writeCell through the BIOS: AL = character, BL = attribute. Changes AX,
+; BH, CX. In direct mode the rows are drawn by direct.asm instead.
 writeCell:
-        cmp byte [kDirectVideo], kSwitchOn
-        je .direct
         mov ah, 0x09
         xor bh, bh
         mov cx, 1
         int 0x10
-        ret
-.direct:
-        mov ah, bl
-        xchg ax, bx                     ; BX = the cell
-        mov dx, [kStatusPort]
-.drawing:
-        in al, dx
-        test al, 1
-        jnz .drawing
-        cli
-.retrace:
-        in al, dx
-        test al, 1
-        jz .retrace
-        mov di, [kVideoOffset]
-        push es
-        mov es, [kVideoSegment]
-        mov [es:di], bx
-        pop es
-        sti
         ret
 
 ; Writes AX as CX decimal digits ending at DI.
@@ -175,6 +161,10 @@ drawLine:
         jne .done
         xor bp, bp                      ; column
 .cell:
+        cmp byte [kDirectVideo], kSwitchOn
+        jne .bios
+        jmp directLine                  ; the rest of the row, from this cell
+.bios:
         mov dx, bp
         mov dh, [kDrawRow]
         call setPosition

@@ -24,8 +24,11 @@
 ;
 ;   chunk 1   navigation.asm (the movement commands), screen.asm (output,
 ;             lines and pages), markup.asm, then autoscroll.asm
-;   chunk 2   editor.asm (the line editor), find.asm (find, labels)
-;   chunk 3   goto.asm (go to line), write.asm (write the text)
+;   chunk 2   editor.asm (the line editor), find.asm (find, labels),
+;             direct.asm (the rows of direct video)
+;   chunk 3   goto.asm (go to line), write.asm (write the text), then this
+;             file's checkScreen (start-up's and a command's screen check)
+;             and keyGiven (the scan codes some key gives)
 ;   command   command.asm (run a command)
 ;
 ; Conventions: tiny model (CS = DS = ES = SS), direction flag clear. The
@@ -78,24 +81,10 @@ entryCodeEnd:
 ; Main region, chunk 1.
 mainChunk1:
 
-; Start-up: choose the video segment and port, refuse other modes.
+; Start-up: the screen checked (checkScreen, in chunk 3), then line 0.
 startUp:
         cld
-        mov ah, 0x0F
-        int 0x10
-        cmp al, kModeText80Mono
-        je .accepted                    ; mode 7 keeps the mono segment and port
-        mov word [kVideoSegment], kColourVideoSegment
-        mov word [kStatusPort], kColourStatusPort
-        cmp al, kModeText80Grey
-        je .accepted
-        cmp al, kModeText80Colour
-        je .accepted
-        mov dx, kVideoModeMessage_address
-        mov ah, 0x09
-        int 0x21
-        int 0x20
-.accepted:
+        call checkScreen
         xor ax, ax
         mov [kTopLine], ax
         jmp short restartView
@@ -222,11 +211,11 @@ readCommand:
         mov al, ah
         cmp al, kScanEsc
         jne .table
-        ; Esc quits when no key reaches the quit command: its entry is 0 or an
-        ; earlier entry, searched first, takes its scan code.
+        ; Esc quits when no key reaches the quit command: no key gives its
+        ; entry's scan code, or an earlier entry, searched first, takes it.
         mov al, [kKeyTable_address + kCommandQuit - 1]
-        test al, al
-        jz .quit
+        call keyGiven
+        jnc .quit
         mov di, kKeyTable_address
         mov cx, kCommandQuit - 1
         repne scasb
@@ -328,6 +317,7 @@ mainChunk2:
 
 %include "editor.asm"
 %include "find.asm"
+%include "direct.asm"
 
 mainChunk2End:
         padTo kInsertMode
@@ -339,6 +329,58 @@ mainChunk3:
 
 %include "goto.asm"
 %include "write.asm"
+
+; checkScreen, at start-up and after a command: an 80-column text mode gives
+; the video segment and status port, and page 0 is shown; any other mode
+; gets the message and the program ends (return code 0), drawing nothing.
+; Changes AX, BX, CX, DX.
+%if (kMonoVideoSegment & 0xFF) | (kColourVideoSegment & 0xFF) | ((kMonoStatusPort ^ kColourStatusPort) & 0xFF00) | (kModeText80Grey ^ kModeText80Colour) - 1 | kModeText80Grey & 1
+  %error "checkScreen takes the segments' and ports' other byte alike, and modes 2 and 3 as one"
+%endif
+checkScreen:
+        mov ah, 0x0F
+        int 0x10                        ; AL = mode, BH = the page shown
+        mov cx, kMonoVideoSegment
+        mov dx, kMonoStatusPort
+        cmp al, kModeText80Mono
+        je .accepted
+        mov ch, kColourVideoSegment >> 8
+        mov dl, kColourStatusPort & 0xFF
+        and al, ~1                      ; 2 and 3 alike
+        cmp al, kModeText80Grey
+        je .accepted
+        mov dx, kVideoModeMessage_address
+        mov ah, 0x09
+        int 0x21
+        int 0x20
+.accepted:
+        mov [kVideoSegment], cx
+        mov [kStatusPort], dx
+        test bh, bh
+        jz .shown
+        mov ax, 0x0500                  ; show page 0, where every call draws
+        int 0x10
+.shown:
+        ret
+
+; keyGiven: CF set when some key gives the scan code AL in every front end
+; (the layout include's bits). Keeps AX; changes BX, CX.
+keyGiven:
+        cmp al, kGivenScanCodeBytes * 8
+        jae .done                       ; CF clear
+        mov bx, ax
+        mov cl, 3
+        shr bl, cl
+        xor bh, bh
+        mov bl, [givenScanCodes + bx]
+        mov cl, al
+        and cl, 7
+        shr bl, cl
+        shr bl, 1
+.done:
+        ret
+givenScanCodes:
+        db kGivenScanCodeBits
 
 mainChunk3End:
         padTo kDataArea_address

@@ -3,9 +3,10 @@
 // platform/text_bytes.h (bytes_kCarriageReturn, ...) and image/image_layout.h
 // with the value the compiler gives it (a Region X gives X_address and
 // X_size; header fields are prefixed header_), then the scan code of every
-// key of the PC's key table (kScanEsc, kScanPgUp, ...) and the command
-// numbers (kCommandQuit, ...), so that the 8086 viewer names the screen,
-// keys, commands and bytes as the C++ one does.
+// key of the PC's key table (kScanEsc, kScanPgUp, ...), the scan codes some
+// key gives (kGivenScanCodeBits) and the command numbers (kCommandQuit,
+// ...), so that the 8086 viewer names the screen, keys, commands and bytes
+// as the C++ one does.
 
 #include <cstdint>
 #include <cstdio>
@@ -97,6 +98,19 @@ int main(int argc, char** argv) {
 #undef X
   for (const tildeshow::PcKeyRow& row : tildeshow::kPcKeys)
     emit(out, "kScan" + std::string(row.name), row.plain);
+  // The scan codes some key gives (keyGivesScanCode), a bit each from bit 0
+  // of the first byte, up to the byte of the last one.
+  std::size_t givenBytes = 0;
+  uint8_t givenBits[tildeshow::kGivenScanCodes.size() / 8] = {};
+  for (std::size_t code = 0; code < tildeshow::kGivenScanCodes.size(); ++code) {
+    if (!tildeshow::kGivenScanCodes[code]) continue;
+    givenBits[code / 8] = static_cast<uint8_t>(givenBits[code / 8] | 1 << (code % 8));
+    givenBytes = code / 8 + 1;
+  }
+  emit(out, "kGivenScanCodeBytes", givenBytes);
+  out << "%define kGivenScanCodeBits ";
+  for (std::size_t i = 0; i < givenBytes; ++i) out << (i ? ", " : "") << hex(givenBits[i]);
+  out << "\n";
   // The command numbers, as kCommand<name>.
   using C = L::CommandNumber;
   const std::pair<const char*, C> commands[] = {

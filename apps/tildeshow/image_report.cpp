@@ -107,7 +107,7 @@ std::vector<std::string> keyTableDifferences(const DocumentImage& image) {
                   keyName(table[k]) + ", not " + keyName(L::kInitialKeyTable[k]));
   }
   if (!quitKeyReachable(table))
-    out.push_back("no KeyTable entry reaches the quit command: Esc quits all the same");
+    out.push_back("no key reaches the quit command: Esc quits all the same");
   return out;
 }
 

@@ -176,6 +176,15 @@ inline constexpr uint8_t kLineNumberFieldColumn = 19;
 inline constexpr uint8_t kWriteMessageRow = 2;
 inline constexpr uint8_t kFieldEmptyAttribute = 0x71;
 inline constexpr uint8_t kFieldTextAttribute = kBarAttribute;
+// The direct write's two waits on the status port (for the display to draw,
+// then for a retrace) each give up after so many reads, so that a port that
+// never changes (an adapter that is not there reads 0xFF) costs time, never
+// a hang. The first outlasts the colour adapter's vertical blank (62 lines
+// of 304 clocks) on a 4.77 MHz 8088, whose 8086 viewer reads the port every
+// 43 clocks: giving up inside the blank could put the store where the next
+// frame has begun to draw. The second waits a few lines.
+inline constexpr uint16_t kDisplayWaitReads = 512;
+inline constexpr uint16_t kRetraceWaitReads = 32;
 // Scrolling sideways: the step of Left and Right, and the furthest offset.
 inline constexpr int kHorizontalStep = 20;
 inline constexpr int16_t kMaxColumnOffset = 1020;

@@ -16,6 +16,7 @@ PcMachine::PcMachine(Host& host, Settings settings) : host_(host), settings_(set
   }
   environment_.push_back(0);
   clearPages();
+  if (settings_.activePage < pageCount()) activePage_ = settings_.activePage;
 }
 
 // --- Bookkeeping -----------------------------------------------------------

@@ -1,7 +1,8 @@
 #pragma once
-// The emulated PC behind PcServices: 80x25 text video memory of 16-bit cells
-// at the mode's segment, the cursor, the BIOS video, keyboard and clock
-// semantics, DOS string output, files and program execution handed to a Host.
+// The emulated PC behind PcServices: text video memory of 16-bit cells at
+// the mode's segment, in display pages with a cursor each, the BIOS video,
+// keyboard and clock semantics, DOS string output, files and program
+// execution handed to a Host.
 
 #include <array>
 #include <cstdint>
@@ -34,19 +35,36 @@ struct WindowScroll {
   friend bool operator==(const WindowScroll&, const WindowScroll&) = default;
 };
 
+// One DOS call on a file handle, as the program made it.
+struct DosHandleCall {
+  enum Function : uint8_t { create = 0x3C, open = 0x3D, close = 0x3E, write = 0x40 };
+  Function function = create;
+  // Create and open: the handle given, empty when DOS refused (carry set).
+  // Write and close: the handle named.
+  std::optional<uint16_t> handle;
+  uint16_t bytes = 0;  // write: the count asked for
+  friend bool operator==(const DosHandleCall&, const DosHandleCall&) = default;
+};
+
 class PcMachine final : public PcServices {
  public:
   struct Settings {
     uint8_t videoMode = kModeText80Colour;
     // Service calls allowed between two key requests (read or check); 0: no limit.
     uint64_t watchdogLimit = 0;
+    // The display page shown at power-on, as the program before left it.
+    uint8_t activePage = 0;
+    // An adapter whose status register never changes (a clone that leaves
+    // it out, a port no adapter answers): every read shows a retrace.
+    bool statusNeverChanges = false;
   };
 
   explicit PcMachine(Host& host);
   PcMachine(Host& host, Settings settings);
 
   // PcServices.
-  uint8_t getVideoMode() override;
+  VideoModeInfo getVideoMode() override;
+  void selectActivePage(uint8_t page) override;
   void setCursorPosition(uint8_t row, uint8_t column) override;
   CursorPosition readCursorPosition() override;
   void writeCharAndAttribute(uint8_t character, uint8_t attribute, uint16_t count) override;
@@ -73,26 +91,39 @@ class PcMachine final : public PcServices {
   uint16_t programSegment() override;
   std::span<const uint8_t> environmentBlock() override;
 
+  // What a program run from the PC may do to the screen (BIOS video function
+  // 00h): another mode, every page blanked, page 0 shown, the cursors top left.
+  void setVideoMode(uint8_t mode);
+
   // The machine as the tests and the presenter see it.
   const Settings& settings() const { return settings_; }
   uint8_t videoMode() const { return settings_.videoMode; }
+  uint8_t activePage() const { return activePage_; }
+  int columns() const;            // of a row: 40 in modes 0, 1, 4, 5, 0Dh, 13h; else 80
   uint16_t videoSegment() const;  // 0xB000 in mode 7, else 0xB800
   uint16_t statusPort() const;    // 0x3BA in mode 7, else 0x3DA
-  // The cell of the active text page: character low, attribute high.
+  // Where the page shown starts in video memory, in bytes from videoSegment.
+  uint16_t activePageOffset() const;
+  // The cell of the page shown: character low, attribute high; 0 beyond the
+  // mode's columns.
   uint16_t cell(int row, int column) const;
   uint8_t character(int row, int column) const { return static_cast<uint8_t>(cell(row, column)); }
   uint8_t attribute(int row, int column) const {
     return static_cast<uint8_t>(cell(row, column) >> 8);
   }
-  CursorPosition cursor() const { return cursor_; }
-  // Grows with every store into a cell of the page and every cursor move.
+  // The cursor of the page shown.
+  CursorPosition cursor() const { return cursors_[activePage_]; }
+  // Grows with every store into a cell of the page shown, every move of its
+  // cursor, and every change of page or mode.
   uint64_t changeCount() const { return changeCount_; }
   bool interruptsEnabled() const { return interruptsEnabled_; }
   int beeps() const { return beeps_; }
   std::optional<uint8_t> exitCode() const { return exitCode_; }
   uint16_t memoryBlockParagraphs() const { return memoryBlockParagraphs_; }
-  // Video stores that fell outside the active page.
+  // Video stores that fell outside the page shown.
   uint64_t strayVideoStores() const { return strayVideoStores_; }
+  // Every DOS call on a file handle, in order.
+  const std::vector<DosHandleCall>& handleCalls() const { return handleCalls_; }
   // Service calls since the last key request.
   uint64_t callsSinceKeyRequest() const { return callsSinceKeyRequest_; }
   // Key reads (function 00h) so far.
@@ -112,11 +143,15 @@ class PcMachine final : public PcServices {
   void serviceCalled();
   void countCall();
   void keyRequested();
+  using Page = std::array<uint16_t, kScreenRows * kScreenColumns>;
+  static constexpr int kColourPages = 8;
+
   void clearPages();  // the power-on screen
-  std::array<uint16_t, kScreenRows * kScreenColumns>& activePage();
-  const std::array<uint16_t, kScreenRows * kScreenColumns>& activePage() const;
-  void putCell(int row, int column, uint8_t character, uint8_t attribute);
-  void moveCursor(int row, int column);
+  int pageCount() const;
+  Page& page(uint8_t number);
+  const Page& page(uint8_t number) const;
+  void putCell(uint8_t onPage, int row, int column, uint8_t character, uint8_t attribute);
+  void moveCursor(uint8_t onPage, int row, int column);
   void teletype(uint8_t character);
   void advanceLine();
   void scroll(uint8_t lines, uint8_t fillAttribute, ScreenWindow window, bool up);
@@ -126,9 +161,10 @@ class PcMachine final : public PcServices {
 
   Host& host_;
   Settings settings_;
-  std::array<uint16_t, kScreenRows * kScreenColumns> colourPage_{};
-  std::array<uint16_t, kScreenRows * kScreenColumns> monoPage_{};
-  CursorPosition cursor_{};
+  std::array<Page, kColourPages> colourPages_{};
+  Page monoPage_{};
+  std::array<CursorPosition, kColourPages> cursors_{};
+  uint8_t activePage_ = 0;
   std::vector<KeyEvent> keyBuffer_;
   std::vector<uint8_t> environment_;
   struct OpenFile {
@@ -136,6 +172,7 @@ class PcMachine final : public PcServices {
     bool open = false;
   };
   std::vector<OpenFile> handles_;
+  std::vector<DosHandleCall> handleCalls_;
   uint64_t changeCount_ = 0;
   uint64_t strayVideoStores_ = 0;
   uint64_t callsSinceKeyRequest_ = 0;

@@ -30,7 +30,7 @@ void PcMachine::displayString(std::span<const uint8_t> text) {
     if (byte == bytes::kDollar) break;
     if (byte == bytes::kTab) {
       do teletype(bytes::kSpace);
-      while (cursor_.column % kTabStop != 0);
+      while (cursors_[activePage_].column % kTabStop != 0);
     } else {
       teletype(byte);
     }
@@ -56,17 +56,24 @@ PcMachine::OpenFile* PcMachine::openFileOf(uint16_t handle) {
 
 std::optional<uint16_t> PcMachine::createFile(std::span<const uint8_t> name) {
   serviceCalled();
-  return attachHandle(host_.files().create(nameOf(name)));
+  const std::optional<uint16_t> handle = attachHandle(host_.files().create(nameOf(name)));
+  handleCalls_.push_back({DosHandleCall::create, handle});
+  return handle;
 }
 
 std::optional<uint16_t> PcMachine::openFile(std::span<const uint8_t> name, uint8_t accessMode) {
   serviceCalled();
   (void)accessMode;  // the host opens for reading and writing
-  return attachHandle(host_.files().open(nameOf(name)));
+  const std::optional<uint16_t> handle = attachHandle(host_.files().open(nameOf(name)));
+  handleCalls_.push_back({DosHandleCall::open, handle});
+  return handle;
 }
 
+// A handle below the first file's is one of DOS's standard devices (input,
+// output, error, AUX, PRN): nothing of ours, and nothing reaches the host.
 uint16_t PcMachine::writeHandle(uint16_t handle, std::span<const uint8_t> data) {
   serviceCalled();
+  handleCalls_.push_back({DosHandleCall::write, handle, static_cast<uint16_t>(data.size())});
   OpenFile* file = openFileOf(handle);
   if (!file) return 0;
   return static_cast<uint16_t>(host_.files().write(file->hostHandle, data));
@@ -74,6 +81,7 @@ uint16_t PcMachine::writeHandle(uint16_t handle, std::span<const uint8_t> data) 
 
 void PcMachine::closeHandle(uint16_t handle) {
   serviceCalled();
+  handleCalls_.push_back({DosHandleCall::close, handle});
   OpenFile* file = openFileOf(handle);
   if (!file) return;
   host_.files().close(file->hostHandle);
@@ -98,7 +106,7 @@ void PcMachine::loadAndExecute(std::span<const uint8_t> programPath,
     tailText = commandTail.subspan(1, count);
   }
   host_.runProgram(path, tailText);
-  if (const auto at = host_.cursorAfterProgram()) moveCursor(at->row, at->column);
+  if (const auto at = host_.cursorAfterProgram()) moveCursor(activePage_, at->row, at->column);
 }
 
 void PcMachine::terminateWithReturnCode(uint8_t code) {

@@ -1,5 +1,7 @@
-// The emulated PC's video: the two text pages, the cursor, the BIOS video
-// services, direct stores into video memory and the adapter's status port.
+// The emulated PC's video: the display pages of the two adapters with a
+// cursor each, the BIOS video services, direct stores into video memory and
+// the adapter's status port. The cells of a page are kScreenRows rows of the
+// mode's columns.
 
 #include <algorithm>
 
@@ -10,14 +12,14 @@ namespace tildeshow {
 
 namespace {
 
-constexpr int kPageCells = kScreenRows * kScreenColumns;
-constexpr uint32_t kPageBytes = kPageCells * 2;
 constexpr int kLastRow = kScreenRows - 1;
-constexpr int kLastColumn = kScreenColumns - 1;
 constexpr uint8_t kPowerOnAttribute = 0x07;  // light grey on black
-// The bits a status read sets during a retrace: display enable off (bit 0)
-// and, on colour adapters, vertical retrace (bit 3).
-constexpr uint8_t kRetraceBits = 0x09;
+// The bytes a page takes in video memory: the BIOS rounds 80x25 and 40x25
+// up to 4 KB and 2 KB.
+constexpr uint16_t kPageStride80 = 0x1000;
+constexpr uint16_t kPageStride40 = 0x0800;
+// The bits a status read sets during a retrace: both, as in a vertical one.
+constexpr uint8_t kRetraceBits = kStatusRetraceBit | kStatusVerticalRetraceBit;
 constexpr uint8_t kNoDevice = 0xFF;
 
 uint16_t makeCell(uint8_t character, uint8_t attribute) {
@@ -27,55 +29,92 @@ uint16_t makeCell(uint8_t character, uint8_t attribute) {
 }  // namespace
 
 void PcMachine::clearPages() {
-  colourPage_.fill(makeCell(bytes::kSpace, kPowerOnAttribute));
+  for (Page& p : colourPages_) p.fill(makeCell(bytes::kSpace, kPowerOnAttribute));
   monoPage_.fill(makeCell(bytes::kSpace, kPowerOnAttribute));
+  cursors_.fill({});
 }
 
-std::array<uint16_t, kScreenRows * kScreenColumns>& PcMachine::activePage() {
-  return settings_.videoMode == kModeText80Mono ? monoPage_ : colourPage_;
+// The colour adapter holds eight pages, the monochrome one a single page.
+int PcMachine::pageCount() const {
+  return settings_.videoMode == kModeText80Mono ? 1 : kColourPages;
 }
 
-const std::array<uint16_t, kScreenRows * kScreenColumns>& PcMachine::activePage() const {
-  return settings_.videoMode == kModeText80Mono ? monoPage_ : colourPage_;
+PcMachine::Page& PcMachine::page(uint8_t number) {
+  return settings_.videoMode == kModeText80Mono ? monoPage_ : colourPages_[number];
 }
 
-void PcMachine::putCell(int row, int column, uint8_t character, uint8_t attribute) {
-  const int index = row * kScreenColumns + column;
-  if (index < 0 || index >= kPageCells) return;
-  activePage()[static_cast<std::size_t>(index)] = makeCell(character, attribute);
-  ++changeCount_;
+const PcMachine::Page& PcMachine::page(uint8_t number) const {
+  return settings_.videoMode == kModeText80Mono ? monoPage_ : colourPages_[number];
 }
 
-void PcMachine::moveCursor(int row, int column) {
-  cursor_ = {static_cast<uint8_t>(row), static_cast<uint8_t>(column)};
-  ++changeCount_;
+// The BIOS's columns: 40 in the 40-column text modes and the 320-dot
+// graphics modes (4, 5, 0Dh, 13h), 80 in the rest.
+int PcMachine::columns() const {
+  switch (settings_.videoMode) {
+    case kModeText40Grey:
+    case kModeText40Colour:
+    case 0x04:
+    case 0x05:
+    case 0x0D:
+    case 0x13:
+      return 40;
+    default:
+      return kScreenColumns;
+  }
+}
+
+// Only what the page shown changes counts as a change: the rest is out of sight.
+void PcMachine::putCell(uint8_t onPage, int row, int column, uint8_t character, uint8_t attribute) {
+  if (row < 0 || row >= kScreenRows || column < 0 || column >= columns()) return;
+  page(onPage)[static_cast<std::size_t>(row * columns() + column)] = makeCell(character, attribute);
+  if (onPage == activePage_) ++changeCount_;
+}
+
+void PcMachine::moveCursor(uint8_t onPage, int row, int column) {
+  cursors_[onPage] = {static_cast<uint8_t>(row), static_cast<uint8_t>(column)};
+  if (onPage == activePage_) ++changeCount_;
 }
 
 // BIOS video.
 
-uint8_t PcMachine::getVideoMode() {
+VideoModeInfo PcMachine::getVideoMode() {
   serviceCalled();
-  return settings_.videoMode;
+  return {settings_.videoMode, static_cast<uint8_t>(columns()), activePage_};
+}
+
+void PcMachine::selectActivePage(uint8_t number) {
+  serviceCalled();
+  if (number >= pageCount()) return;
+  activePage_ = number;
+  ++changeCount_;
+}
+
+void PcMachine::setVideoMode(uint8_t mode) {
+  settings_.videoMode = mode;
+  clearPages();
+  activePage_ = 0;
+  ++changeCount_;
 }
 
 void PcMachine::setCursorPosition(uint8_t row, uint8_t column) {
   serviceCalled();
-  moveCursor(row, column);
+  moveCursor(0, row, column);
 }
 
 CursorPosition PcMachine::readCursorPosition() {
   serviceCalled();
-  return cursor_;
+  return cursors_[0];
 }
 
 void PcMachine::writeCharAndAttribute(uint8_t character, uint8_t attribute, uint16_t count) {
   serviceCalled();
   // The cells follow one another through the page, past the end of a row
   // onto the next; nothing is written beyond the page.
-  const int first = cursor_.row * kScreenColumns + cursor_.column;
-  const int last = std::min(first + static_cast<int>(count), kPageCells);
+  const int width = columns();
+  const int first = cursors_[0].row * width + cursors_[0].column;
+  const int last = std::min(first + static_cast<int>(count), kScreenRows * width);
   for (int index = first; index < last; ++index)
-    putCell(index / kScreenColumns, index % kScreenColumns, character, attribute);
+    putCell(0, index / width, index % width, character, attribute);
 }
 
 void PcMachine::teletypeOutput(uint8_t character) {
@@ -83,18 +122,20 @@ void PcMachine::teletypeOutput(uint8_t character) {
   teletype(character);
 }
 
+// On the page shown, at its cursor.
 void PcMachine::teletype(uint8_t character) {
-  int row = cursor_.row;
-  int column = cursor_.column;
+  const uint8_t on = activePage_;
+  const int row = cursors_[on].row;
+  const int column = cursors_[on].column;
   switch (character) {
     case bytes::kBell:
       ++beeps_;
       return;
     case bytes::kBackspace:
-      if (column > 0) moveCursor(row, column - 1);
+      if (column > 0) moveCursor(on, row, column - 1);
       return;
     case bytes::kCarriageReturn:
-      moveCursor(row, 0);
+      moveCursor(on, row, 0);
       return;
     case bytes::kLineFeed:
       advanceLine();
@@ -102,31 +143,33 @@ void PcMachine::teletype(uint8_t character) {
     default:
       break;
   }
-  putCell(row, column, character, attribute(row, column));
-  if (column < kLastColumn) {
-    moveCursor(row, column + 1);
+  putCell(on, row, column, character, attribute(row, column));
+  if (column < columns() - 1) {
+    moveCursor(on, row, column + 1);
   } else {
-    moveCursor(row, 0);
+    moveCursor(on, row, 0);
     advanceLine();
   }
 }
 
 void PcMachine::advanceLine() {
-  if (cursor_.row < kLastRow) {
-    moveCursor(cursor_.row + 1, cursor_.column);
+  const CursorPosition at = cursors_[activePage_];
+  if (at.row < kLastRow) {
+    moveCursor(activePage_, at.row + 1, at.column);
     return;
   }
   // At the bottom the whole screen moves up; the new row takes the attribute
   // of the cell the cursor stands on, as the IBM BIOS does.
-  const uint8_t fill = attribute(cursor_.row, cursor_.column);
-  scroll(1, fill, {0, 0, kLastRow, kLastColumn}, true);
+  const uint8_t fill = attribute(at.row, at.column);
+  scroll(1, fill, {0, 0, kLastRow, static_cast<uint8_t>(columns() - 1)}, true);
 }
 
+// On the page shown.
 void PcMachine::scroll(uint8_t lines, uint8_t fillAttribute, ScreenWindow window, bool up) {
   const int top = window.top;
   const int left = window.left;
   const int bottom = std::min<int>(window.bottom, kLastRow);
-  const int right = std::min<int>(window.right, kLastColumn);
+  const int right = std::min<int>(window.right, columns() - 1);
   if (top > bottom || left > right) return;
   const int height = bottom - top + 1;
   const int moved = (lines == 0 || lines >= height) ? 0 : height - lines;
@@ -142,16 +185,16 @@ void PcMachine::scroll(uint8_t lines, uint8_t fillAttribute, ScreenWindow window
       scrollLogOverflowed_ = true;
     }
   }
-  auto& page = activePage();
+  const uint8_t on = activePage_;
   auto copyRow = [&](int from, int to) {
     for (int column = left; column <= right; ++column) {
-      const uint16_t moving = page[static_cast<std::size_t>(from * kScreenColumns + column)];
-      putCell(to, column, static_cast<uint8_t>(moving), static_cast<uint8_t>(moving >> 8));
+      const uint16_t moving = cell(from, column);
+      putCell(on, to, column, static_cast<uint8_t>(moving), static_cast<uint8_t>(moving >> 8));
     }
   };
   auto blankRow = [&](int row) {
     for (int column = left; column <= right; ++column)
-      putCell(row, column, bytes::kSpace, fillAttribute);
+      putCell(on, row, column, bytes::kSpace, fillAttribute);
   };
   if (up) {
     for (int i = 0; i < moved; ++i) copyRow(top + lines + i, top + i);
@@ -182,22 +225,29 @@ void PcMachine::scrollWindowDown(uint8_t lines, uint8_t fillAttribute, ScreenWin
 
 void PcMachine::storeVideoWord(uint16_t segment, uint16_t offset, uint16_t value) {
   serviceCalled();
-  // Addresses are linear, as on the PC: any segment:offset that lands in the
-  // active page shows, and nothing else does.
+  // Addresses are linear, as on the PC: a store lands in whichever page of
+  // the adapter's memory it reaches, and only the page shown shows it.
   const uint32_t address = (static_cast<uint32_t>(segment) << 4) + offset;
   const uint32_t base = static_cast<uint32_t>(videoSegment()) << 4;
-  if (address < base || address + 1 >= base + kPageBytes || (address - base) % 2 != 0) {
+  const uint32_t stride = columns() == kScreenColumns ? kPageStride80 : kPageStride40;
+  const uint32_t relative = address - base;
+  const uint32_t inPage = relative % stride;
+  const uint32_t number = relative / stride;
+  if (address < base || number >= static_cast<uint32_t>(pageCount()) || inPage % 2 != 0 ||
+      inPage / 2 >= static_cast<uint32_t>(kScreenRows * columns())) {
     ++strayVideoStores_;
     return;
   }
-  const int index = static_cast<int>((address - base) / 2);
-  putCell(index / kScreenColumns, index % kScreenColumns, static_cast<uint8_t>(value),
-          static_cast<uint8_t>(value >> 8));
+  if (number != activePage_) ++strayVideoStores_;
+  const int index = static_cast<int>(inPage / 2);
+  putCell(static_cast<uint8_t>(number), index / columns(), index % columns(),
+          static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8));
 }
 
 uint8_t PcMachine::readPort(uint16_t port) {
   serviceCalled();
   if (port != statusPort()) return kNoDevice;
+  if (settings_.statusNeverChanges) return kNoDevice;
   // Every read toggles between drawing and retrace, so a retrace wait ends
   // after a read or two.
   statusBit_ = !statusBit_;
@@ -212,9 +262,14 @@ uint16_t PcMachine::statusPort() const {
   return settings_.videoMode == kModeText80Mono ? kMonoStatusPort : kColourStatusPort;
 }
 
+uint16_t PcMachine::activePageOffset() const {
+  return static_cast<uint16_t>(activePage_ *
+                               (columns() == kScreenColumns ? kPageStride80 : kPageStride40));
+}
+
 uint16_t PcMachine::cell(int row, int column) const {
-  if (row < 0 || row >= kScreenRows || column < 0 || column >= kScreenColumns) return 0;
-  return activePage()[static_cast<std::size_t>(row * kScreenColumns + column)];
+  if (row < 0 || row >= kScreenRows || column < 0 || column >= columns()) return 0;
+  return page(activePage_)[static_cast<std::size_t>(row * columns() + column)];
 }
 
 }  // namespace tildeshow

@@ -31,6 +31,15 @@ struct ScreenWindow {
   friend bool operator==(const ScreenWindow&, const ScreenWindow&) = default;
 };
 
+// What BIOS video function 0Fh gives: the mode, the columns of a row in it
+// and the display page shown.
+struct VideoModeInfo {
+  uint8_t mode = 0;
+  uint8_t columns = 0;
+  uint8_t activePage = 0;
+  friend bool operator==(const VideoModeInfo&, const VideoModeInfo&) = default;
+};
+
 // DOS's parameter block for load and execute (function 4Bh, mode 0).
 struct ExecParameterBlock {
   uint16_t environmentSegment = 0;
@@ -46,8 +55,11 @@ class PcServices {
  public:
   virtual ~PcServices() = default;
 
-  // BIOS video, INT 10h, display page 0.
-  virtual uint8_t getVideoMode() = 0;                               // 0Fh
+  // BIOS video, INT 10h. The cursor and the cells the viewer writes are
+  // display page 0's (BH = 0); teletype output and the window scrolls act on
+  // the page shown, as the BIOS has them.
+  virtual VideoModeInfo getVideoMode() = 0;                         // 0Fh
+  virtual void selectActivePage(uint8_t page) = 0;                  // 05h
   virtual void setCursorPosition(uint8_t row, uint8_t column) = 0;  // 02h
   virtual CursorPosition readCursorPosition() = 0;                  // 03h
   virtual void writeCharAndAttribute(uint8_t character, uint8_t attribute,

@@ -209,4 +209,33 @@ constexpr std::optional<KeyEvent> eventOfAltTopRow(char c) {
 static_assert(eventOfAltTopRow('1')->scanCode == 0x78 && eventOfAltTopRow('0')->scanCode == 0x81 &&
               eventOfAltTopRow('=')->scanCode == 0x83 && !eventOfAltTopRow('a'));
 
+// The scan codes some key gives through function 00h in every front end: the
+// rows of kPcKeys from Esc to F10 (plain, with Shift, Ctrl or Alt), the keys
+// of the printable characters, and Alt with 1 to 9 and 0. The terminal's key
+// decoder gives every one of them; beyond them it gives only scan code 0 (a
+// character typed with no key of its own) and Alt with - and = (82h, 83h),
+// which the browser page gives as the keys' own codes. The page's other
+// extras are the keypad's *, -, 5 and + (37h, 4Ah, 4Ch, 4Eh). The viewers
+// take a KeyTable entry outside this set for one no key reaches.
+constexpr std::array<bool, 256> givenScanCodes() {
+  std::array<bool, 256> given{};
+  for (auto k = static_cast<int>(PcKey::esc); k <= static_cast<int>(PcKey::f10); ++k) {
+    const PcKeyRow& row = rowOf(static_cast<PcKey>(k));
+    for (const uint8_t scanCode : {row.plain, row.shift, row.ctrl, row.alt}) given[scanCode] = true;
+  }
+  for (const uint8_t scanCode : kPrintableScanCodes) given[scanCode] = true;
+  for (const char c : std::string_view("1234567890")) given[eventOfAltTopRow(c)->scanCode] = true;
+  given[0] = false;  // the rows' "no such key"
+  return given;
+}
+inline constexpr std::array<bool, 256> kGivenScanCodes = givenScanCodes();
+
+constexpr bool keyGivesScanCode(uint8_t scanCode) {
+  return kGivenScanCodes[scanCode];
+}
+static_assert(keyGivesScanCode(0x01) && keyGivesScanCode(0x5F) && keyGivesScanCode(0x80) &&
+              keyGivesScanCode(0x84) && !keyGivesScanCode(0x00) && !keyGivesScanCode(0x2A) &&
+              !keyGivesScanCode(0x4A) && !keyGivesScanCode(0x82) && !keyGivesScanCode(0x85) &&
+              !keyGivesScanCode(0xFF));
+
 }  // namespace tildeshow

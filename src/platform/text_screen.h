@@ -12,6 +12,7 @@ inline constexpr int kScreenColumns = 80;
 
 // Video modes as BIOS video function 0Fh gives them. The viewer draws only
 // on the three of 80 columns.
+inline constexpr uint8_t kModeText40Grey = 0;  // 40x25 text, colour burst off
 inline constexpr uint8_t kModeText40Colour = 1;
 inline constexpr uint8_t kModeText80Grey = 2;  // 80x25 text, colour burst off
 inline constexpr uint8_t kModeText80Colour = 3;
@@ -23,5 +24,10 @@ inline constexpr uint16_t kColourVideoSegment = 0xB800;
 inline constexpr uint16_t kMonoVideoSegment = 0xB000;
 inline constexpr uint16_t kColourStatusPort = 0x03DA;
 inline constexpr uint16_t kMonoStatusPort = 0x03BA;
+// Status port bits: bit 0 is set while the display is not drawing (a
+// horizontal or vertical retrace), when video memory may be stored into
+// without snow; bit 3 during the colour adapter's vertical retrace.
+inline constexpr uint8_t kStatusRetraceBit = 0x01;
+inline constexpr uint8_t kStatusVerticalRetraceBit = 0x08;
 
 }  // namespace tildeshow

@@ -17,8 +17,9 @@ namespace tildeshow {
 // check of an auto-scroll run, which any key stops) it remembers the last 8
 // markup transitions carried out (the text position of the markup and the view
 // at that moment) and how many there were; a repeated one, or any after 1,024,
-// is not carried out. The continue message after a command does not count: Esc
-// does not quit there.
+// is not carried out. The continue message after a command does not count,
+// though Esc quits there too: a command on the page going home shows runs
+// once, not once a key.
 struct MarkupCycleGuard {
   static constexpr int kRemembered = 8;
   static constexpr uint16_t kLimit = 1024;

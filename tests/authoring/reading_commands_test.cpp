@@ -52,8 +52,7 @@ TEST_F(MakeCommand, CheckReadsAnImageAndItsKeyTable) {
   for (const char* line : {
            "keys.exe: warning: KeyTable entry 5 (quit) holds 0x00 (no key), not 0x01 (Esc)\n",
            "keys.exe: warning: KeyTable entry 7 (page down) holds 0x3B (F1), not 0x51 (PgDn)\n",
-           "keys.exe: warning: no KeyTable entry reaches the quit command: Esc quits all the "
-           "same\n",
+           "keys.exe: warning: no key reaches the quit command: Esc quits all the same\n",
        })
     EXPECT_NE(keys.out.find(line), std::string::npos) << "missing: " << line << keys.out;
   EXPECT_EQ(std::count(keys.out.begin(), keys.out.end(), '\n'), 4) << keys.out;

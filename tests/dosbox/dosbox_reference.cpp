@@ -6,26 +6,34 @@
 //       the keys as hexadecimal words (scan code high, character low) for
 //       KEYS.COM: Esc Enter Backspace Tab Space Left Right Up Down Home End
 //       PgUp PgDn Ins Del F1..F10, or one printable character
+//   dosbox_reference rows SCREEN
+//       the screen's 25 rows as text, one a line, trailing blanks dropped
 //   dosbox_reference viewer IMAGE
 //       "real-mode viewer" when the image carries this build's assembled
 //       viewer in its code regions, else "code of another build"
 //   dosbox_reference compare IMAGE SCREEN [--written NAME=FILE]
 //                    [--command TEXT | --no-comspec] [--frames FILE]
-//                    [--mode N] [--one-a-wait] WORD...
+//                    [--mode N] [--page N] [--command-sets-mode N]
+//                    [--one-a-wait] WORD...
 //       the dump equals the C++ viewer's screen and cursor after the keys;
 //       --written: the viewer wrote NAME and DOSBox wrote FILE, both the
-//       document text as stored; --command: the viewer ran "/C TEXT";
+//       document text as stored; --command: each program the viewer ran
+//       had the tail "/C TEXT";
 //       --no-comspec: the environment has no COMSPEC (the C++ viewer's host
 //       then starts an interpreter of its own; DOS starts nothing);
 //       --frames: FRAMES.COM's screens equal the C++ viewer's at every key
 //       read; --mode: the video mode DOSBox ran in (3 unless given);
-//       --one-a-wait: each key comes only when the viewer waits for one
-//       (KEYS /W), not typed ahead
+//       --page: the display page shown when the viewer started (0 unless
+//       given); --command-sets-mode: each command run leaves that video
+//       mode; --one-a-wait: each key comes only when the viewer waits for
+//       one (KEYS /W), not typed ahead
 //
 // A SCREEN is DUMP.COM's file: 80 x 25 cells of character and attribute,
-// then the cursor's row and column and the video mode. Exit status 0: as
-// expected; 1: a difference (each one listed); 2: wrong use.
+// then the cursor's row and column and the video mode; in a 40-column mode
+// the first 40 x 25 cells are the screen. Exit status 0: as expected; 1: a
+// difference (each one listed); 2: wrong use.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -64,13 +72,22 @@ struct Screen {
   int videoMode = 0;
 };
 
+// Laid out as the emulated PC's cells are: 80 to a row, and in a 40-column
+// mode the columns from 40 on empty.
 Screen screenAt(const std::vector<uint8_t>& bytes, std::size_t at) {
   Screen screen;
-  for (std::size_t i = 0; i < kCells; ++i)
-    screen.cells.push_back(static_cast<uint16_t>(bytes[at + 2 * i] | (bytes[at + 2 * i + 1] << 8)));
+  screen.videoMode = bytes[at + kCells * 2 + 2];
+  const bool narrow = screen.videoMode == kModeText40Grey || screen.videoMode == kModeText40Colour;
+  const int columns = narrow ? kScreenColumns / 2 : kScreenColumns;
+  for (int r = 0; r < kScreenRows; ++r) {
+    for (int c = 0; c < kScreenColumns; ++c) {
+      const std::size_t i = at + 2 * static_cast<std::size_t>(r * columns + c);
+      screen.cells.push_back(c < columns ? static_cast<uint16_t>(bytes[i] | (bytes[i + 1] << 8))
+                                         : 0);
+    }
+  }
   screen.cursorRow = bytes[at + kCells * 2];
   screen.cursorColumn = bytes[at + kCells * 2 + 1];
-  screen.videoMode = bytes[at + kCells * 2 + 2];
   return screen;
 }
 
@@ -218,6 +235,8 @@ struct CompareOptions {
   bool noComspec = false;
   std::optional<std::string> frames;  // FRAMES.COM's file: the screen at every key read
   uint8_t videoMode = 3;
+  uint8_t page = 0;
+  std::optional<uint8_t> commandMode;
   bool oneAWait = false;
 };
 
@@ -227,13 +246,10 @@ int compare(const CompareOptions& options) {
   std::printf("image: %s, carrying the %s\n", options.image.c_str(), codeCarried(image).c_str());
   const Screen got = readDump(options.dump);
 
-  if (got.videoMode != options.videoMode) {
-    std::printf("DOSBox ran in video mode %d, the C++ viewer in mode %d\n", got.videoMode,
-                options.videoMode);
-    return 1;
-  }
   Scenario scenario(imageBytes);
-  scenario.mode(options.videoMode);
+  scenario.mode(options.videoMode).page(options.page);
+  if (const std::optional<uint8_t> mode = options.commandMode)
+    scenario.programEffect([mode](PcMachine& m) { m.setVideoMode(*mode); });
   if (options.noComspec) scenario.environment({"PATH=Z:\\"});
   if (options.oneAWait) {
     // A tick apart: each arrives as the wait that takes it advances the clock.
@@ -250,10 +266,15 @@ int compare(const CompareOptions& options) {
   }
 
   const PcMachine& machine = scenario.machine();
+  if (got.videoMode != machine.videoMode()) {
+    std::printf("DOSBox ended in video mode %d, the C++ viewer in mode %d\n", got.videoMode,
+                machine.videoMode());
+    return 1;
+  }
   std::vector<uint16_t> endCells;
   for (int r = 0; r < kScreenRows; ++r)
     for (int c = 0; c < kScreenColumns; ++c) endCells.push_back(machine.cell(r, c));
-  const Screen expected = screenOf(endCells, machine.cursor(), options.videoMode);
+  const Screen expected = screenOf(endCells, machine.cursor(), machine.videoMode());
   if (!sameScreen("the end screen", expected, got)) ++faults;
 
   std::size_t framesCompared = 0;
@@ -266,7 +287,14 @@ int compare(const CompareOptions& options) {
       ++faults;
     }
     for (std::size_t i = 0; i < frames.size() && i < reference.size(); ++i) {
-      const Screen frame = screenOf(reference[i].cells, reference[i].cursor, options.videoMode);
+      const Screen frame =
+          screenOf(reference[i].cells, reference[i].cursor, reference[i].videoMode);
+      if (frames[i].videoMode != frame.videoMode) {
+        std::printf("at key read %zu DOSBox was in video mode %d, the C++ viewer in mode %d\n",
+                    i + 1, frames[i].videoMode, frame.videoMode);
+        ++faults;
+        break;
+      }
       const std::string what = "the screen at key read " + std::to_string(i + 1) + " (" +
                                std::to_string(i) + " keys taken)";
       ++framesCompared;
@@ -300,8 +328,10 @@ int compare(const CompareOptions& options) {
   if (options.command) {
     const std::string tail = "/C " + *options.command;
     const auto& runs = scenario.programsRun();
-    if (runs.size() != 1 || runs[0].tail != tail) {
-      std::printf("the C++ viewer ran %zu programs; expected one with the tail \"%s\"\n",
+    const bool thatTail = std::all_of(runs.begin(), runs.end(),
+                                      [&](const ProgramRun& run) { return run.tail == tail; });
+    if (runs.empty() || !thatTail) {
+      std::printf("the C++ viewer ran %zu programs; expected each with the tail \"%s\"\n",
                   runs.size(), tail.c_str());
       for (const ProgramRun& run : runs)
         std::printf("  %s \"%s\"\n", run.path.c_str(), run.tail.c_str());
@@ -320,6 +350,15 @@ int run(const std::vector<std::string>& args) {
   if (args.empty()) throw UsageFault{"no command"};
   const std::string& command = args[0];
   if (command == "keys") return printKeys({args.begin() + 1, args.end()});
+  if (command == "rows" && args.size() == 2) {
+    const Screen screen = readDump(args[1]);
+    for (int r = 0; r < kScreenRows; ++r) {
+      std::string text = rowText(screen, r);
+      while (text.ends_with(' ')) text.pop_back();
+      std::printf("%s\n", text.c_str());
+    }
+    return 0;
+  }
   if (command == "viewer" && args.size() == 2) {
     std::printf("%s\n", codeCarried(readImage(args[1])).c_str());
     return 0;
@@ -346,6 +385,16 @@ int run(const std::vector<std::string>& args) {
         const std::string& mode = args[++i];
         if (mode != "2" && mode != "3" && mode != "7") throw UsageFault{"--mode takes 2, 3 or 7"};
         options.videoMode = static_cast<uint8_t>(std::stoi(mode));
+      } else if (args[i] == "--page" && i + 1 < args.size()) {
+        const std::string& page = args[++i];
+        if (page.size() != 1 || page[0] < '0' || page[0] > '7')
+          throw UsageFault{"--page takes 0 to 7"};
+        options.page = static_cast<uint8_t>(page[0] - '0');
+      } else if (args[i] == "--command-sets-mode" && i + 1 < args.size()) {
+        const std::string& mode = args[++i];
+        if (mode.empty() || mode.size() > 2 || mode.find_first_not_of("0123456789") != mode.npos)
+          throw UsageFault{"--command-sets-mode takes a mode number"};
+        options.commandMode = static_cast<uint8_t>(std::stoi(mode));
       } else {
         options.keys.push_back(keyOfWord(args[i]));
       }

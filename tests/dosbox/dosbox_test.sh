@@ -6,7 +6,8 @@
 # for at most 20 s (a viewer left waiting for a key is stopped there).
 #
 # usage: dosbox_test.sh CASE TILDESHOW DOSBOX_REFERENCE PROGRAMS_FOLDER
-#   PROGRAMS_FOLDER holds KEYS.COM, DUMP.COM, FRAMES.COM and SHOWKEYS.COM.
+#   PROGRAMS_FOLDER holds KEYS.COM, DUMP.COM, FRAMES.COM, SHOWKEYS.COM,
+#   SETVIDEO.COM and EATMEM.COM.
 # Exit status 0: passed; 1: failed; 77: skipped (the image does not carry the
 # code this case is about).
 # shellcheck disable=SC2088  # the tildes in the documents are markup
@@ -51,8 +52,10 @@ keys_command=KEYS
 # mounted as C:, with echo off so that the shell writes nothing on the screen
 # the viewer leaves.
 run_dosbox() {
-  cp "$programs"/KEYS.COM "$programs"/DUMP.COM "$programs"/SHOWKEYS.COM "$programs"/FRAMES.COM \
-    "$work"/ || fail "the test programs are not built in $programs"
+  local program
+  for program in KEYS DUMP SHOWKEYS FRAMES SETVIDEO EATMEM; do
+    cp "$programs/$program.COM" "$work"/ || fail "the test programs are not built in $programs"
+  done
   {
     printf '[sdl]\noutput=surface\n'
     printf '[mixer]\nnosound=true\n'
@@ -108,7 +111,8 @@ need_viewer() {
 
 # view_and_compare [--options REFERENCE OPTIONS --] KEY NAME...: runs DOC.EXE
 # after the keys, with FRAMES.COM keeping the screen at every key read, dumps
-# the screen it leaves, and compares them all with the C++ viewer's.
+# the screen it leaves, and compares them all with the C++ viewer's. The
+# viewer must end with ERRORLEVEL 0 and page 0 shown.
 view_and_compare() {
   local options=()
   if [ "${1:-}" = "--options" ]; then
@@ -121,8 +125,12 @@ view_and_compare() {
   need_viewer
   [ "$keys_command" = KEYS ] || options+=(--one-a-wait)
   run_dosbox "$keys_command $words" 'if errorlevel 1 echo keys refused> KEYSFAIL.TXT' 'FRAMES' \
-    "${before_viewer[@]}" 'DOC.EXE' 'DUMP'
+    "${before_viewer[@]}" 'DOC.EXE' 'if errorlevel 1 echo ERRORLEVEL 1 or more> EXITCODE.TXT' \
+    'SETVIDEO' 'if errorlevel 1 echo page 1 or more> PAGE.TXT' 'DUMP'
   ! said KEYSFAIL.TXT || fail "KEYS.COM could not store the keys $words"
+  ! said EXITCODE.TXT || fail "DOC.EXE ended with ERRORLEVEL 1 or more, not 0"
+  ! said PAGE.TXT || fail "DOC.EXE left a display page other than 0 shown"
+  echo "DOC.EXE ended with ERRORLEVEL 0 and page 0 shown"
   local dump frames
   dump=$(dos_file SCREEN.BIN)
   [ -n "$dump" ] || { cat "$work/dosbox.log"; fail "DUMP.COM wrote no SCREEN.BIN"; }
@@ -346,6 +354,56 @@ case "$case_name" in
     "$tildeshow" info "$work/DOC.EXE" | grep -q '^room left: *0 bytes' ||
       fail "the image is not full-size: $("$tildeshow" info "$work/DOC.EXE" | grep room)"
     view_and_compare End F1 Esc
+    ;;
+  page_one)
+    # The program before left display page 1 shown: the viewer shows page 0,
+    # where it draws, with the write prompt's DOS output and the BIOS
+    # scrolls there too, and quits leaving it shown.
+    numbered_lines 0 59 >"$work/doc.txt"
+    make_image "Page one"
+    before_viewer=('SETVIDEO P1')
+    view_and_compare --options --page 1 -- Down t Esc PgDn Esc
+    ;;
+  command_mode7)
+    # The command sets mode 7: with direct video on, after the continue
+    # message the page is stored straight into the monochrome memory at
+    # 0B000h, after looks at 3BAh; the second time, Esc at the continue
+    # message quits.
+    command='SETVIDEO M7'
+    command_document "$command"
+    make_image "Mode 7 after a command"
+    view_and_compare --options --command "$command" --command-sets-mode 7 -- \
+      s F1 Space PgDn F1 Esc
+    ;;
+  command_40_columns)
+    # The command sets 40 columns: after the continue message the viewer
+    # gives the start-up's message and ends, drawing nothing in that mode.
+    command='SETVIDEO M1'
+    command_document "$command"
+    make_image "40 columns after a command"
+    view_and_compare --options --command "$command" --command-sets-mode 1 -- F1 Space
+    ;;
+  low_memory)
+    # The image asks DOS for its whole 64 KB segment: with 60 KB free DOS
+    # refuses to start it and nothing of the viewer is drawn; with 68 KB free
+    # it runs.
+    numbered_lines 0 59 >"$work/doc.txt"
+    make_image "Low memory"
+    need_viewer
+    run_dosbox 'EATMEM 60' 'if errorlevel 1 echo not eaten> EATFAIL.TXT' 'DOC.EXE' \
+      'if errorlevel 1 echo ERRORLEVEL 1 or more> EXITCODE.TXT' 'DUMP'
+    ! said EATFAIL.TXT || fail "EATMEM.COM could not leave 60 KB free"
+    ! said EXITCODE.TXT || fail "the refused start left ERRORLEVEL 1 or more"
+    dump=$(dos_file SCREEN.BIN)
+    [ -n "$dump" ] || fail "DUMP.COM wrote no SCREEN.BIN"
+    rows=$("$reference" rows "$dump") || fail "cannot read SCREEN.BIN"
+    ! grep -q -e 'Low memory' -e 'Esc=Quit' <<<"$rows" ||
+      fail "the viewer drew with 60 KB free:"$'\n'"$rows"
+    echo "with 60 KB free DOS did not start the viewer"
+    rm -f "$work"/*.BIN "$work"/*.TXT
+    before_viewer=('EATMEM 68' 'if errorlevel 1 echo not eaten> EATFAIL.TXT')
+    view_and_compare PgDn Esc
+    ! said EATFAIL.TXT || fail "EATMEM.COM could not leave 68 KB free"
     ;;
   *)
     echo "unknown case $case_name"

@@ -96,6 +96,8 @@ TEST_F(InfoCommand, WarnsAboutCodeKeysAndAnEndAboveTheLoadersStack) {
   };
   std::vector<uint8_t> noKeys = made.bytes;
   fill(noKeys, 0x1085, 0x1094, 0);
+  std::vector<uint8_t> quitOnNoKey = made.bytes;
+  fill(quitOnNoKey, 0x1089, 0x108A, 0xFF);
   std::vector<uint8_t> oneRet = made.bytes;
   fill(oneRet, 0x0100, 0x010E, 0);
   fill(oneRet, 0x02EC, 0x0F50, 0);
@@ -115,8 +117,12 @@ TEST_F(InfoCommand, WarnsAboutCodeKeysAndAnEndAboveTheLoadersStack) {
        {"key table:\n  KeyTable entry 1 (columns left) holds 0x00 (no key), not 0x4B (Left)\n",
         "  KeyTable entry 5 (quit) holds 0x00 (no key), not 0x01 (Esc)\n",
         "  KeyTable entry 15 (auto-scroll backward) holds 0x00 (no key), not 0x16 (U)\n",
-        "  no KeyTable entry reaches the quit command: Esc quits all the same\n",
+        "  no key reaches the quit command: Esc quits all the same\n",
         "viewer code:    this version's viewer"}},
+      {"a quit key no key gives",
+       quitOnNoKey,
+       {"key table:\n  KeyTable entry 5 (quit) holds 0xFF, not 0x01 (Esc)\n",
+        "  no key reaches the quit command: Esc quits all the same\n"}},
       {"code that is a single ret",
        oneRet,
        {"viewer code:    other code: ", " of its 3428 bytes differ from this version's viewer",

@@ -1,13 +1,15 @@
 // The 8086 PC: unicorn runs the 8086 code; every interrupt and IN is
 // handed, through the hooks set up here, to the services with the registers
 // as the BIOS and DOS take them (pc8086_services.cpp). The video memory
-// is kept the same as the PcMachine's around every call. The loader is in
-// pc8086_loader.cpp.
+// is kept the same as the PcMachine's around every call. Every instruction
+// is counted on the 8088's clock, and the status port and the snow check
+// follow the beam at that count. The loader is in pc8086_loader.cpp.
 
 #include "machine/pc8086.h"
 
 #include <algorithm>
 
+#include "machine/cga_beam.h"
 #include "machine/pc8086_engine.h"
 
 namespace tildeshow {
@@ -36,13 +38,20 @@ Pc8086::Pc8086(PcMachine& pc) : pc_(pc), engine_(std::make_unique<Engine>()) {
                 return static_cast<Pc8086*>(self)->servePortRead(static_cast<uint16_t>(port));
               }),
               this, 1, 0, UC_X86_INS_IN);
-  // Stores into either text page mark the video memory for the next look.
+  // Every instruction on the clock, before it runs.
   uc_hook_add(
-      engine_->uc, &engine_->videoHook, UC_HOOK_MEM_WRITE,
-      reinterpret_cast<void*>(+[](uc_engine*, uc_mem_type, uint64_t, int, int64_t, void* self) {
-        static_cast<Pc8086*>(self)->videoWritten_ = true;
+      engine_->uc, &engine_->codeHook, UC_HOOK_CODE,
+      reinterpret_cast<void*>(+[](uc_engine*, uint64_t address, uint32_t bytes, void* self) {
+        static_cast<Pc8086*>(self)->countInstruction(static_cast<uint32_t>(address), bytes);
       }),
-      this, 0xB0000, 0xBFFFF);
+      this, 1, 0);
+  // Stores into either text page mark the video memory for the next look.
+  uc_hook_add(engine_->uc, &engine_->videoHook, UC_HOOK_MEM_WRITE,
+              reinterpret_cast<void*>(
+                  +[](uc_engine*, uc_mem_type, uint64_t address, int, int64_t, void* self) {
+                    static_cast<Pc8086*>(self)->videoStored(static_cast<uint32_t>(address));
+                  }),
+              this, 0xB0000, 0xBFFFF);
   // The image installs no interrupt handlers: a store into the vector
   // table is a fault.
   uc_hook_add(engine_->uc, &engine_->vectorHook, UC_HOOK_MEM_WRITE,
@@ -137,38 +146,80 @@ std::vector<uint8_t> Pc8086::bytes(uint16_t segment, uint16_t offset, std::size_
 
 // --- Video memory, shared with the machine ---------------------------------
 
-// The program's stores into the active page go to the machine as video
-// stores, cell by cell where they differ.
+// The program's stores into the page shown go to the machine as video
+// stores, cell by cell where they differ. The rest of video memory is not
+// looked at: a store there is out of sight, and the viewer makes none.
 void Pc8086::videoToMachine() {
   if (!videoWritten_) return;
   videoWritten_ = false;
   const uint16_t segment = pc_.videoSegment();
+  const uint16_t start = pc_.activePageOffset();
+  const int columns = pc_.columns();
+  const int cells = kScreenRows * columns;
   uint8_t page[kPageBytes];
-  engine_->read(linear(segment, 0), page, kPageBytes);
-  for (int index = 0; index < kScreenRows * kScreenColumns; ++index) {
+  engine_->read(linear(segment, start), page, static_cast<std::size_t>(2 * cells));
+  for (int index = 0; index < cells; ++index) {
     const uint16_t value = static_cast<uint16_t>(page[2 * index] | page[2 * index + 1] << 8);
-    if (value != pc_.cell(index / kScreenColumns, index % kScreenColumns))
-      pc_.storeVideoWord(segment, static_cast<uint16_t>(2 * index), value);
+    if (value != pc_.cell(index / columns, index % columns))
+      pc_.storeVideoWord(segment, static_cast<uint16_t>(start + 2 * index), value);
   }
   videoChangeMark_ = pc_.changeCount();
 }
 
 void Pc8086::videoFromMachine(int first, int last) {
+  const int columns = pc_.columns();
   first = std::max(first, 0);
-  last = std::min(last, kScreenRows * kScreenColumns - 1);
+  last = std::min(last, kScreenRows * columns - 1);
   if (first <= last) {
     uint8_t page[kPageBytes];
     for (int index = first; index <= last; ++index) {
-      const uint16_t value = pc_.cell(index / kScreenColumns, index % kScreenColumns);
+      const uint16_t value = pc_.cell(index / columns, index % columns);
       page[2 * index] = static_cast<uint8_t>(value);
       page[2 * index + 1] = static_cast<uint8_t>(value >> 8);
     }
     const bool written = videoWritten_;
-    engine_->write(linear(pc_.videoSegment(), static_cast<uint16_t>(2 * first)), page + 2 * first,
-                   static_cast<std::size_t>(2 * (last - first + 1)));
+    engine_->write(
+        linear(pc_.videoSegment(), static_cast<uint16_t>(pc_.activePageOffset() + 2 * first)),
+        page + 2 * first, static_cast<std::size_t>(2 * (last - first + 1)));
     videoWritten_ = written;  // our own copy is not the program's store
   }
   videoChangeMark_ = pc_.changeCount();
+}
+
+// --- The clock and the beam -------------------------------------------------
+
+void Pc8086::countInstruction(uint32_t address, uint32_t bytes) {
+  constexpr std::size_t kKnownTimings = 8192;
+  if (timings_.empty()) timings_.resize(kKnownTimings);
+  KnownTiming& known = timings_[address % kKnownTimings];
+  if (known.address != address) {
+    uint8_t code[6] = {};
+    engine_->read(address, code, sizeof code);
+    known = {address, i8088::timingOf(code)};
+  }
+  const uint16_t cx = i8088::needsCx(known.timing) ? engine_->get(UC_X86_REG_CX) : 0;
+  clock_.instruction(address, known.timing, static_cast<uint8_t>(bytes), cx);
+}
+
+bool Pc8086::colourText() const {
+  return pc_.videoMode() != kModeText80Mono;
+}
+
+void Pc8086::videoStored(uint32_t address) {
+  videoWritten_ = true;
+  const uint32_t colourBase = uint32_t{kColourVideoSegment} << 4;
+  // Where the status register tells nothing, no program can keep from snow.
+  if (!colourText() || pc_.settings().statusNeverChanges || address < colourBase ||
+      !cga::drawing(clock_.now()))
+    return;
+  if (snowStores_++ == 0) {
+    const cga::BeamPosition beam = cga::beamAt(clock_.now());
+    const uint32_t cell = (address - colourBase) / 2;
+    firstSnow_ = "row " + std::to_string(cell / kScreenColumns) + " column " +
+                 std::to_string(cell % kScreenColumns) + ", stored at clock " +
+                 std::to_string(clock_.now()) + " on scan line " + std::to_string(beam.line) +
+                 " dot " + std::to_string(beam.dot);
+  }
 }
 
 // --- Services ----------------------------------------------------------------
@@ -177,6 +228,8 @@ void Pc8086::serveInterrupt(uint32_t number) {
   if (pending_) return;
   ++serviceCalls_;
   blocksSinceService_ = 0;
+  const uint64_t start = clock_.now();
+  const uint16_t service = static_cast<uint16_t>(number << 8 | engine_->ah());
   try {
     videoToMachine();
     changedFirst_ = 0;
@@ -205,6 +258,7 @@ void Pc8086::serveInterrupt(uint32_t number) {
   } catch (...) {
     pending_ = std::current_exception();
   }
+  serviceClocks_[service] += clock_.now() - start;
   if (pending_ || ended_) uc_emu_stop(engine_->uc);
 }
 
@@ -212,6 +266,10 @@ uint32_t Pc8086::servePortRead(uint16_t port) {
   if (pending_) return 0xFF;
   ++serviceCalls_;
   blocksSinceService_ = 0;
+  // The colour adapter's status is the beam's, answered here: the machine
+  // (its cells, its watchdog) need not hear of it.
+  if (colourText() && port == kColourStatusPort && !pc_.settings().statusNeverChanges)
+    return cga::statusAt(clock_.now());
   try {
     videoToMachine();
     return pc_.readPort(port);

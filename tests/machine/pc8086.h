@@ -2,13 +2,21 @@
 // A PC with an 8086 for the image's own code (the viewer of realmode/): the
 // CPU emulated by unicorn in 1 MB of memory, the program loaded as DOS loads
 // an MZ file, and its BIOS and DOS calls (INT 10h, 16h, 1Ah, 20h, 21h) and
-// CRT status reads served by a PcMachine, whose video memory it shares. The
+// port reads served by a PcMachine, whose video memory it shares. The
 // differential tests run the same scenario on the C++ viewer and on the
 // image's code with one machine each; nothing that ships uses it.
+//
+// It counts clocks as a 4.77 MHz 8088 spends them (clock_8088.h), the BIOS
+// and DOS calls at an estimate each (pc8086_services.cpp), and in the colour
+// modes its status port (3DAh) follows the colour adapter's beam at that
+// count (cga_beam.h); a store into the adapter's memory while the beam
+// draws is snow, and is counted. In mode 7 the status port is the
+// PcMachine's, as the monochrome adapter does not snow.
 
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <map>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -16,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "machine/clock_8088.h"
 #include "platform/pc_machine.h"
 
 namespace tildeshow {
@@ -65,6 +74,18 @@ class Pc8086 {
   std::vector<uint8_t> fileInMemory() const;
   // Interrupt calls and port reads served so far.
   uint64_t serviceCalls() const { return serviceCalls_; }
+  // 8088 clocks since the program was loaded.
+  uint64_t clocks() const { return clock_.now(); }
+  // The clocks the calls of one service have taken so far, beyond their
+  // INT instructions: an interrupt and the function in AH.
+  uint64_t serviceClocks(uint8_t interrupt, uint8_t function) const {
+    const auto found = serviceClocks_.find(static_cast<uint16_t>(interrupt << 8 | function));
+    return found == serviceClocks_.end() ? 0 : found->second;
+  }
+  // Stores into the colour adapter's memory made while the beam drew, and
+  // where and when the first one was.
+  uint64_t snowStores() const { return snowStores_; }
+  std::string firstSnow() const { return firstSnow_; }
 
  private:
   struct Engine;
@@ -74,9 +95,19 @@ class Pc8086 {
   void serveKeyboard();
   void serveClock();
   void serveDos();
+  void countInstruction(uint32_t address, uint32_t bytes);
+  void videoStored(uint32_t address);
+  bool colourText() const;
+  // BIOS time: clocks spent, and waits on the beam as the BIOS waits in
+  // the colour modes.
+  void spend(uint64_t clocks) { clock_.spend(clocks); }
+  void spendWritingCells(uint16_t count);
+  void spendScrolling(uint8_t lines, const ScreenWindow& window);
+  void spendTeletype();
   [[noreturn]] void fault(const std::string& what) const;
   void videoToMachine();
-  // The machine's cells from first up to last (page indexes, inclusive).
+  // The machine's cells of the page shown from first up to last (indexes in
+  // the page, inclusive).
   void videoFromMachine(int first = 0, int last = kScreenRows * kScreenColumns - 1);
   std::vector<uint8_t> stringAt(uint16_t segment, uint16_t offset, uint8_t end,
                                 std::size_t limit) const;
@@ -88,6 +119,17 @@ class Pc8086 {
   std::size_t moduleBytes_ = 0;
   bool ended_ = false;
   uint64_t serviceCalls_ = 0;
+  i8088::Clock clock_;
+  // The timing of each instruction met, by address (the code is taken not
+  // to change while it runs): direct-mapped, cleared by load().
+  struct KnownTiming {
+    uint32_t address = ~0u;
+    i8088::Timing timing;
+  };
+  std::vector<KnownTiming> timings_;
+  uint64_t snowStores_ = 0;
+  std::map<uint16_t, uint64_t> serviceClocks_;
+  std::string firstSnow_;
   uint64_t blocksSinceService_ = 0;
   uint64_t videoChangeMark_ = 0;
   bool videoWritten_ = true;  // the program stored into video memory since the last look

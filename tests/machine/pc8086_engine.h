@@ -42,6 +42,7 @@ struct Pc8086::Engine {
   uc_hook videoHook{};
   uc_hook blockHook{};
   uc_hook vectorHook{};
+  uc_hook codeHook{};
 
   uint16_t get(int reg) const {
     uint64_t value = 0;

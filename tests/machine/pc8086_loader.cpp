@@ -77,6 +77,11 @@ void Pc8086::load(std::span<const uint8_t> file, std::string_view commandTail) {
 
   videoFromMachine();
   ended_ = false;
+  clock_.reset();
+  timings_.clear();
+  snowStores_ = 0;
+  serviceClocks_.clear();
+  firstSnow_.clear();
 }
 
 std::vector<uint8_t> Pc8086::fileInMemory() const {

@@ -16,39 +16,12 @@
 #include "standin_code.h"
 #include "support/scenario.h"
 #include "support/test_host.h"
+#include "test_programs.h"
 
 namespace tildeshow::test {
 namespace {
 
 namespace L = layout;
-
-std::vector<uint8_t> program(const std::string& name) {
-  std::ifstream in(std::string(TILDESHOW_TEST_PROGRAMS) + "/" + name + ".bin", std::ios::binary);
-  EXPECT_TRUE(in) << name;
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// A flat program for offset 0x100 in an MZ file whose header makes every
-// segment register the PSP, as a document image's header does.
-std::vector<uint8_t> mzOf(const std::vector<uint8_t>& code) {
-  std::vector<uint8_t> file(L::kHeaderBytes, 0);
-  auto put = [&](std::size_t at, uint16_t v) {
-    file[at] = static_cast<uint8_t>(v);
-    file[at + 1] = static_cast<uint8_t>(v >> 8);
-  };
-  const std::size_t total = L::kHeaderBytes + code.size();
-  put(0, 'M' | 'Z' << 8);
-  put(L::header::kLastPageBytes, static_cast<uint16_t>(total % 512));
-  put(L::header::kPages, static_cast<uint16_t>((total + 511) / 512));
-  put(L::header::kHeaderParagraphsField, L::kHeaderParagraphs);
-  put(L::header::kInitialSs, L::header::kInitialSsValue);
-  put(L::header::kInitialSp, L::header::kInitialSpValue);
-  put(L::header::kInitialIp, L::header::kInitialIpValue);
-  put(L::header::kInitialCs, L::header::kInitialCsValue);
-  put(L::header::kRelocationTable, L::header::kRelocationTableValue);
-  file.insert(file.end(), code.begin(), code.end());
-  return file;
-}
 
 // The test host with real files in a fresh folder, its clock at 0x1234, and
 // keys that only a wait gets (no poll sees them).
@@ -135,7 +108,7 @@ TEST(Pc8086, ServesEachCallWithTheRegistersOfTheBiosAndDos) {
   EXPECT_EQ(pc.cell(2, 0), 0x1E41);
   EXPECT_EQ(pc.cell(3, 0), 0x7071);        // 'q'
   EXPECT_EQ(pc.character(3, 1), '0');      // no key waiting
-  EXPECT_EQ(pc.character(3, 2), '0' + 9);  // retrace bits came and went
+  EXPECT_EQ(pc.character(3, 2), '0' + 9);  // both retrace bits, in vertical sync
   EXPECT_EQ(pc.cell(3, 3), host.clock);    // the tick count's low word, as it was read
   std::ifstream written(host.folder.path() / "OUT.TXT", std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "written\r\n");
@@ -146,6 +119,27 @@ TEST(Pc8086, ServesEachCallWithTheRegistersOfTheBiosAndDos) {
   std::string row0;
   for (int c = 0; c < 5; ++c) row0 += static_cast<char>(pc.character(0, c));
   EXPECT_EQ(row0, "done ");
+}
+
+// 0Fh gives the page shown in BH and the columns in AH, 05h shows another,
+// and the program's stores land in the page shown.
+TEST(Pc8086, ServesThePageShown) {
+  FolderHost host;
+  PcMachine pc(host, {.activePage = 1});
+  Pc8086 m(pc);
+  m.load(mzOf(program("pages")));
+  m.run();
+  EXPECT_EQ(pc.exitCode(), 0x10);
+  EXPECT_EQ(pc.activePage(), 0);
+  EXPECT_EQ(pc.cell(0, 0), 0x5003);
+
+  FolderHost narrow;
+  PcMachine pc2(narrow, {.videoMode = kModeText40Colour});
+  Pc8086 m2(pc2);
+  m2.load(mzOf(program("pages")));
+  m2.run();
+  EXPECT_EQ(pc2.exitCode(), 0x00);
+  EXPECT_EQ(pc2.cell(0, 0), 0x2801);
 }
 
 TEST(Pc8086, FaultsStopTheRunAndAServicesExceptionComesThrough) {
@@ -160,6 +154,18 @@ TEST(Pc8086, FaultsStopTheRunAndAServicesExceptionComesThrough) {
     EXPECT_NE(std::string(f.what()).find("INT 33h"), std::string::npos) << f.what();
   }
   EXPECT_EQ(pc.character(0, 0), 'b');  // what came before stayed
+
+  FolderHost paged;
+  PcMachine pc5(paged);
+  Pc8086 m5(pc5);
+  m5.load(mzOf(program("page_one")));
+  try {
+    m5.run();
+    ADD_FAILURE() << "no fault";
+  } catch (const Pc8086Fault& f) {
+    EXPECT_NE(std::string(f.what()).find("function 02h on page 01h"), std::string::npos)
+        << f.what();
+  }
 
   FolderHost vectors;
   PcMachine pc4(vectors);

@@ -26,11 +26,10 @@ start:
         mov al, '1'
 .noKey: mov ah, 0x07
         mov [es:482], ax
-        mov dx, 0x3DA                   ; the status port, read twice
-        in al, dx
-        mov bl, al
-        in al, dx
-        xor al, bl
+        mov dx, 0x3DA                   ; the status port, read until vertical sync
+.sync:  in al, dx
+        test al, 8
+        jz .sync
         add al, '0'
         mov [es:484], ax
         mov ah, 0x00                    ; the clock's low word, in hex digits

@@ -38,7 +38,7 @@ TEST(PcMachineVideo, CursorAndModeServices) {
   TestHost host;
   for (const uint8_t mode : {2, 3, 7}) {
     PcMachine m(host, {.videoMode = mode});
-    EXPECT_EQ(m.getVideoMode(), mode);
+    EXPECT_EQ(m.getVideoMode(), (VideoModeInfo{mode, 80, 0}));
     m.setCursorPosition(12, 34);
     EXPECT_EQ(m.readCursorPosition(), (CursorPosition{12, 34}));
     EXPECT_EQ(m.cursor(), (CursorPosition{12, 34}));
@@ -257,7 +257,76 @@ TEST(PcMachineVideo, ChangeCountGrowsWithCellsAndCursorOnly) {
   m.readPort(0x3DA);
   m.readTickCount();
   m.storeVideoWord(0xB000, 0, 0x0741);  // not the active page
+  m.storeVideoWord(0xB800, 0x1000, 0x0741);
   EXPECT_FALSE(changed());
+}
+
+// With another page shown, as a program before may leave it: the cursor
+// and the cells the BIOS is given for page 0 land there out of sight, while
+// teletype output, DOS's string output and the window scrolls act on the
+// page shown, each page with its own cursor.
+TEST(PcMachineVideo, PagesKeepTheirOwnCellsAndCursors) {
+  TestHost host;
+  PcMachine m(host, {.activePage = 1});
+  EXPECT_EQ(m.getVideoMode(), (VideoModeInfo{3, 80, 1}));
+  m.setCursorPosition(2, 3);
+  m.writeCharAndAttribute('x', 0x1F, 4);
+  EXPECT_EQ(m.cursor(), (CursorPosition{0, 0})) << "page 1's cursor";
+  EXPECT_EQ(m.cell(2, 3), 0x0720);
+  m.displayString(bytes("DOS$"));
+  m.scrollWindowUp(0, 0x4E, {20, 0, 20, 79});
+  EXPECT_EQ(m.cell(0, 0), 0x0744);
+  EXPECT_EQ(m.cursor(), (CursorPosition{0, 3}));
+  EXPECT_EQ(m.cell(20, 79), 0x4E20);
+
+  const uint64_t changes = m.changeCount();
+  m.selectActivePage(0);
+  EXPECT_GT(m.changeCount(), changes) << "another page is another screen";
+  EXPECT_EQ(m.getVideoMode().activePage, 0);
+  EXPECT_EQ(m.cursor(), (CursorPosition{2, 3}));
+  for (int c = 3; c < 7; ++c) EXPECT_EQ(m.cell(2, c), 0x1F78) << c;
+  EXPECT_EQ(m.cell(0, 0), 0x0720);
+  EXPECT_EQ(m.cell(20, 79), 0x0720);
+
+  // Page 1 of video memory starts 4 KB in: a store there is out of sight.
+  m.storeVideoWord(0xB800, 0x1000, 0x0741);
+  EXPECT_EQ(m.strayVideoStores(), 1u);
+  m.selectActivePage(1);
+  EXPECT_EQ(m.activePageOffset(), 0x1000);
+  EXPECT_EQ(m.cell(0, 0), 0x0741);
+  m.selectActivePage(8);  // no such page: nothing changes
+  EXPECT_EQ(m.activePage(), 1);
+
+  // The monochrome adapter has one page.
+  PcMachine mono(host, {.videoMode = 7, .activePage = 1});
+  EXPECT_EQ(mono.activePage(), 0);
+  mono.selectActivePage(1);
+  EXPECT_EQ(mono.activePage(), 0);
+}
+
+// A program that sets a mode: every page blank, page 0 shown, the cursor top
+// left; the 40-column modes say so and wrap teletype output at column 39.
+TEST(PcMachineVideo, AModeSetBlanksThePagesAndTakesTheModesColumns) {
+  TestHost host;
+  PcMachine m(host, {.activePage = 2});
+  labelRows(m);
+  m.setCursorPosition(5, 5);
+  m.setVideoMode(kModeText40Colour);
+  EXPECT_EQ(m.getVideoMode(), (VideoModeInfo{1, 40, 0}));
+  EXPECT_EQ(m.cursor(), (CursorPosition{0, 0}));
+  EXPECT_EQ(m.cell(0, 0), 0x0720);
+  EXPECT_EQ(m.cell(0, 40), 0) << "no column 40";
+  m.displayString(bytes(std::string(41, 'w') + "$"));
+  EXPECT_EQ(m.cursor(), (CursorPosition{1, 1}));
+  EXPECT_EQ(m.cell(1, 0), 0x0777);
+  // A store 80 bytes in is row 1 in 40 columns.
+  m.storeVideoWord(0xB800, 80, 0x0741);
+  EXPECT_EQ(m.cell(1, 0), 0x0741);
+
+  m.setVideoMode(kModeText80Mono);
+  EXPECT_EQ(m.getVideoMode(), (VideoModeInfo{7, 80, 0}));
+  EXPECT_EQ(m.videoSegment(), kMonoVideoSegment);
+  EXPECT_EQ(m.statusPort(), kMonoStatusPort);
 }
 
 TEST(PcMachineKeyboard, CheckPeeksAndReadTakesInOrder) {
@@ -393,6 +462,21 @@ TEST(PcMachineDos, FilesThroughTheHost) {
   // The count of bytes the host stored, not the count asked for.
   host.memoryFiles.storeLimit = 3;
   EXPECT_EQ(m.writeHandle(*second, bytes("world")), 3);
+
+  // DOS's own handles (here standard error) reach no file of the host; the
+  // log keeps every call, refused ones too.
+  const auto filesBefore = host.memoryFiles.contents;
+  EXPECT_EQ(m.writeHandle(2, bytes("doc")), 0);
+  m.closeHandle(2);
+  EXPECT_EQ(host.memoryFiles.contents, filesBefore);
+  EXPECT_EQ(host.memoryFiles.names.size(), 2u);
+  using C = DosHandleCall;
+  const std::vector<DosHandleCall> log = {
+      {C::create, 5},   {C::write, 5, 5}, {C::open, 6},     {C::close, 5},
+      {C::create, 5},   {C::create, {}},  {C::open, {}},    {C::write, 9, 1},
+      {C::write, 5, 1}, {C::write, 6, 5}, {C::write, 2, 3}, {C::close, 2},
+  };
+  EXPECT_EQ(m.handleCalls(), log);
 }
 
 // 4Bh is a plain service: the host gets the path and the tail's text as the

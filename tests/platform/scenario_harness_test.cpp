@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/invariants.h"
 #include "support/scenario.h"
 
 namespace tildeshow::test {
@@ -58,6 +59,27 @@ TEST(ScenarioHarness, AWatchdogExpiryFailsTheTest) {
   EXPECT_TRUE(s.watchdogExpired());
   EXPECT_FALSE(s.quit());
   EXPECT_TRUE(s.frames().empty());
+}
+
+// Every scenario fails on a handle the viewer was never given: DOS would
+// take a refused open's error code (2) for standard error, say.
+TEST(ScenarioHarness, AHandleNoCreateOrOpenGaveIsNamed) {
+  using C = DosHandleCall;
+  struct Case {
+    std::vector<DosHandleCall> calls;
+    std::string named;
+  };
+  const Case cases[] = {
+      {{{C::create, 5}, {C::write, 5, 9}, {C::close, 5}}, ""},
+      {{{C::create, {}}, {C::open, 5}, {C::write, 5, 9}, {C::close, 5}}, ""},
+      {{{C::create, {}}, {C::open, {}}, {C::write, 2, 120}, {C::close, 2}},
+       "a write of 120 bytes to handle 2, standard error, which no create or open gave"},
+      {{{C::close, 4}}, "a close of handle 4, PRN, which no create or open gave"},
+      {{{C::create, 5}, {C::close, 5}, {C::write, 5, 1}},
+       "a write of 1 bytes to handle 5, which no create or open gave"},
+      {{{C::open, 6}, {C::close, 7}}, "a close of handle 7, which no create or open gave"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(unaskedHandleCall(c.calls), c.named);
 }
 
 TEST(ScenarioHarness, PrintableCharactersCarryTheirKeysScanCodes) {

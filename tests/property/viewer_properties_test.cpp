@@ -241,17 +241,11 @@ std::string describe(uint32_t seed, int index, const Case& c) {
 
 // Every Esc the run may need, each arriving on a later tick so that a markup
 // key wait cannot drop it as typed ahead: one may cancel a prompt, one answer
-// the question before a command, one the message after it, one stop an
-// auto-scroll run. A document can also lead from its top page through
-// searches and scrolls to a command and back home again, taking a key at each
-// command's closing message (and, when commands ask first, at its
-// question); the cycle guard ends that after at most kLimit markup
-// transitions, so at most twice that many keys are taken there. Such a round
-// that passes through an auto-scroll run is no keyless cycle (any key stops
-// the run) and goes on until a key comes while the run looks: after the
-// first, the Escs come one a tick, as from a reader pressing Esc again and
-// again, so one always finds the run. The last Esc always reaches the key loop.
-constexpr int kClosingEscapes = 2 * MarkupCycleGuard::kLimit + 6;
+// the question before a command, one stop an auto-scroll run, and one, at
+// the key loop or at a command's continue message, quits. A document that
+// leads from its top page through searches and scrolls to a command and back
+// home again ends at the first continue message: Esc there quits.
+constexpr int kClosingEscapes = 6;
 
 // The invariants every key read must find, and the end state of quitting.
 void checkCase(uint32_t seed, int index, const Case& c) {

@@ -12,6 +12,7 @@
 #include <map>
 
 #include "machine/pc8086.h"
+#include "support/invariants.h"
 #include "support/scenario.h"
 
 namespace tildeshow::test {
@@ -82,6 +83,15 @@ std::string shown(const ExecParameterBlock& b) {
                 b.commandTailSegment, b.commandTailOffset, b.firstFcbSegment, b.firstFcbOffset,
                 b.secondFcbSegment, b.secondFcbOffset);
   return buffer;
+}
+
+// "40h(5, 120)": the function, the handle (- when refused) and a write's count.
+std::string shown(const DosHandleCall& call) {
+  char function[8];
+  std::snprintf(function, sizeof function, "%02Xh(", static_cast<unsigned>(call.function));
+  std::string out = function + (call.handle ? std::to_string(*call.handle) : "-");
+  if (call.function == DosHandleCall::write) out += ", " + std::to_string(call.bytes);
+  return out + ")";
 }
 
 bool same(const ExecParameterBlock& a, const ExecParameterBlock& b) {
@@ -319,6 +329,11 @@ void RealModeRun::compare(const CppRun& cpp, const PcMachine::Settings& settings
   }
   capture_ = nullptr;
   ++counts.scenarios;
+  if (rm.snowStores() > 0)
+    problems.push_back("the real-mode viewer stored " + std::to_string(rm.snowStores()) +
+                       " cells into the colour adapter's memory while the beam drew (snow), "
+                       "the first at " +
+                       rm.firstSnow());
 
   // After each key read; the first one that differs is shown, since all
   // later ones follow from it.
@@ -332,6 +347,10 @@ void RealModeRun::compare(const CppRun& cpp, const PcMachine::Settings& settings
       found.push_back("cursor: C++ " + std::to_string(a.cursor.row) + "," +
                       std::to_string(a.cursor.column) + ", 8086 " + std::to_string(b.cursor.row) +
                       "," + std::to_string(b.cursor.column));
+    if (a.videoMode != b.videoMode || a.activePage != b.activePage)
+      found.push_back("video: C++ mode " + std::to_string(a.videoMode) + " page " +
+                      std::to_string(a.activePage) + ", 8086 mode " + std::to_string(b.videoMode) +
+                      " page " + std::to_string(b.activePage));
     std::vector<std::string> state = stateDifferences(a.state, b.state);
     // The named fields first; what they leave (reserved bytes, the document's
     // description, the text and its LineTable) byte by byte.
@@ -357,6 +376,8 @@ void RealModeRun::compare(const CppRun& cpp, const PcMachine::Settings& settings
     ++counts.screens;  // the screen as the run ended
     std::vector<std::string> found = screenDifferences(cellsOf(cpp.machine), cellsOf(pc));
     if (cpp.machine.cursor() != pc.cursor()) found.push_back("cursor differs");
+    if (cpp.machine.videoMode() != pc.videoMode() || cpp.machine.activePage() != pc.activePage())
+      found.push_back("video mode or page shown differs");
     if (cpp.machine.memoryBlockParagraphs() != pc.memoryBlockParagraphs())
       found.push_back("memory block kept: C++ " +
                       std::to_string(cpp.machine.memoryBlockParagraphs()) + " paragraphs, 8086 " +
@@ -370,6 +391,17 @@ void RealModeRun::compare(const CppRun& cpp, const PcMachine::Settings& settings
       for (const std::string& d : found) text += "\n    " + d;
       problems.push_back(text);
     }
+  }
+  // What DOS would have been asked to do with file handles.
+  if (const std::string stray = unaskedHandleCall(pc.handleCalls()); !stray.empty())
+    problems.push_back("the real-mode viewer made " + stray);
+  if (cpp.machine.handleCalls() != pc.handleCalls()) {
+    std::string text = "DOS handle calls:";
+    for (const auto* side : {&cpp.machine, static_cast<const PcMachine*>(&pc)}) {
+      text += side == &cpp.machine ? "\n    C++ " : "\n    8086";
+      for (const DosHandleCall& call : side->handleCalls()) text += " " + shown(call);
+    }
+    problems.push_back(text);
   }
   const auto cppFiles = folderContents(cpp.host.folder());
   const auto rmFiles = folderContents(twin.folder());

@@ -2,10 +2,13 @@
 // The differential comparison: the image's own 8086 viewer on a real-mode
 // machine with the same script and clock as the C++ viewer, failing the test
 // where the two differ after a key read (screen cells and attributes,
-// cursor, the state the image holds and every other byte of the image in
-// memory but the stack area, the memory block kept, clock), at the end, in
-// the files written or in the programs run. A summary line at the end of the
-// test program counts what was compared.
+// cursor, video mode and page shown, the state the image holds and every
+// other byte of the image in memory but the stack area, the memory block
+// kept, clock), at the end, in the DOS handle calls, the files written or
+// the programs run, where the 8086 viewer uses a handle no create or open
+// gave, and where it stored into the colour adapter's memory while its beam
+// drew (snow). A summary line at the end of the test program counts what
+// was compared.
 
 #include <functional>
 

@@ -20,6 +20,8 @@ using Cells = std::array<uint16_t, kScreenRows * kScreenColumns>;
 struct Frame {
   Cells cells{};
   CursorPosition cursor;
+  uint8_t videoMode = 0;
+  uint8_t activePage = 0;  // the page the cells are of
   ViewerState state;
   uint64_t changeCount = 0;  // the machine's change counter at that moment
   uint32_t tick = 0;         // the simulated clock (ticks since midnight) at that moment

@@ -1,6 +1,37 @@
 #include "support/invariants.h"
 
+#include <set>
+
 namespace tildeshow::test {
+
+std::string unaskedHandleCall(const std::vector<DosHandleCall>& calls) {
+  static constexpr const char* kStandardHandles[] = {"standard input", "standard output",
+                                                     "standard error", "AUX", "PRN"};
+  std::set<uint16_t> open;
+  for (const DosHandleCall& call : calls) {
+    if (!call.handle) continue;
+    const uint16_t handle = *call.handle;
+    switch (call.function) {
+      case DosHandleCall::create:
+      case DosHandleCall::open:
+        open.insert(handle);
+        continue;
+      case DosHandleCall::close:
+        if (open.erase(handle) != 0) continue;
+        break;
+      case DosHandleCall::write:
+        if (open.contains(handle)) continue;
+        break;
+    }
+    std::string what = call.function == DosHandleCall::write
+                           ? "a write of " + std::to_string(call.bytes) + " bytes to handle "
+                           : std::string("a close of handle ");
+    what += std::to_string(handle);
+    if (handle < std::size(kStandardHandles)) what += std::string(", ") + kStandardHandles[handle];
+    return what + ", which no create or open gave";
+  }
+  return {};
+}
 
 ViewerInvariants::ViewerInvariants(const DocumentImage& doc, const ViewerState& start)
     : doc_(doc),
@@ -26,7 +57,8 @@ std::string ViewerInvariants::brokenAtKeyRead(const ViewerState& state,
 
 std::string ViewerInvariants::brokenSoFar(const PcMachine& machine) const {
   if (doc_.strayReads() != 0) return "read outside the image";
-  if (machine.strayVideoStores() != 0) return "store outside video memory";
+  if (machine.strayVideoStores() != 0) return "store outside the page shown";
+  if (std::string stray = unaskedHandleCall(machine.handleCalls()); !stray.empty()) return stray;
   return {};
 }
 

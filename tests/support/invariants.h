@@ -3,12 +3,19 @@
 // keys it was given: the property tests and the fuzzers check the same set.
 
 #include <string>
+#include <vector>
 
 #include "image/document_image.h"
 #include "platform/pc_machine.h"
 #include "viewer/viewer_state.h"
 
 namespace tildeshow::test {
+
+// The first DOS write or close of a handle that no create or open gave
+// (still open), described ("a write of 120 bytes to handle 2, standard
+// error"); empty when there is none. DOS's own handles 0 to 4 are never
+// given: a write there sends the document to the screen or the printer.
+std::string unaskedHandleCall(const std::vector<DosHandleCall>& calls);
 
 class ViewerInvariants {
  public:
@@ -26,7 +33,8 @@ class ViewerInvariants {
   // on the screen.
   std::string brokenAtKeyRead(const ViewerState& state, CursorPosition cursor) const;
   // The first invariant of the run so far it breaks, or empty: no read
-  // outside the image, no store outside video memory.
+  // outside the image, no store outside the page shown, no use of a handle
+  // that no create or open gave.
   std::string brokenSoFar(const PcMachine& machine) const;
 
  private:

@@ -13,6 +13,7 @@
 
 #include "image/image_writer.h"
 #include "support/differential.h"
+#include "support/invariants.h"
 #include "viewer/loop/view_loop.h"
 #include "viewer/viewer.h"
 
@@ -47,6 +48,21 @@ Scenario::~Scenario() = default;
 
 Scenario& Scenario::mode(uint8_t videoMode) {
   settings_.videoMode = videoMode;
+  return *this;
+}
+
+Scenario& Scenario::page(uint8_t activePage) {
+  settings_.activePage = activePage;
+  return *this;
+}
+
+Scenario& Scenario::statusNeverChanges() {
+  settings_.statusNeverChanges = true;
+  return *this;
+}
+
+Scenario& Scenario::programEffect(std::function<void(PcMachine&)> effect) {
+  host_->setProgramEffect(std::move(effect));
   return *this;
 }
 
@@ -130,6 +146,8 @@ Scenario& Scenario::run() {
     ADD_FAILURE() << "watchdog: the viewer made " << machine_->callsSinceKeyRequest()
                   << " service calls without asking for a key";
   }
+  if (const std::string stray = unaskedHandleCall(machine_->handleCalls()); !stray.empty())
+    ADD_FAILURE() << "the C++ viewer made " << stray;
   if (realMode && !watchdogExpired_)
     realMode->compare({*image_, *machine_, *host_}, settings);
   else if (realMode)

@@ -42,6 +42,13 @@ class Scenario {
 
   // Settings, before run().
   Scenario& mode(uint8_t videoMode);
+  // The display page the program before left shown (default 0).
+  Scenario& page(uint8_t activePage);
+  // The adapter's status register reads the same at every read.
+  Scenario& statusNeverChanges();
+  // What each program that runs does to the PC besides its output: a
+  // command that sets a video mode, say.
+  Scenario& programEffect(std::function<void(PcMachine&)> effect);
   // Whether a document's command runs, decided as the terminal decides it
   // (default: allow). Under ask only a key that arrives after the question
   // is drawn answers it: keyAt a tick the script has not reached.
@@ -64,7 +71,8 @@ class Scenario {
   Scenario& shell(std::string path);
 
   // Runs the viewer from start-up until it quits or the script runs out.
-  // A watchdog expiry fails the test.
+  // A watchdog expiry fails the test, and so does a DOS write or close of a
+  // handle that no create or open gave.
   Scenario& run();
 
   // Results.

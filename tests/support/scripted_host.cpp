@@ -25,6 +25,7 @@ ScriptedHost::ScriptedHost(const ScriptedHost& script, std::function<void(Frame&
   scriptTick_ = script.scriptTick_;
   consent_ = CommandConsent(script.consent_.policy());
   shell_ = script.shell_;
+  programEffect_ = script.programEffect_;
   // What the test put in the folder before the run is there for both, with
   // the folder's permissions. Where that cannot be (a file size limit, say)
   // the second world is not usable.
@@ -41,6 +42,8 @@ void ScriptedHost::beforeKeyRead(const PcMachine& m) {
   Frame frame;
   frame.cells = cellsOf(m);
   frame.cursor = m.cursor();
+  frame.videoMode = m.videoMode();
+  frame.activePage = m.activePage();
   capture_(frame);
   frame.changeCount = m.changeCount();
   frame.memoryBlockParagraphs = m.memoryBlockParagraphs();
@@ -56,6 +59,7 @@ void ScriptedHost::runProgram(std::string_view path, std::span<const uint8_t> ta
   // What has arrived by now was typed before the question.
   std::optional<std::string> tail = consent_.decide(*machine_, tailText, [this] { dropArrived(); });
   if (!tail) return;
+  if (programEffect_) programEffect_(*machine_);
   ProgramRun run{std::string(path), *tail,
                  programArguments(shell_.value_or("/bin/sh"), path, *tail)};
   if (shell_) {

@@ -36,6 +36,11 @@ class ScriptedHost final : public TestHost {
   // Approved commands run for real: the shell's argument list as the
   // terminal host makes it, started by the host's runner in the folder.
   void setShell(std::string shell) { shell_ = std::move(shell); }
+  // What a program that runs does to the PC besides its output (sets a
+  // video mode, say).
+  void setProgramEffect(std::function<void(PcMachine&)> effect) {
+    programEffect_ = std::move(effect);
+  }
   // The machine the question is drawn on.
   void attach(PcMachine& m) { machine_ = &m; }
 
@@ -54,6 +59,7 @@ class ScriptedHost final : public TestHost {
   uint32_t scriptTick_ = 0;
   CommandConsent consent_{CommandPolicy::allow};
   std::optional<std::string> shell_;
+  std::function<void(PcMachine&)> programEffect_;
   PcMachine* machine_ = nullptr;
   std::vector<Frame> frames_;
 };

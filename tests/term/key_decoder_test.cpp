@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/scan_codes.h"
 
 namespace tildeshow {
 namespace {
@@ -112,6 +115,36 @@ TEST(KeyDecoder, BytesGiveTheKeysOfFunction00h) {
       {"Esc twice", "\x1b\x1b", {k(0x011B), k(0x011B)}},
   };
   for (const Case& c : cases) EXPECT_EQ(decodeAll(c.bytes), c.keys) << c.what;
+}
+
+// The viewers take a quit key outside keyGivesScanCode's set for one no key
+// reaches: the decoder must give every scan code of the set, and beyond it
+// only the extras the set's comment names.
+TEST(KeyDecoder, GivesEveryScanCodeOfTheKeysEveryFrontEndHas) {
+  std::vector<std::string> inputs;
+  for (int b = 0; b < 0x80; ++b) {
+    inputs.push_back(std::string(1, static_cast<char>(b)));
+    inputs.push_back("\x1b" + std::string(1, static_cast<char>(b)));
+  }
+  for (int n = 1; n <= 24; ++n) {
+    inputs.push_back("\x1b[" + std::to_string(n) + "~");
+    for (int m = 2; m <= 8; ++m)
+      inputs.push_back("\x1b[" + std::to_string(n) + ";" + std::to_string(m) + "~");
+  }
+  for (const char final : std::string("ABCDFHPQRS")) {
+    inputs.push_back(std::string("\x1bO") + final);
+    for (int m = 2; m <= 8; ++m) inputs.push_back("\x1b[1;" + std::to_string(m) + final);
+  }
+  std::set<int> given;
+  for (const std::string& input : inputs)
+    for (const KeyEvent& key : decodeAll(input)) given.insert(key.scanCode);
+  for (int code = 0; code < 256; ++code)
+    EXPECT_TRUE(!keyGivesScanCode(static_cast<uint8_t>(code)) || given.contains(code))
+        << "scan code " << code << " never comes out";
+  for (const int code : given) {
+    const bool named = code == 0x00 || code == 0x82 || code == 0x83;
+    EXPECT_TRUE(keyGivesScanCode(static_cast<uint8_t>(code)) || named) << "scan code " << code;
+  }
 }
 
 TEST(KeyDecoder, TheTerminalsOwnKeyStringsComeFirst) {

@@ -39,7 +39,7 @@ std::span<const uint8_t> findInterpreter(std::span<const uint8_t> environment) {
 
 }  // namespace
 
-void runCommand(Viewer& v, uint16_t textPosition) {
+std::optional<KeyEvent> runCommand(Viewer& v, uint16_t textPosition) {
   ViewerState& s = v.state;
   PcServices& pc = v.pc;
 
@@ -49,7 +49,7 @@ void runCommand(Viewer& v, uint16_t textPosition) {
   pc.resizeMemoryBlock(pc.programSegment(), static_cast<uint16_t>((keptBytes + 15u) / 16u));
 
   std::copy(kSwitch.begin(), kSwitch.end(), s.commandTail.begin() + 1);
-  if (v.doc.at(textPosition) != kOpenBrace) return;
+  if (v.doc.at(textPosition) != kOpenBrace) return std::nullopt;
 
   // Only "}" and CR end the text; everything else, markup included, is copied.
   std::size_t count = 0;
@@ -89,7 +89,7 @@ void runCommand(Viewer& v, uint16_t textPosition) {
   // taken back from. Its result is not looked at.
 
   pc.displayString(s.continueMessage);
-  pc.readKey();
+  return pc.readKey();
 }
 
 }  // namespace tildeshow

@@ -102,18 +102,27 @@ int run(Viewer& v) {
   return 0;
 }
 
-Next startUp(Viewer& v) {
-  const uint8_t mode = v.pc.getVideoMode();
-  // Mode 7 keeps the monochrome segment and port the image starts with.
-  if (mode != kModeText80Mono) {
+bool checkScreen(Viewer& v) {
+  const VideoModeInfo video = v.pc.getVideoMode();
+  if (video.mode == kModeText80Mono) {
+    v.state.videoSegment = kMonoVideoSegment;
+    v.state.statusPort = kMonoStatusPort;
+  } else if (video.mode == kModeText80Grey || video.mode == kModeText80Colour) {
     v.state.videoSegment = kColourVideoSegment;
     v.state.statusPort = kColourStatusPort;
-  }
-  if (mode != kModeText80Grey && mode != kModeText80Colour && mode != kModeText80Mono) {
+  } else {
     v.pc.displayString(v.state.videoModeMessage);
     v.pc.terminate();
-    return Next::quit;
+    return false;
   }
+  // The viewer's cursor and cells are page 0's, while the BIOS scrolls and
+  // DOS's output act on the page shown: page 0 must be the one shown.
+  if (video.activePage != 0) v.pc.selectActivePage(0);
+  return true;
+}
+
+Next startUp(Viewer& v) {
+  if (!checkScreen(v)) return Next::quit;
   v.state.topLine = 0;
   return Next::restartView;
 }
@@ -166,7 +175,8 @@ bool quitKeyReachable(std::span<const uint8_t, layout::kKeyTableEntries> table) 
   const int quit = layout::keyTableIndex(CommandNumber::quit);
   const uint8_t quitKey = table[quit];
   const auto earlier = table.first(quit);
-  return quitKey != 0 && std::find(earlier.begin(), earlier.end(), quitKey) == earlier.end();
+  return keyGivesScanCode(quitKey) &&
+         std::find(earlier.begin(), earlier.end(), quitKey) == earlier.end();
 }
 
 Command readCommand(Viewer& v) {
@@ -203,9 +213,16 @@ Next carryOut(Viewer& v, MarkupAction action) {
         break;
       case MarkupAction::homeAction:
         return goHome(v);
-      case MarkupAction::runAction:
-        runCommand(v, action.textPosition);
+      case MarkupAction::runAction: {
+        const std::optional<KeyEvent> key = runCommand(v, action.textPosition);
+        if (!key) return goHome(v);  // nothing was run
+        // The command may have left another mode or page.
+        if (!checkScreen(v)) return Next::quit;
+        // Esc at the continue message is the way out of a document that
+        // meets its command again on every pass.
+        if (key->scanCode == scanOf(PcKey::esc)) return quitViewer(v);
         return goHome(v);
+      }
       case MarkupAction::searchAction:
         v.state.topLine = static_cast<int16_t>(v.state.topLine + 1);
         // startSearch ends in a full redraw; an empty text starts no search.

@@ -15,6 +15,11 @@ namespace tildeshow {
 int run(Viewer& v);
 
 Next startUp(Viewer& v);
+// The screen as the viewer draws it, checked at start-up and after a
+// command: an 80-column text mode (2, 3 or 7) gives the video segment and
+// status port, and page 0 is shown. Any other mode: the message, the
+// program ends (false), and nothing is drawn.
+bool checkScreen(Viewer& v);
 Next restartView(Viewer& v);
 Next fullRedraw(Viewer& v);
 Next statusRedraw(Viewer& v);
@@ -27,9 +32,10 @@ struct Command {
 };
 Command readCommand(Viewer& v);
 
-// Some key gives the quit command: its KeyTable entry holds a scan code (0 is
-// none) that no earlier entry, searched first, takes. When none does, Esc
-// quits all the same, so no image can shut the way out.
+// Some key gives the quit command: its KeyTable entry holds a scan code that
+// a key gives in every front end (keyGivesScanCode; 0 is none) and that no
+// earlier entry, searched first, takes. When none does, Esc quits all the
+// same, so no image can shut the way out.
 bool quitKeyReachable(std::span<const uint8_t, layout::kKeyTableEntries> table);
 
 // Carries out the action of a stopped drawing, and in turn the action of any

@@ -11,19 +11,26 @@ namespace {
 using layout::kBarAttribute;
 using layout::kColFieldDigits;
 using layout::kColFieldLast;
+using layout::kDisplayWaitReads;
 using layout::kFirstTextRow;
 using layout::kLastTextRow;
+using layout::kRetraceWaitReads;
 using layout::kRowFieldDigits;
 using layout::kRowFieldLast;
 using layout::kStatusRow;
 using layout::kTitleRow;
 
-constexpr uint8_t kRetraceBit = 0x01;
-
 constexpr ScreenWindow kTextWindow{kFirstTextRow, 0, kLastTextRow, kScreenColumns - 1};
 
 bool directMode(const Viewer& v) {
   return v.state.directVideo == layout::kSwitchOn;
+}
+
+// Reads the status port until its retrace bit reads `retrace`, at most
+// `reads` times.
+void awaitRetraceBit(Viewer& v, bool retrace, uint16_t reads) {
+  for (uint16_t read = 0; read < reads; ++read)
+    if (((v.pc.readPort(v.state.statusPort) & kStatusRetraceBit) != 0) == retrace) return;
 }
 
 // Fills a decimal field from its last position leftwards; the digits that do
@@ -51,14 +58,11 @@ void writeCell(Viewer& v, uint8_t character, uint8_t attribute) {
     return;
   }
   const uint16_t value = static_cast<uint16_t>(attribute << 8 | character);
-  const uint16_t port = v.state.statusPort;
   // Wait for the display to be drawing, then for the start of a retrace, so
   // that the store falls inside the retrace and leaves no snow.
-  while ((v.pc.readPort(port) & kRetraceBit) != 0) {
-  }
+  awaitRetraceBit(v, false, kDisplayWaitReads);
   v.pc.disableInterrupts();
-  while ((v.pc.readPort(port) & kRetraceBit) == 0) {
-  }
+  awaitRetraceBit(v, true, kRetraceWaitReads);
   v.pc.storeVideoWord(v.state.videoSegment, v.state.videoOffset, value);
   v.pc.enableInterrupts();
 }

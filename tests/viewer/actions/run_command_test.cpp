@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,98 @@ TEST(RunCommand, TheInterpretersAnswerDoesNotChangeWhatFollows) {
     EXPECT_EQ(s.programsRun().size(), policy == CommandPolicy::allow ? 1u : 0u);
     EXPECT_EQ(s.state().topLine, 0);
     EXPECT_EQ(tailBytes(s.state()), "/C dir");
+  }
+}
+
+// Esc at the continue message quits, whether the command ran or was
+// refused, so that a document meeting its command on every pass lets the
+// reader out with one key; any other key goes back to the top.
+TEST(RunCommand, EscAtTheContinueMessageQuits) {
+  struct Case {
+    const char* name;
+    CommandPolicy policy;
+    std::vector<std::string> lines;
+  };
+  std::vector<std::string> chain(3, "~/D");
+  chain.push_back("~/X{echo again}");
+  for (int i = 0; i < 40; ++i) chain.push_back("line " + std::to_string(i));
+  const Case cases[] = {
+      {"a command run", CommandPolicy::allow, documentWith("~/X{dir}")},
+      {"a command refused", CommandPolicy::deny, documentWith("~/X{dir}")},
+      {"three ~/D lines into a refused command", CommandPolicy::deny, chain},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario s(c.lines);
+    s.commands(c.policy).keys({key::pgDn, key::esc}).run();
+    ASSERT_TRUE(s.quit());
+    EXPECT_EQ(s.exitCode(), 0);
+    ASSERT_EQ(s.frames().size(), 2u) << "PgDn, then Esc at the first continue message";
+    EXPECT_EQ(frameRowText(s.frames()[1], s.frames()[1].cursor.row).substr(0, 25),
+              "Press any key to continue");
+    for (int c2 = 0; c2 < kScreenColumns; ++c2) EXPECT_EQ(s.attr(24, c2), 0x17) << c2;
+    EXPECT_EQ(s.cursor(), (CursorPosition{23, 0}));
+  }
+}
+
+// After the command the screen is checked again as at start-up: an 80-column
+// text mode carries on with its own video memory and status port, and page 0
+// shown; then the top of the document is drawn there.
+TEST(RunCommand, TheScreenACommandLeavesIsCheckedAgain) {
+  struct Case {
+    const char* name;
+    uint8_t startMode;
+    std::function<void(PcMachine&)> command;
+    uint8_t mode;
+    uint16_t segment;
+    uint16_t port;
+  };
+  const Case cases[] = {
+      {"mode 7 after mode 3", 3, [](PcMachine& m) { m.setVideoMode(7); }, 7, 0xB000, 0x03BA},
+      {"mode 3 after mode 7", 7, [](PcMachine& m) { m.setVideoMode(3); }, 3, 0xB800, 0x03DA},
+      {"mode 2 after mode 7", 7, [](PcMachine& m) { m.setVideoMode(2); }, 2, 0xB800, 0x03DA},
+      {"page 1 shown", 3, [](PcMachine& m) { m.selectActivePage(1); }, 3, 0xB800, 0x03DA},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario s(documentWith("~/X{mode}"));
+    // "s": the page after the command is drawn straight into video memory.
+    s.mode(c.startMode).programEffect(c.command).keys({key::ch('s'), key::pgDn, key::space}).run();
+    ASSERT_EQ(s.programsRun().size(), 1u);
+    EXPECT_FALSE(s.quit());
+    EXPECT_EQ(s.machine().videoMode(), c.mode);
+    EXPECT_EQ(s.machine().activePage(), 0);
+    EXPECT_EQ(s.state().videoSegment, c.segment);
+    EXPECT_EQ(s.state().statusPort, c.port);
+    EXPECT_EQ(s.machine().strayVideoStores(), 0u);
+    EXPECT_NE(s.row(0).find("Test document"), std::string::npos);
+    EXPECT_EQ(s.rowText(1), "line 0");
+    EXPECT_EQ(s.rowText(23), "line 22");
+  }
+}
+
+// A command that leaves a mode the viewer does not draw in (40 columns, a
+// graphics mode): the key at the continue message, then the start-up's
+// message, and the program ends with 0 without drawing.
+TEST(RunCommand, AModeTheViewerDoesNotDrawInEndsIt) {
+  for (const uint8_t mode : {kModeText40Colour, uint8_t{4}}) {
+    SCOPED_TRACE(testing::Message() << "mode " << int(mode));
+    Scenario s(documentWith("~/X{mode}"));
+    s.programEffect([mode](PcMachine& m) { m.setVideoMode(mode); })
+        .keys({key::pgDn, key::space, key::pgDn})
+        .run();
+    ASSERT_TRUE(s.quit());
+    EXPECT_EQ(s.exitCode(), 0);
+    EXPECT_EQ(s.frames().size(), 2u) << "no key is read after the continue message";
+    EXPECT_EQ(s.machine().videoMode(), mode);
+    EXPECT_EQ(s.machine().beeps(), 1);
+    // The message follows the continue message, wrapped at the mode's width.
+    const int width = s.machine().columns();
+    const std::string shown = s.rowText(1) + s.rowText(2);
+    EXPECT_EQ(shown, std::string("Press any key to continue.......") +
+                         "Wrong video mode, cannot display text")
+        << "in " << width << " columns";
+    for (int r = 3; r < kScreenRows; ++r) EXPECT_EQ(s.rowText(r), "") << "row " << r;
   }
 }
 

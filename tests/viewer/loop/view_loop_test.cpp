@@ -122,6 +122,32 @@ TEST(StartUp, ModeChoosesVideoSegmentAndStatusPort) {
   }
 }
 
+// A program before may leave another page shown. The viewer shows page 0,
+// where every call of its draws, before drawing: DOS's output (the write
+// prompt) and the BIOS scrolls land there too, and the quit leaves page 0
+// shown with the end state on it.
+TEST(StartUp, ShowsPageZeroWhenAnotherIsShown) {
+  for (const uint8_t page : {1, 3, 7}) {
+    SCOPED_TRACE(testing::Message() << "page " << int(page));
+    Scenario s(numberedLines(60), "Paged");
+    s.page(page).keys({key::down, key::ch('t'), key::esc, key::ch('s'), key::pgDn, key::esc}).run();
+    ASSERT_TRUE(s.quit());
+    const auto& f = s.frames();
+    ASSERT_EQ(f.size(), 6u);
+    for (const Frame& frame : f) EXPECT_EQ(frame.activePage, 0);
+    EXPECT_EQ(frameRowText(f[0], 1), "line 0");
+    EXPECT_EQ(frameRowText(f[1], 23), "line 23") << "the scroll of Down";
+    EXPECT_EQ(frameRowText(f[2], 2), "  If you want to write to a file enter the file name.");
+    EXPECT_EQ(frameRowText(f[5], 1), "line 24") << "stored straight into page 0";
+    EXPECT_EQ(s.machine().strayVideoStores(), 0u);
+    EXPECT_EQ(s.machine().activePage(), 0);
+    EXPECT_NE(s.row(0).find("Paged"), std::string::npos);
+    EXPECT_EQ(s.rowText(24), "");
+    EXPECT_EQ(s.attr(24, 0), 0x17);
+    EXPECT_EQ(s.cursor(), (CursorPosition{23, 0}));
+  }
+}
+
 TEST(Quitting, EscLeavesBlankStatusRowAndCursorOnRow23InBothModes) {
   for (bool direct : {false, true}) {
     SCOPED_TRACE(direct ? "direct video" : "BIOS");
@@ -248,8 +274,20 @@ TEST(ReadCommand, EscQuitsWhenNoKeyReachesCommandFive) {
     std::vector<KeyEvent> keys;  // before the Esc
     int16_t topLine;             // when the Esc is read
   };
+  // Scan codes no key gives in every front end: none, the keypad's minus
+  // (the terminal has no such key), F11 (not through function 00h), one
+  // beyond every key.
+  std::vector<std::array<uint8_t, layout::kKeyTableEntries>> ungiven;
+  for (const uint8_t code : {0x00, 0x4A, 0x85, 0xFF}) {
+    ungiven.push_back(standard);
+    ungiven.back()[4] = code;
+  }
   const std::vector<Case> cases = {
       {"a table of zeros", {}, "line 0", {ctrlC, key::ch('q'), key::pgDn}, 0},
+      {"quit on scan code 0", ungiven[0], "line 0", {key::pgDn}, 23},
+      {"quit on the keypad's minus", ungiven[1], "line 0", {key::pgDn}, 23},
+      {"quit on F11", ungiven[2], "line 0", {key::pgDn}, 23},
+      {"quit on 0xFF", ungiven[3], "line 0", {ctrlC, eventOfCtrlCharacter('\\'), key::pgDn}, 23},
       {"keys restricted, a table of zeros", {}, "~/Pline 0", {key::f(1)}, 40},
       {"the entry shadowed by Left's", shadowed, "line 0", {key::pgDn, key::left}, 23},
   };
@@ -265,6 +303,24 @@ TEST(ReadCommand, EscQuitsWhenNoKeyReachesCommandFive) {
     ASSERT_EQ(s.frames().size(), c.keys.size() + 1);
     EXPECT_EQ(s.frames().back().state.topLine, c.topLine);
     EXPECT_EQ(s.rowText(24), "") << "the quit blanks the status row";
+  }
+}
+
+// Alt+9 (0x80) and Ctrl+F2 (0x5F) are keys every front end gives: stored
+// as the quit key, they quit, and Esc is no command.
+TEST(ReadCommand, AQuitKeyThatAKeyGivesKeepsEscOutOfIt) {
+  for (const KeyEvent quitKey : {KeyEvent{0x00, 0x80}, KeyEvent{0x00, 0x5F}}) {
+    SCOPED_TRACE(testing::Message() << "scan code " << int(quitKey.scanCode));
+    std::array<uint8_t, layout::kKeyTableEntries> table;
+    std::copy(std::begin(layout::kInitialKeyTable), std::end(layout::kInitialKeyTable),
+              table.begin());
+    table[4] = quitKey.scanCode;
+    Scenario s(withKeyTable(imageOf(numberedLines(60)), table));
+    s.keys({key::esc, key::pgDn, quitKey}).run();
+    EXPECT_TRUE(s.quit());
+    ASSERT_EQ(s.frames().size(), 3u);
+    EXPECT_EQ(s.frames()[1].changeCount, s.frames()[0].changeCount) << "Esc did nothing";
+    EXPECT_EQ(s.frames()[2].state.topLine, 23);
   }
 }
 

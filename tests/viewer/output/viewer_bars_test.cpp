@@ -36,5 +36,35 @@ TEST(ViewerBars, ReplacementsLastAndTheFieldsFollowTheView) {
   EXPECT_EQ(f[2].cursor, (CursorPosition{24, 79}));
 }
 
+// Row shows topLine + 1 in four digits: 1000 needs all four, and 10000 keeps
+// its last four, as the field has no room for a fifth.
+TEST(ViewerBars, TheRowFieldKeepsFourDigits) {
+  std::vector<std::string> lines(10030, "");
+  for (const int line : {999, 1000, 9998, 9999}) lines[static_cast<std::size_t>(line)] = "here";
+  Scenario s(lines);
+  s.keys(key::join({{key::ch('n')},
+                    key::text("1000"),
+                    {key::enter, key::down, key::ch('n')},
+                    {key::backspace, key::backspace, key::backspace, key::backspace},
+                    key::text("9999"),
+                    {key::enter, key::down, key::up}}))
+      .run();
+  struct Expected {
+    std::size_t frame;
+    int16_t topLine;
+    std::string fields;
+  };
+  const auto& f = s.frames();
+  for (const Expected& e : {Expected{6, 999, "Row=1000,Col=001"},
+                            {7, 1000, "Row=1001,Col=001"},
+                            {17, 9998, "Row=9999,Col=001"},
+                            {18, 9999, "Row=0000,Col=001"},
+                            {19, 9998, "Row=9999,Col=001"}}) {
+    ASSERT_LT(e.frame, f.size());
+    EXPECT_EQ(f[e.frame].state.topLine, e.topLine) << "key read " << e.frame;
+    EXPECT_EQ(frameRowText(f[e.frame], 24).substr(63), e.fields) << "key read " << e.frame;
+  }
+}
+
 }  // namespace
 }  // namespace tildeshow::test

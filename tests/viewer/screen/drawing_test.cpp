@@ -2,6 +2,7 @@
 // drawing of lines, document lines and pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,8 @@ class CallLog final : public PcServices {
   std::vector<uint8_t> portValues;  // played in order, then 0 and 1 in turn
   std::size_t portReads = 0;
 
-  uint8_t getVideoMode() override { return 3; }
+  VideoModeInfo getVideoMode() override { return {3, 80, 0}; }
+  void selectActivePage(uint8_t) override {}
   void setCursorPosition(uint8_t row, uint8_t column) override {
     calls.push_back("cursor " + std::to_string(row) + "," + std::to_string(column));
   }
@@ -104,6 +106,39 @@ TEST(OutputLayer, DirectModeStoresInsideARetrace) {
   EXPECT_EQ(t.log.calls,
             (std::vector<std::string>{"port 986=1", "port 986=1", "port 986=0", "cli", "port 986=0",
                                       "port 986=0", "port 986=1", store, "sti"}));
+}
+
+// A port that never changes (no adapter there reads 0xFF) ends each wait
+// after its reads, and the cell is stored all the same.
+TEST(OutputLayer, DirectModeWaitsGiveUpOnAPortThatNeverChanges) {
+  struct Case {
+    const char* port;
+    uint8_t value;
+    std::size_t readsBeforeCli;
+    std::size_t readsAfterCli;
+  };
+  const Case cases[] = {
+      {"always in a retrace", 0xFF, layout::kDisplayWaitReads, 1},
+      {"always drawing", 0x00, 1, layout::kRetraceWaitReads},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.port);
+    Logged t;
+    t.d.state().directVideo = 1;
+    t.d.state().videoSegment = 0xB800;
+    t.d.state().statusPort = 0x3DA;
+    t.log.portValues.assign(layout::kDisplayWaitReads + layout::kRetraceWaitReads, c.value);
+    setPosition(t.v, 1, 2);
+    writeCell(t.v, 'A', 0x1E);
+    const std::vector<std::string>& calls = t.log.calls;
+    const auto cli = std::find(calls.begin(), calls.end(), "cli");
+    ASSERT_NE(cli, calls.end());
+    EXPECT_EQ(static_cast<std::size_t>(cli - calls.begin()), c.readsBeforeCli);
+    ASSERT_EQ(calls.size(), c.readsBeforeCli + 1 + c.readsAfterCli + 2);
+    EXPECT_EQ(calls[calls.size() - 2],
+              "store 47104:" + std::to_string((1 * 80 + 2) * 2) + " " + std::to_string(0x1E41));
+    EXPECT_EQ(calls.back(), "sti");
+  }
 }
 
 TEST(OutputLayer, OnlyTheValueOneSelectsDirectMode) {
