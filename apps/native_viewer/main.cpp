@@ -3,8 +3,6 @@
 // arguments. It is the terminal viewer alone, with none of the authors'
 // side, linked statically so that the file runs on any x86-64 Linux.
 
-#include <cstdio>
-
 #include "input_files.h"
 #include "show_image.h"
 #include "usage_error.h"
@@ -19,7 +17,7 @@ int main() {
     return cli::showImage(std::move(*own), "the appended document",
                           tildeshow::CommandPolicy::allow);
   } catch (const cli::UsageError& e) {
-    std::fprintf(stderr, "tildeshow: %s\n", e.what());
+    cli::printError(e.what());
     return 2;
   }
 }

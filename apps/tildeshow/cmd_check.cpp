@@ -3,9 +3,7 @@
 // or a self-displaying executable, it checks the text the image carries and
 // names every KeyTable entry that differs from the standard table.
 
-#include <cstdio>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +14,7 @@
 #include "image/document_image.h"
 #include "image/native_trailer.h"
 #include "image_report.h"
+#include "source_image.h"
 #include "source_options.h"
 
 namespace tildeshow::cli {
@@ -27,32 +26,25 @@ struct CheckOptions {
 };
 
 int runCheck(const CheckOptions& options) {
-  const bool fromStdin = options.input == "-";
-  const std::string inputName = fromStdin ? "standard input" : options.input;
-  // A document is checked as it carries its text; a file that reads as none
-  // is a source text.
+  // A file is taken by the rule view takes it by: a document is checked as
+  // it carries its text, a file with neither an image's signature nor a
+  // trailer is a source text, and what view refuses is refused.
   ViewInput input = readViewInput(options.input);
-  std::optional<DocumentImage> image;
   if (input.document) {
-    image = std::move(DocumentImage::read(input.document->image).image);
-    // Bytes that read as no image are a source text, even ones that begin with MZ.
-    if (!image) input.text = std::move(input.document->image);
-  }
-  const std::vector<uint8_t> source = input.text ? std::move(*input.text) : std::vector<uint8_t>{};
-  if (image) {
-    const auto warnings = checkMarkup(image->text());
-    for (const MarkupWarning& warning : warnings)
-      std::printf("%s:%u:%u: warning: %s\n", inputName.c_str(), warning.line, warning.column,
-                  warning.message.c_str());
-    const auto keys = keyTableDifferences(*image);
-    for (const std::string& line : keys)
-      std::printf("%s: warning: %s\n", inputName.c_str(), line.c_str());
-    std::fflush(stdout);
-    return warnings.empty() && keys.empty() ? 0 : 1;
+    const ImageReadResult read = DocumentImage::read(std::move(input.document->image));
+    if (!read.image) throw UsageError(input.name + ": " + read.error);
+    std::vector<std::string> lines;
+    for (const MarkupWarning& warning : checkMarkup(read.image->text()))
+      lines.push_back(input.name + ":" + std::to_string(warning.line) + ":" +
+                      std::to_string(warning.column) + ": warning: " + warning.message);
+    for (const std::string& line : keyTableDifferences(*read.image))
+      lines.push_back(input.name + ": warning: " + line);
+    printDiagnostics(lines, stdout);
+    return lines.empty() ? 0 : 1;
   }
   AuthoringOptions authoring = authoringOptionsOf(options.source);
   // check's findings are its output: on standard output, as linters print theirs.
-  const PreparedSource prepared = prepareSource(source, inputName, authoring);
+  const PreparedSource prepared = prepareSource(*input.text, input.name, authoring);
   printDiagnostics(prepared, stdout);
   return prepared.failed() ? 2 : prepared.diagnostics.empty() ? 0 : 1;
 }

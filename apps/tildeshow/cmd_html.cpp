@@ -103,11 +103,7 @@ int runHtml(const HtmlOptions& options) {
   const bool builtin = options.file.empty();
   std::string output = options.output;
   if (output.empty()) output = builtin ? "tildeshow.html" : htmlPathBeside(options.file);
-  if (!builtin) {
-    std::error_code ec;
-    if (std::filesystem::equivalent(options.file, output, ec))
-      throw UsageError("the output " + output + " would replace the input; name another with -o");
-  }
+  if (!builtin) refuseOutputsOverInputs({{"the input", options.file}}, {{"the output", output}});
   std::vector<uint8_t> image;
   if (builtin) {
     const auto bytes = builtinDocumentImage();

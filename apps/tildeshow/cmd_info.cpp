@@ -4,21 +4,32 @@
 
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "authoring/source_text.h"
 #include "commands.h"
 #include "file_io.h"
 #include "image/document_image.h"
 #include "image/image_layout.h"
 #include "image/native_trailer.h"
 #include "image_report.h"
+#include "platform/cp437.h"
+#include "platform/utf8.h"
 
 namespace tildeshow::cli {
 namespace {
 
 namespace L = layout;
+
+// Bytes as the screen shows them, each its glyph: CR, LF and the other
+// controls too, so that nothing an image holds acts on the terminal or
+// starts a line of the report of its own.
+std::string glyphsOf(std::span<const uint8_t> bytes) {
+  std::string out;
+  for (const uint8_t b : bytes) utf8::append(out, kCp437Glyphs[b]);
+  return out;
+}
 
 // The title bar's text without the NUL cells that centre it; a NUL inside shows blank.
 std::string titleOf(const DocumentImage& image) {
@@ -26,10 +37,7 @@ std::string titleOf(const DocumentImage& image) {
   std::size_t from = 0, to = cells.size();
   while (from < to && cells[from] == 0) ++from;
   while (to > from && cells[to - 1] == 0) --to;
-  std::vector<uint8_t> title(cells.begin() + from, cells.begin() + to);
-  for (uint8_t& b : title)
-    if (b == 0) b = ' ';
-  return cp437ToUtf8(title);
+  return glyphsOf(cells.subspan(from, to - from));
 }
 
 // The notice as a text listing shows it: up to its end byte, line by line.
@@ -39,7 +47,7 @@ std::vector<std::string> noticeLines(const DocumentImage& image) {
   std::vector<uint8_t> line;
   auto flush = [&] {
     while (!line.empty() && line.back() == ' ') line.pop_back();
-    lines.push_back(cp437ToUtf8(line));
+    lines.push_back(glyphsOf(line));
     line.clear();
   };
   for (std::size_t i = 0; i < block.size() && block[i] != L::kListingNoticeEnd; ++i) {

@@ -40,11 +40,13 @@ int runMake(const MakeOptions& options) {
   const std::string output = toStdout ? "-" : outputFor(options);
   const bool fromStdin = options.input == "-";
   const std::string inputName = fromStdin ? "standard input" : options.input;
-  if (!fromStdin && output != "-") {
-    std::error_code ec;
-    if (std::filesystem::equivalent(options.input, output, ec))
-      throw UsageError("the output " + output + " would replace the input; name another with -o");
-  }
+  std::vector<NamedFile> inputs = {{"the input", options.input}};
+  if (!options.document.source.theme.empty())
+    inputs.push_back({"the theme", options.document.source.theme});
+  if (!options.notice.empty()) inputs.push_back({"the notice", options.notice});
+  std::vector<NamedFile> outputs = {{"the output", output}};
+  if (options.html) outputs.push_back({"the page", htmlPathBeside(output)});
+  refuseOutputsOverInputs(inputs, outputs);
 
   const std::string defaultTitle =
       std::filesystem::path(fromStdin ? output : options.input).filename().string();

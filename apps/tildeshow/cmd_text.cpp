@@ -1,6 +1,8 @@
 // tildeshow text: writes a document's text to standard output, as stored or
 // as UTF-8. Takes document images and self-displaying executables alike.
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -20,6 +22,11 @@ struct TextOptions {
 };
 
 int runText(const TextOptions& options) {
+  // The stored bytes hold what a terminal would act on (an escape, a bell,
+  // any byte of code page 437 that is a control elsewhere): they are for a
+  // file or a pipe. On a terminal, --utf8 shows them as glyphs.
+  if (!options.utf8 && ::isatty(STDOUT_FILENO))
+    throw UsageError("standard output is a terminal; redirect it, or show the text with --utf8");
   ImageReadResult read = DocumentImage::read(readDocumentFile(options.file).image);
   if (!read.image) throw UsageError(options.file + ": " + read.error);
   const auto text = read.image->text();
@@ -40,8 +47,9 @@ void addTextCommand(CLI::App& app, int& exitStatus) {
   auto* text = app.add_subcommand(
       "text", "Write a document's text to standard output, as stored or as UTF-8");
   text->footer(
-      "As stored: code page 437 with CR LF line ends. With --utf8: every byte as the glyph "
-      "the screen shows, LF line ends; made into an image again it gives the same text.");
+      "As stored: code page 437 with CR LF line ends, into a file or a pipe (a terminal is "
+      "refused: those bytes would act on it). With --utf8: every byte as the glyph the screen "
+      "shows, LF line ends; made into an image again it gives the same text.");
   text->add_option("FILE", options->file, "A document image or a self-displaying executable")
       ->required()
       ->type_name("");

@@ -1,10 +1,13 @@
 #include "file_io.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <utility>
 
 #include "authoring/source_text.h"
 #include "commands.h"
@@ -109,6 +112,34 @@ CarriedFile readCarried(int fd, const std::string& name, bool keepText) {
   return file;
 }
 
+// Which file a name reads or writes: an existing regular file by its
+// device and inode; a name not there yet by the place it would be made,
+// its links followed.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::filesystem::path madeAt;  // empty for an existing file
+  bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> identityOf(const std::string& path, int standardFd) {
+  struct stat info {};
+  const bool standard = path == "-";
+  if (standard ? ::fstat(standardFd, &info) == 0 : ::stat(path.c_str(), &info) == 0)
+    return S_ISREG(info.st_mode) ? std::optional(FileIdentity{info.st_dev, info.st_ino, {}})
+                                 : std::nullopt;
+  if (standard) return std::nullopt;
+  std::error_code ec;
+  std::filesystem::path at = path;
+  for (int hops = 0; hops < 40 && std::filesystem::is_symlink(at, ec); ++hops) {
+    const std::filesystem::path to = std::filesystem::read_symlink(at, ec);
+    if (ec) break;
+    at = to.is_absolute() ? to : at.parent_path() / to;
+  }
+  const std::filesystem::path where = std::filesystem::weakly_canonical(at, ec);
+  return FileIdentity{0, 0, ec ? std::filesystem::absolute(at, ec).lexically_normal() : where};
+}
+
 }  // namespace
 
 DocumentFile readDocumentFile(const std::string& path) {
@@ -169,6 +200,27 @@ void writeOutput(const std::string& path, const std::vector<uint8_t>& bytes, boo
   writer->write(bytes);
   const std::string failure = writer->commit();
   if (!failure.empty()) throw UsageError("cannot write " + name + ": " + failure);
+}
+
+void refuseOutputsOverInputs(const std::vector<NamedFile>& inputs,
+                             const std::vector<NamedFile>& outputs) {
+  // Each file met so far, as a message names it, and which it is.
+  std::vector<std::pair<std::string, FileIdentity>> known;
+  const auto named = [](const NamedFile& file, const char* standard) {
+    return std::string(file.role) + " " + (file.path == "-" ? standard : file.path);
+  };
+  for (const NamedFile& input : inputs)
+    if (auto identity = identityOf(input.path, STDIN_FILENO); identity && identity->madeAt.empty())
+      known.emplace_back(named(input, "(standard input)"), *identity);
+  for (const NamedFile& output : outputs) {
+    const auto identity = identityOf(output.path, STDOUT_FILENO);
+    if (!identity) continue;
+    const std::string name = named(output, "(standard output)");
+    for (const auto& [earlier, other] : known)
+      if (other == *identity)
+        throw UsageError(name + " would replace " + earlier + "; name another with -o");
+    known.emplace_back(name, *identity);
+  }
 }
 
 }  // namespace tildeshow::cli

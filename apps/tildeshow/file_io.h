@@ -36,6 +36,20 @@ ViewInput readViewInput(const std::string& path);
 // A source text for make and check; "-" reads standard input.
 std::vector<uint8_t> readSourceText(const std::string& path);
 
+// A file a command reads or writes, and what it is to the command ("the
+// input", "the theme", "the output"); "-" is standard input or output.
+struct NamedFile {
+  const char* role;
+  std::string path;
+};
+// Refuses, before anything is read or written, an output that is the same
+// file as an input or as another output: by name, through a symbolic link
+// or as a hard link of it. Only regular files count (a FIFO or a device
+// keeps nothing that could be lost); an output not there yet is the same
+// as another that would be made at the same place.
+void refuseOutputsOverInputs(const std::vector<NamedFile>& inputs,
+                             const std::vector<NamedFile>& outputs);
+
 // Writes `bytes` to `path` through the file writer (host/file_writer.h):
 // a regular file atomically, with the old file's mode and owner; a FIFO or
 // device in place; "-" to standard output, unless that is a terminal.

@@ -20,6 +20,7 @@
 #include "term/terminal_modes.h"
 #include "term/terminfo.h"
 #include "term/tty.h"
+#include "usage_error.h"
 #include "viewer/loop/view_loop.h"
 #include "viewer/viewer.h"
 #include "viewer/viewer_state.h"
@@ -144,7 +145,7 @@ int showDocument(const DocumentImage& image, CommandPolicy commands, bool mouse)
   tty.leaveRaw();
   // Below the last screen, so the reader knows why it may have looked off.
   if (!description.missing.empty())
-    std::fprintf(stderr, "tildeshow: %s; shown with ANSI sequences\n", description.missing.c_str());
+    cli::printError(description.missing + "; shown with ANSI sequences");
   return status;
 }
 

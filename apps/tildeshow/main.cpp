@@ -64,7 +64,7 @@ std::string subcommandMeant(const CLI::App& app, const std::string& word) {
 int usageError(const CLI::App& app, const std::string& what) {
   std::string help = "tildeshow";
   for (const CLI::App* sub : app.get_subcommands()) help += " " + sub->get_name();
-  std::fprintf(stderr, "tildeshow: %s (see %s --help)\n", what.c_str(), help.c_str());
+  tildeshow::cli::printError(what + " (see " + help + " --help)");
   return 2;
 }
 
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
     cli::ViewOptions plain;
     if (const auto file = plainViewFile(argc, argv, plain)) return cli::viewFile(*file, plain);
   } catch (const cli::UsageError& e) {
-    std::fprintf(stderr, "tildeshow: %s\n", e.what());
+    cli::printError(e.what());
     return 2;
   }
 
@@ -154,6 +154,18 @@ int main(int argc, char** argv) {
                  "built-in document)")
       ->type_name("");
   cli::addViewOptions(app, viewOptions);
+  // An option that takes a value is refused when given twice on one side of
+  // `view`; given on both sides it is as much twice (else the later
+  // --commands, say, would quietly be the policy).
+  app.parse_complete_callback([&app] {
+    const CLI::App* view = app.get_subcommand("view");
+    for (const CLI::Option* option : view->get_options()) {
+      const CLI::Option* before = app.get_option_no_throw(option->get_name());
+      if (before != nullptr && option->get_items_expected_min() > 0 &&
+          before->count() + option->count() > 1)
+        throw cli::UsageError(option->get_name() + " is given before and after view; give it once");
+    }
+  });
   try {
     app.parse(argc, argv);
     if (app.get_subcommands().empty()) {
@@ -181,7 +193,7 @@ int main(int argc, char** argv) {
       return usageError(app, "no file or command named " + file + "; did you mean " + meant + "?");
     return usageError(app, e.what());
   } catch (const cli::UsageError& e) {
-    std::fprintf(stderr, "tildeshow: %s\n", e.what());
+    cli::printError(e.what());
     return 2;
   }
   return exitStatus;

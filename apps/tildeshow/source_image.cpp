@@ -4,6 +4,7 @@
 #include "commands.h"
 #include "file_io.h"
 #include "image/image_writer.h"
+#include "platform/visible_text.h"
 
 namespace tildeshow::cli {
 
@@ -65,7 +66,7 @@ SourceImage makeSourceImage(const std::vector<uint8_t>& source, const std::strin
 }
 
 void printDiagnostics(const std::vector<std::string>& lines, std::FILE* out) {
-  for (const std::string& line : lines) std::fprintf(out, "%s\n", line.c_str());
+  for (const std::string& line : lines) std::fprintf(out, "%s\n", visibleText(line).c_str());
   std::fflush(out);
 }
 

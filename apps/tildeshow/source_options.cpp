@@ -4,6 +4,7 @@
 
 #include "authoring/wrap.h"
 #include "file_io.h"
+#include "platform/visible_text.h"
 
 namespace tildeshow::cli {
 
@@ -72,7 +73,7 @@ AuthoringOptions authoringOptionsOf(const SourceFlags& flags) {
 
 void printDiagnostics(const PreparedSource& prepared, std::FILE* out) {
   for (const Diagnostic& diagnostic : prepared.diagnostics)
-    std::fprintf(out, "%s\n", diagnostic.text.c_str());
+    std::fprintf(out, "%s\n", visibleText(diagnostic.text).c_str());
   std::fflush(out);
 }
 

@@ -12,13 +12,31 @@
 namespace tildeshow {
 namespace {
 
+// Whether a symbolic link may be followed, by the rule the kernel applies
+// with fs.protected_symlinks set, whatever this system sets: in a folder
+// that is sticky and writable by everyone (/tmp), only a link of the user's
+// own or of the folder's owner. Another user's link there may point at any
+// file the user can write, and replacing it would write that file.
+bool mayFollow(const std::string& link, const struct stat& linkStatus) {
+  const std::filesystem::path folder = std::filesystem::path(link).parent_path();
+  struct stat there {};
+  if (::stat(folder.empty() ? "." : folder.c_str(), &there) != 0) return false;
+  const bool shared = (there.st_mode & S_ISVTX) != 0 && (there.st_mode & S_IWOTH) != 0;
+  return !shared || linkStatus.st_uid == ::geteuid() || linkStatus.st_uid == there.st_uid;
+}
+
 // The file a name stands for: its last component's symbolic links
-// followed (the folders on the way the system follows itself). Empty with
-// `failure` set when the links go round.
+// followed where the rule above allows (the folders on the way are the
+// kernel's to follow). Empty with `failure` set when a link may not be
+// followed or the links go round.
 std::string followLinks(std::string path, std::string& failure) {
   for (int hops = 0; hops < 40; ++hops) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    if (!mayFollow(path, info)) {
+      failure = "another user's link in a shared folder";
+      return {};
+    }
     char target[PATH_MAX];
     const ssize_t length = ::readlink(path.c_str(), target, sizeof target - 1);
     if (length < 0) {
@@ -164,7 +182,7 @@ std::unique_ptr<FileWriter> FileWriter::beginSpecial(const std::string& file,
     return nullptr;
   }
   // A FIFO waits here for its reader, as any writer of one does.
-  const int fd = ::open(file.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  const int fd = ::open(file.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     failure = writeFailureText(errno);
     return nullptr;
@@ -182,12 +200,11 @@ std::unique_ptr<FileWriter> FileWriter::beginTemporary(const std::string& file,
                                                        const struct stat* old, mode_t newMode,
                                                        std::string& failure) {
   // Beside the file, so the rename stays on its file system; hidden, so a
-  // listing in the meantime does not show it.
-  const std::filesystem::path name(file);
-  const std::filesystem::path folder = name.parent_path();
-  std::string temporary = ((folder.empty() ? std::filesystem::path(".") : folder) /
-                           ("." + name.filename().string() + ".XXXXXX"))
-                              .string();
+  // listing in the meantime does not show it; short, so that it fits
+  // wherever the file's own name does.
+  const std::filesystem::path folder = std::filesystem::path(file).parent_path();
+  std::string temporary =
+      ((folder.empty() ? std::filesystem::path(".") : folder) / ".tildeshow-XXXXXX").string();
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) {
     failure = writeFailureText(errno);
@@ -215,7 +232,7 @@ std::unique_ptr<FileWriter> FileWriter::beginTemporary(const std::string& file,
 // write that fails can put them back.
 std::unique_ptr<FileWriter> FileWriter::beginInPlace(const std::string& file,
                                                      const struct stat& old, std::string& failure) {
-  const int fd = ::open(file.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int fd = ::open(file.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     failure = writeFailureText(errno);
     return nullptr;

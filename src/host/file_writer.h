@@ -3,9 +3,12 @@
 // the viewer's write command and every file `tildeshow make` writes go
 // through here.
 //
-// A name that is a symbolic link stands for its target. A regular file (new
-// or existing) is written to a temporary file beside it and renamed over it
-// only when every byte was stored; an existing one keeps its mode and owner.
+// A name that is a symbolic link stands for its target, where the kernel's
+// rule for links in shared folders (fs.protected_symlinks) lets it be
+// followed; another user's link in a sticky folder everyone writes (/tmp)
+// is refused. A regular file (new or existing) is written to a temporary
+// file beside it, of a short name of its own, and renamed over it only when
+// every byte was stored; an existing one keeps its mode and owner.
 // An existing file the user may not write, or one with no write permission
 // for anyone (what DOS calls read-only; root would write it otherwise), is
 // refused. A FIFO or a device is written in place where the caller allows

@@ -121,7 +121,10 @@ std::string checkLineTable(const DocumentImage& image, const std::vector<uint8_t
   return {};
 }
 
-// The title and the fields' stored lengths within their rooms.
+// The title, and each field's stored length within its room and followed
+// by its NUL: the name or text a field gives is what stands before its
+// first NUL, so without that terminator it would take a character the
+// prompt never shows.
 std::string checkFields(const DocumentImage& image) {
   if (image.at(L::kTitleEnd) != 0)
     return "the title runs past the 80 cells of titleBuffer: the byte at " + hex(L::kTitleEnd) +
@@ -131,6 +134,10 @@ std::string checkFields(const DocumentImage& image) {
     if (stored > field.room)
       return std::string(field.name) + " maximum length at " + hex(field.address) + " is " +
              std::to_string(stored) + "; its room holds " + std::to_string(field.room);
+    const uint16_t terminator = static_cast<uint16_t>(field.address + 1 + stored);
+    if (image.at(terminator) != 0)
+      return std::string(field.name) + " has no NUL after its " + std::to_string(stored) +
+             " characters: the byte at " + hex(terminator) + " is " + hex(image.at(terminator), 2);
   }
   return {};
 }

@@ -172,6 +172,10 @@ uint32_t TerminalHost::ticksSinceMidnight() {
 }
 
 void TerminalHost::idle() {
+  // A viewer that polls (auto-scroll, the markup's key wait) would go on for
+  // ever once no key can come: it ends as one reading a key does, once the
+  // keys that came before are taken.
+  if (inputEnded_ && !decoder_.hasKey()) throw InputEnded();
   // Keys already decoded do not end the sleep: a viewer waiting for the
   // clock does not look at them, and one polling the keyboard has taken them.
   // To the microsecond: a scroll step then follows its tick at once.

@@ -36,6 +36,9 @@ class TerminalHost final : public Host {
   std::optional<KeyEvent> pollKey() override;
   std::optional<KeyEvent> waitKey() override;
   uint32_t ticksSinceMidnight() override;
+  // Once the input has ended (the terminal hung up) and every key that came
+  // before is taken, throws InputEnded, as the machine's key read does
+  // then: a viewer that only polls (auto-scroll) ends too.
   void idle() override;
   void beforeWait(const PcMachine& machine) override;
   bool beforeKeyWait(const PcMachine& machine) override;

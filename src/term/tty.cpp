@@ -69,8 +69,11 @@ void keep(char (&buffer)[N], size_t& length, std::string_view bytes) {
 }
 
 // A command still running when the viewer has to end is hung up, as a
-// closing terminal would, and given a moment to go, so that nothing it
-// writes comes after the shell's prompt; the terminal is ours again after it.
+// closing terminal would, and given half a second to go; what is left of
+// its process group then (a command that ignores the hangup, or whatever it
+// started in the background) is killed, so that nothing of it outlives the
+// viewer or writes after the shell's prompt. The terminal is ours again
+// after it.
 void endCommand() {
   const pid_t group = g_commandGroup;
   if (group <= 0) return;
@@ -78,8 +81,12 @@ void endCommand() {
   kill(-group, SIGCONT);  // a stopped command gets the hangup too
   constexpr int kWaitSteps = 50;
   const timespec step{0, 10'000'000};  // 10 ms, half a second in all
-  for (int i = 0; i < kWaitSteps && waitpid(group, nullptr, WNOHANG) == 0; ++i)
+  for (int i = 0; i < kWaitSteps; ++i) {
+    waitpid(group, nullptr, WNOHANG);  // the command itself, once it has ended
+    if (kill(-group, 0) != 0) break;   // nothing of the group is left
     nanosleep(&step, nullptr);
+  }
+  if (kill(-group, 0) == 0) kill(-group, SIGKILL);
   if (g_restore.fd >= 0 && tcgetpgrp(g_restore.fd) == group) tcsetpgrp(g_restore.fd, getpgrp());
   g_commandGroup = 0;
 }

@@ -18,6 +18,7 @@
 
 #include "authoring/source_text.h"
 #include "image/image_fixture.h"
+#include "image/image_layout.h"
 #include "image/native_trailer.h"
 #include "support/binary_folder.h"
 
@@ -158,21 +159,46 @@ TEST_F(BoundedInput, EachLimitTakesItsLargestInputAndRefusesOneByteMore) {
                   "more than " + std::to_string(kLargestSourceBytes) + " bytes");
 }
 
-TEST_F(BoundedInput, AFileCarryingTwoDocumentsIsRefusedAlikeByViewInfoAndText) {
+// One rule takes every reader's file, check's too: what view refuses, each
+// refuses with the same line. Before, check took the bytes a trailer marked
+// as a source text when they were no image.
+TEST_F(BoundedInput, FilesTheRuleRefusesAreRefusedAlikeByEveryReader) {
   const std::vector<uint8_t> first = build(textOf(2, 30), "first").bytes;
   const std::vector<uint8_t> second = build(textOf(3, 40), "second").bytes;
+  const auto withTrailer = [](std::vector<uint8_t> bytes, std::size_t marked) {
+    const auto trailer = nativeTrailer(static_cast<uint32_t>(marked));
+    bytes.insert(bytes.end(), trailer.begin(), trailer.end());
+    return bytes;
+  };
   std::vector<uint8_t> both = first;
   both.insert(both.end(), second.begin(), second.end());
-  const auto trailer = nativeTrailer(static_cast<uint32_t>(second.size()));
-  both.insert(both.end(), trailer.begin(), trailer.end());
-  writeBytes(dir_ / "both.exe", both);
-  std::string line;
-  for (const std::string command : {"view", "info", "text"}) {
-    SCOPED_TRACE(command);
-    const Ran ran = run({command, "both.exe"});
-    expectRefused(ran, "both.exe: it holds a document image at offset 0 and a self-displaying");
-    if (line.empty()) line = ran.err;
-    EXPECT_EQ(ran.err, line);
+  std::vector<uint8_t> broken = first;
+  broken[layout::kTitleEnd - layout::kFileToAddress] = 'x';
+  const std::string text = "a plain text, not an image\n";
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+    std::string words;
+  };
+  const Case cases[] = {
+      {"two documents", withTrailer(both, second.size()),
+       "it holds a document image at offset 0 and a self-displaying"},
+      {"a trailer marking bytes that are no image",
+       withTrailer(std::vector<uint8_t>(text.begin(), text.end()), text.size()),
+       "no MZ signature at file offset 0x00: not a document image"},
+      {"an image that breaks the format", broken, "the title runs past the 80 cells"},
+  };
+  for (const Case& c : cases) {
+    writeBytes(dir_ / "doc.exe", c.file);
+    std::string line;
+    for (const std::string command : {"view", "info", "text", "check", "html"}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + command);
+      const Ran ran = run({command, "doc.exe"});
+      expectRefused(ran, "doc.exe: " + c.words);
+      if (line.empty()) line = ran.err;
+      EXPECT_EQ(ran.err, line);
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "doc.html")) << c.what;
   }
 }
 

@@ -130,6 +130,55 @@ TEST_F(MakeCommand, RefusalsSayOneLineAndLeaveFilesAsTheyWere) {
   EXPECT_EQ(image("out.exe").textLength(), 6);
 }
 
+// No output of make may be an input or another output, by name, through a
+// link or as a hard link: each such make is refused before it writes, and
+// every file stays as it was. Before, all but the first wrote over the file
+// and ended with status 0.
+TEST_F(MakeCommand, NoOutputReplacesAnInputOrAnotherOutput) {
+  const std::vector<std::pair<std::string, std::string>> kept = {
+      {"s.md", "# Notes\n"},
+      {"theme.txt", "heading1 = 0C\n"},
+      {"notice.txt", "Ask first.\n"},
+      {"page.html", "<p>a page of my own</p>\n"},
+      {"u.txt", "a text\n"}};
+  for (const auto& [name, text] : kept) writeText(dir_ / name, text);
+  fs::create_symlink("theme.txt", dir_ / "link.exe");
+  fs::create_hard_link(dir_ / "s.md", dir_ / "hard.exe");
+  struct Case {
+    std::string arguments;
+    std::string line;  // after "tildeshow: "
+  };
+  const std::vector<Case> cases = {
+      {"make -o s.md s.md", "the output s.md would replace the input s.md"},
+      {"make --theme theme.txt -o theme.txt s.md",
+       "the output theme.txt would replace the theme theme.txt"},
+      {"make --notice notice.txt -o notice.txt s.md",
+       "the output notice.txt would replace the notice notice.txt"},
+      {"make --html page.html", "the page page.html would replace the input page.html"},
+      {"make --html -o u.html u.txt", "the page u.html would replace the output u.html"},
+      {"make --theme theme.txt -o link.exe s.md",
+       "the output link.exe would replace the theme theme.txt"},
+      {"make -o hard.exe s.md", "the output hard.exe would replace the input s.md"},
+      {"make --emit-source --notice notice.txt -o notice.txt s.md",
+       "the output notice.txt would replace the notice notice.txt"},
+      {"make - -o .stdin", "the output .stdin would replace the input (standard input)"},
+  };
+  const auto before = files();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const RunResult r = run(c.arguments, "# Notes\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "tildeshow: " + c.line + "; name another with -o\n");
+    EXPECT_EQ(files(), before);
+    for (const auto& [name, text] : kept) EXPECT_EQ(readText(dir_ / name), text) << name;
+  }
+  // Apart, they are written (the page is left out: a build may have no
+  // browser viewer to make one).
+  const RunResult made = run("make --theme theme.txt --notice notice.txt -o out.exe s.md");
+  EXPECT_EQ(made.status, 0) << made.err;
+  EXPECT_TRUE(fs::exists(dir_ / "out.exe"));
+}
+
 TEST_F(MakeCommand, NoticeTabsAndEncodingOptions) {
   writeText(dir_ / "words.txt", "Reprinted by kind permission.\nAsk first.");
   writeText(dir_ / "tabs.txt", "a\tb\n");
@@ -277,6 +326,15 @@ TEST_F(MakeCommand, UsageErrorsSayWhatIsWrongAndWhereTheHelpIs) {
        "The following argument was not expected: --bogus (see tildeshow view --help)"},
       {"make", "INPUT is required (see tildeshow make --help)"},
       {"--commands=maybe x", "--commands: maybe not in {ask,allow,deny} (see tildeshow --help)"},
+      // One policy: --commands twice is refused wherever the two stand, as
+      // any option taking a value is. Before, the one after view won.
+      {"view --commands=deny --commands=allow x",
+       "--commands: At Most 1 required but received 2 (see tildeshow view --help)"},
+      {"--commands=deny view --commands=allow x",
+       "--commands is given before and after view; give it once"},
+      {"--commands deny view --commands ask x",
+       "--commands is given before and after view; give it once"},
+      {"-t One view --title Two x", "--title is given before and after view; give it once"},
       // A word far from every command is a file that is not there.
       {"notes", "cannot read notes: No such file or directory"},
   };

@@ -126,8 +126,8 @@ struct OutputCase {
   std::string failure;  // the end of the one error line; empty: written, status 0
   std::string looked;   // the path looked at afterwards
   std::string after;    // what stands there then
-  // Only root, giving itself up, can leave the make a file it may not write.
-  bool needsRoot = false;
+  // Why only root can set the case up; null: anyone can.
+  const char* needsRoot = nullptr;
 };
 
 void putWithMode(const fs::path& p, const std::string& bytes, int mode) {
@@ -200,13 +200,39 @@ TEST_F(MakeOutput, EveryKindOfOutputIsWrittenWholeOrRefusedAndLeftAsItWas) {
        .failure = "permission denied",
        .looked = "out.exe",
        .after = "file 0644 old",
-       .needsRoot = true},
+       .needsRoot = "only root can give itself up for a user who may not write the file"},
       {"a symbolic link",
        [](const fs::path& d) {
          putWithMode(d / "real.exe", "old", 0640);
          fs::create_symlink("real.exe", d / "out.exe");
        },
        "out.exe", Disk::plenty, false, "", "out.exe", "link to file 0640 IMAGE"},
+      // A link planted in a shared folder (as in /tmp) by another user, to
+      // a file of the user who makes: followed, the make would replace it.
+      {.what = "another user's link in a shared folder",
+       .setUp =
+           [](const fs::path& d) {
+             putWithMode(d / "bashrc", "old", 0640);
+             fs::create_directory(d / "shared");
+             fs::create_symlink("../bashrc", d / "shared" / "out.exe");
+             ASSERT_EQ(::lchown((d / "shared" / "out.exe").c_str(), 65534, 65534), 0);
+             fs::permissions(d / "shared", fs::perms(01777));
+           },
+       .output = "shared/out.exe",
+       .failure = "another user's link in a shared folder",
+       .looked = "bashrc",
+       .after = "file 0640 old",
+       .needsRoot = "only root can give a link to another user"},
+      // The temporary file beside it has a short name of its own: a name as
+      // long as a folder takes (255 bytes) is written.
+      {"a name of 255 bytes",
+       {},
+       std::string(255, 'n'),
+       Disk::plenty,
+       false,
+       "",
+       std::string(255, 'n'),
+       "file 0644 IMAGE"},
       {"a FIFO, read by another program",
        [](const fs::path& d) { ASSERT_EQ(::mkfifo((d / "out.exe").c_str(), 0644), 0); }, "out.exe",
        Disk::plenty, false, "", "out.exe", "fifo"},
@@ -260,9 +286,8 @@ TEST_F(MakeOutput, EveryKindOfOutputIsWrittenWholeOrRefusedAndLeftAsItWas) {
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const OutputCase& c = cases[i];
     SCOPED_TRACE(c.what);
-    if (c.needsRoot && !root) {
-      notRun.push_back(
-          {c.what, "only root can give itself up for a user who may not write the file"});
+    if (c.needsRoot != nullptr && !root) {
+      notRun.push_back({c.what, c.needsRoot});
       continue;
     }
     const fs::path dir = dir_ / std::to_string(i);

@@ -469,6 +469,73 @@ TEST_F(PosixFilesTest, EveryKindOfNameIsWrittenWholeOrRefusedAndLeftAsItWas) {
   test::reportCasesNotRun(notRun);
 }
 
+// A link is followed as the kernel follows one with fs.protected_symlinks
+// set, whatever this system sets: in a folder that is sticky and writable
+// by everyone (/tmp), only a link of the user's own or of the folder's
+// owner. Another user's link there, say /tmp/notes.txt planted to point at
+// the reader's ~/.bashrc, is refused by create and open alike, and what it
+// points at is kept. Before, the writer followed every link itself.
+TEST_F(PosixFilesTest, ALinkIsFollowedOnlyWhereTheKernelsLinkRuleAllows) {
+  constexpr uid_t kOther = 65534;
+  struct Case {
+    const char* what;
+    int folderMode;
+    bool othersFolder;  // the folder belongs to the other user
+    bool othersLink;    // the link does
+    // The user's own link to the other user's link beside it, which points
+    // at the file: the second link is followed by the same rule.
+    bool throughOwnLink;
+    bool followed;
+  };
+  const Case cases[] = {
+      {"the user's own link in a shared folder", 01777, false, false, false, true},
+      {"another user's link in a shared folder", 01777, false, true, false, false},
+      {"the link of a shared folder's owner", 01777, true, true, false, true},
+      {"another user's link in a folder that is not sticky", 0777, false, true, false, true},
+      {"another user's link in a sticky folder only its owner writes", 01755, false, true, false,
+       true},
+      {"the user's link to another user's link in a shared folder", 01777, false, true, true,
+       false},
+  };
+  fs::permissions(folder, fs::perms(0755));
+  std::vector<test::CaseNotRun> notRun;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    if ((c.othersFolder || c.othersLink) && ::geteuid() != 0) {
+      notRun.push_back({c.what, "only root can give a link or a folder to another user"});
+      continue;
+    }
+    const fs::path dir = folder / std::to_string(i);
+    const fs::path shared = dir / "shared";
+    fs::create_directories(shared);
+    putWithMode(dir / "bashrc", "the reader's own file", 0644);
+    fs::create_symlink("../bashrc", shared / "planted");
+    if (c.othersLink) {
+      ASSERT_EQ(::lchown((shared / "planted").c_str(), kOther, kOther), 0);
+    }
+    const char* name = "planted";
+    if (c.throughOwnLink) {
+      fs::create_symlink("planted", shared / "notes.txt");
+      name = "notes.txt";
+    }
+    if (c.othersFolder) {
+      ASSERT_EQ(::chown(shared.c_str(), kOther, kOther), 0);
+    }
+    fs::permissions(shared, fs::perms(c.folderMode));
+    ReplaceCase write{};
+    write.name = name;
+    EXPECT_EQ(writeLikeTheViewer(shared, write),
+              c.followed ? "" : "another user's link in a shared folder");
+    EXPECT_EQ(describe(dir / "bashrc"),
+              c.followed ? "file 0644 TEXT" : "file 0644 the reader's own file");
+    EXPECT_TRUE(fs::is_symlink(shared / name));
+    for (const auto& entry : fs::directory_iterator(shared))
+      EXPECT_TRUE(fs::is_symlink(entry.path())) << "left behind: " << entry.path();
+  }
+  test::reportCasesNotRun(notRun);
+}
+
 TEST(PrinterCommands, ComeFromTheEnvironment) {
   ::setenv("TILDESHOW_LPT1", "tee /tmp/one", 1);
   ::unsetenv("TILDESHOW_LPT2");

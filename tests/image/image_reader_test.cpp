@@ -97,6 +97,24 @@ TEST(ImageReader, RefusesWithOneLineNamingTheCheckAndAddress) {
        "fileNameField maximum length at 0x0FCA is 200; its room holds 64"},
       {"lineNumberField longer than its room", [](Bytes& f) { f[file(0x117A)] = 5; },
        "lineNumberField maximum length at 0x117A is 5; its room holds 4"},
+      // A name of eight characters in a field of seven: the prompt shows
+      // "notes.t", and DOS would take "notes.tx".
+      {"fileNameField without its NUL",
+       [](Bytes& f) {
+         f[file(0x0FCA)] = 7;
+         for (int i = 0; i < 8; ++i) f[file(0x0FCB) + i] = static_cast<uint8_t>("notes.tx"[i]);
+       },
+       "fileNameField has no NUL after its 7 characters: the byte at 0x0FD2 is 0x78"},
+      {"fileNameField full, its terminator not NUL", [](Bytes& f) { f[file(0x100B)] = 'x'; },
+       "fileNameField has no NUL after its 64 characters: the byte at 0x100B is 0x78"},
+      {"searchField without its NUL", [](Bytes& f) { f[file(0x1128)] = 0xFF; },
+       "searchField has no NUL after its 63 characters: the byte at 0x1128 is 0xFF"},
+      {"lineNumberField of none, its first byte not NUL",
+       [](Bytes& f) {
+         f[file(0x117A)] = 0;
+         f[file(0x117B)] = '9';
+       },
+       "lineNumberField has no NUL after its 0 characters: the byte at 0x117B is 0x39"},
       // A consistent description whose text and table lie past the file's end.
       {"fields point outside the file",
        [](Bytes& f) {

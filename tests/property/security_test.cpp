@@ -341,6 +341,8 @@ TEST(Security, AnImageWhoseFieldsPointOutsideTheFileIsRefused) {
        [&](auto& f) { f[offsetOf(L::kFileNameField)] = 0xFF; }},
       {"lineNumberField longer than its room",
        [&](auto& f) { f[offsetOf(L::kLineNumberField)] = L::kLineNumberLength + 1; }},
+      {"searchField without its NUL terminator",
+       [&](auto& f) { f[offsetOf(L::kSearchField) + 1 + L::kSearchFieldLength] = 'e'; }},
   };
   for (const Case& c : refused) {
     SCOPED_TRACE(c.what);
@@ -375,7 +377,7 @@ TEST(Security, AnImageWhoseFieldsPointOutsideTheFileIsRefused) {
        }},
       {"a search field with bytes after its NUL",
        [&](auto& f) {
-         for (int i = 1; i <= L::kSearchFieldLength + 1; ++i)
+         for (int i = 1; i <= L::kSearchFieldLength; ++i)
            f[offsetOf(L::kSearchField) + static_cast<std::size_t>(i)] = i % 3 ? 'e' : 0;
        }},
       {"fields of no room",

@@ -272,17 +272,23 @@ TEST(TerminalHost, AResizeRepaintsEveryCellForTheNewSize) {
   }
 }
 
-// Input that ends (the terminal hung up) gives no more keys, and no call
-// waits for one: not even for the rest of a key begun.
+// Input that ends (the terminal hung up) gives the keys already received
+// and then no more, and no call waits for one: not even for the rest of a
+// key begun. A key check ends the viewer then as a key read does, so that a
+// run that only checks for keys (auto-scroll, the markup's wait) ends too,
+// even where the hang-up signal is ignored.
 TEST(TerminalHost, InputThatEndsGivesNoKeyAndNoWait) {
   struct Case {
     const char* what;
     std::string typed;
-    std::optional<KeyEvent> taken;
+    std::optional<KeyEvent> first, second;  // taken before and after the hang-up
+    bool checked;                           // the viewer only checks for keys, else it reads them
   };
   const Case cases[] = {
-      {"after a whole key", "j", key::ch('j')},
-      {"in the middle of a key", "\x1b[", std::nullopt},
+      {"two keys, read", "jk", key::ch('j'), key::ch('k'), false},
+      {"two keys, checked", "jk", key::ch('j'), key::ch('k'), true},
+      {"the start of a key, read", "\x1b[", std::nullopt, std::nullopt, false},
+      {"the start of a key, checked", "\x1b[", std::nullopt, std::nullopt, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -291,13 +297,22 @@ TEST(TerminalHost, InputThatEndsGivesNoKeyAndNoWait) {
     t.host.beforeWait(t.machine);
     t.sent();
     t.type(c.typed);
-    EXPECT_EQ(t.host.pollKey(), c.taken);
+    EXPECT_EQ(t.host.pollKey(), c.first);
     t.hangUp();
-    EXPECT_EQ(t.host.waitKey(), std::nullopt);
-    EXPECT_EQ(t.host.pollKey(), std::nullopt);
-    // What the viewer draws then goes nowhere, and the key it asks for ends it.
+    const auto next = [&] { return c.checked ? t.machine.checkKey() : t.machine.readKey(); };
+    if (c.second) {
+      EXPECT_EQ(next(), c.second);
+      if (c.checked) t.machine.readKey();  // a check leaves the key waiting
+    }
+    // What the viewer draws then goes nowhere, and the next key it asks
+    // for ends it, as does looking for one again and again.
     put(t.machine, 1, 0, "Line 1 drawn again", 0x07);
-    EXPECT_THROW(t.machine.readKey(), InputEnded);
+    EXPECT_THROW(
+        for (int look = 0; look < 3; ++look) {
+          if (next()) break;
+        },
+        InputEnded);
+    EXPECT_EQ(t.host.waitKey(), std::nullopt);
   }
 }
 
