@@ -75,7 +75,6 @@ Renderer::Renderer(std::string_view input, const MarkdownOptions& options)
     followers_.push_back(static_cast<uint32_t>(followers));
     followers += followersIn(block, std::min(block + kFollowerStep, input_.size()));
   }
-  steps_ = 0;  // a fixed cost per byte
   const FrontMatter frontMatter = frontMatterOf(input_);
   frontMatter_ = frontMatter.lines;
   body_ = input_.substr(frontMatter.length);
