@@ -4,7 +4,9 @@
 // heavy with tables, whose drawing makes far more bytes than the Markdown;
 // and the largest prose that still fits an image, the most a document made
 // from Markdown converts. Each says in its label whether its document fits
-// an image; the conversion runs whole either way.
+// an image; the conversion runs whole either way. And the input that costs
+// the renderer most per byte of all that were tried: one line of as many
+// constructs as the largest source holds.
 //
 //   build/authoring_bench [--benchmark_filter=Tables]
 
@@ -14,6 +16,7 @@
 #include <string>
 
 #include "authoring/prepare.h"
+#include "authoring/source_text.h"
 #include "authoring_corpus.h"
 #include "image/image_writer.h"
 
@@ -90,6 +93,24 @@ void BM_MakeLargestFittingMarkdown(benchmark::State& state) {
   makeFromMarkdown(state, markdown);
 }
 BENCHMARK(BM_MakeLargestFittingMarkdown)->Unit(benchmark::kMillisecond);
+
+// One line of `unit` after `unit`, as long as the largest source that
+// make reads, then `tail`.
+std::string oneLineOf(std::string_view unit, std::string_view tail) {
+  std::string markdown;
+  while (markdown.size() + unit.size() + tail.size() <= kLargestSourceBytes) markdown += unit;
+  return markdown += tail;
+}
+
+// Links to a definition on another line, "[a][r] [a][r] ...": of the
+// inputs of one construct over and over (emphasis, escapes, code spans,
+// links, references, links to anchors, entities, inline HTML and comments,
+// nested lists and quotes), the dearest per byte.
+void BM_MakeMarkdownOneLineOfConstructs(benchmark::State& state) {
+  static const std::string markdown = oneLineOf("[a][r] ", "\n\n[r]: x\n");
+  makeFromMarkdown(state, markdown);
+}
+BENCHMARK(BM_MakeMarkdownOneLineOfConstructs)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -2,7 +2,9 @@
 // Markdown (CommonMark with tables, parsed by md4c) rendered into tilde
 // markup: an ordinary UTF-8 source text for `tildeshow make`, with headings
 // in colours by level, a menu of F1 to F10 on the first page, wrapped
-// paragraphs, lists, quotes, code, tables and rules.
+// paragraphs, lists, quotes, code, tables and rules. YAML front matter is
+// no part of the text; HTML shows as written but what a browser would not
+// show (comments, empty anchors), and an image as its alternative text.
 //
 // Every output line starts and ends in the body colour: a part in another
 // colour sets it at its first cell and sets the body colour back after its
@@ -27,9 +29,11 @@
 namespace tildeshow {
 
 struct MarkdownOptions {
-  int width = 80;                    // 20 to 80: paragraphs, tables and rules fit in it
-  Theme theme;                       // the colours
-  std::optional<std::string> title;  // given: used as it is; else the first heading's text
+  int width = 80;  // 20 to 80: paragraphs, tables and rules fit in it
+  Theme theme;     // the colours
+  // Given: used as it is; else the first level 1 heading's text, else the
+  // front matter's title, else none.
+  std::optional<std::string> title;
   // The output as an image stores it (RenderedMarkdown::stored) rather than
   // as UTF-8 (source), so that a document is made without both at once.
   bool stored = false;
@@ -75,6 +79,12 @@ class OutputPlaces {
   std::vector<uint32_t> lineChars_;  // for every line, its characters
 };
 
+// Something the Markdown asks for that the document cannot quite give.
+struct MarkdownWarning {
+  MarkdownPlace place;
+  std::string message;
+};
+
 // A character of the output that code page 437 does not have.
 struct UnshowableCharacter {
   MarkdownPlace place;  // as placeOf gives it
@@ -95,10 +105,15 @@ struct RenderedMarkdown {
   std::vector<uint32_t> sourceLines;
   // Characters that were transliterated or replaced, at their Markdown places.
   std::vector<TransliterationNote> notes;
+  std::vector<MarkdownWarning> warnings;
   // The output lines of the F1 to F10 labels' headings, 0-based, in label
   // order (F1 first).
   std::vector<uint32_t> labelLines;
   std::string error;  // the parser's failure; empty on success
+  // What rendering cost, in steps of the renderer's own loops: bytes looked
+  // at to find a place in the Markdown, containers passed for a line's
+  // marks, cells written. The tests hold it to the size of the Markdown.
+  uint64_t steps = 0;
 
   // Where a character of the output came from: `line` and `column` are
   // 1-based, the column counting the characters of the output line, markup

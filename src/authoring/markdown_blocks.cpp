@@ -29,26 +29,40 @@ void Renderer::startBlock() {
   needBlank_ = false;
 }
 
+void Renderer::pushContainer(Container container) {
+  const size_t before = containerCells_.empty() ? 0 : containerCells_.back();
+  containerCells_.push_back(before + (container.quote ? 2 : container.marker.size()));
+  containers_.push_back(std::move(container));
+}
+
+void Renderer::popContainer() {
+  containers_.pop_back();
+  containerCells_.pop_back();
+  shownMarkers_ = std::min(shownMarkers_, containers_.size());
+}
+
 size_t Renderer::prefixWidth() const {
-  size_t cells = 0;
-  for (const Container& c : containers_) cells += c.quote ? 2 : c.marker.size();
+  const size_t cells = containerCells_.empty() ? 0 : containerCells_.back();
   return std::min(cells, width_ - kLeastTextCells);
 }
 
-// The containers' marks before a line's text, in `p`.
+// The containers' marks before a line's text, in `p`: as many as fit, so
+// that a line costs the same however deep it stands.
 void Renderer::addPrefix(bool blank, Cells& p) {
-  for (Container& c : containers_) {
+  const size_t room = width_ - kLeastTextCells;
+  for (size_t k = 0; k < containers_.size() && p.size() < room; ++k, ++steps_) {
+    const Container& c = containers_[k];
     if (c.quote) {
       p.push_back({U'│', theme_.quote, {}});
       p.push_back({U' ', theme_.body, {}});
-    } else if (!blank && !c.markerShown) {
+    } else if (!blank && k >= shownMarkers_) {
       p.insert(p.end(), c.marker.begin(), c.marker.end());
-      c.markerShown = true;
     } else {
       p.insert(p.end(), c.marker.size(), Cell{U' ', theme_.body, {}});
     }
   }
-  p.resize(std::min(p.size(), width_ - kLeastTextCells));
+  if (!blank) shownMarkers_ = containers_.size();
+  p.resize(std::min(p.size(), room));
 }
 
 void Renderer::emitLine(CellSpan content, char label, bool blank) {
@@ -108,7 +122,7 @@ uint8_t Renderer::headingColour(unsigned level) const {
 void Renderer::emitHeading(unsigned level, uint8_t colour, Cells text) {
   for (Cell& cell : text)
     if (cell.c == kHardBreak) cell.c = U' ';
-  if (!firstHeading_) firstHeading_ = text;
+  if (level == 1 && !firstTopHeading_) firstTopHeading_ = text;
   char label = 0;
   if (level <= 2 && headings_.size() < kLabelCount) {
     label = kLabelChars[headings_.size()];
@@ -124,15 +138,14 @@ void Renderer::emitHeading(unsigned level, uint8_t colour, Cells text) {
   if (level == 1) emitLine(repeated(U'═', std::clamp<size_t>(longest, 3, ruleRoom()), colour));
 }
 
-// Code and HTML blocks, line by line: code cut at the width with a marker,
-// HTML wrapped.
-void Renderer::emitVerbatim(const Cells& text, bool cut) {
-  const size_t room = available();
-  size_t start = 0;
-  while (start < text.size()) {
+// A code block's lines whole, however long: the reader scrolls right to
+// see the rest, as in a text.
+void Renderer::emitCode(const Cells& text) {
+  Cells line;
+  for (size_t start = 0; start < text.size();) {
     size_t end = start;
     while (end < text.size() && text[end].c != U'\n') ++end;
-    Cells line;
+    line.clear();
     for (size_t i = start; i < end; ++i) {
       if (text[i].c == U'\t') {
         do line.push_back({U' ', text[i].colour, text[i].place});
@@ -141,17 +154,31 @@ void Renderer::emitVerbatim(const Cells& text, bool cut) {
         line.push_back(text[i]);
       }
     }
-    if (cut) {
-      if (line.size() > room) {
-        line.resize(room - 1);
-        line.push_back({kCutMarker, theme_.body, {}});
-      }
-      emitLine(line);
-    } else {
+    emitLine(line);
+    start = end + 1;
+  }
+}
+
+// An HTML block's lines wrapped, but for those that held nothing but what
+// was left out. Nothing at all is no block.
+void Renderer::emitHtml(const Cells& text) {
+  bool started = false;
+  auto removed = removedAt_.begin();
+  for (size_t start = 0; start < text.size();) {
+    size_t end = start;
+    bool blank = true;
+    for (; end < text.size() && text[end].c != U'\n'; ++end) blank = blank && text[end].c == U' ';
+    bool leftOut = false;
+    for (; removed != removedAt_.end() && *removed <= end; ++removed) leftOut = true;
+    if (!(blank && leftOut)) {
+      if (!started) startBlock();
+      started = true;
+      const CellSpan line = CellSpan(text).subspan(start, end - start);
       for (const CellSpan piece : wrapRun(line)) emitLine(piece);
     }
     start = end + 1;
   }
+  if (started) needBlank_ = true;
 }
 
 Container Renderer::itemOf(List& list) {
@@ -162,9 +189,7 @@ Container Renderer::itemOf(List& list) {
     for (char c : number) item.marker.push_back({static_cast<char32_t>(c), theme_.body, {}});
   } else {
     static constexpr char32_t kBullets[] = {U'■', U'∙', U'-'};
-    const char32_t bullet = kBullets[std::min<size_t>(
-        std::count_if(lists_.begin(), lists_.end(), [](const List& l) { return !l.ordered; }) - 1,
-        2)];
+    const char32_t bullet = kBullets[std::min<size_t>(bulletLists_ - 1, 2)];
     item.marker = {{bullet, theme_.body, {}}, {U' ', theme_.body, {}}};
   }
   return item;
@@ -177,16 +202,17 @@ int Renderer::enterBlock(MD_BLOCKTYPE type, void* detail) {
   switch (type) {
     case MD_BLOCK_QUOTE:
       startBlock();
-      containers_.push_back({true, {}, false, false});
+      pushContainer({true, {}, false});
       break;
     case MD_BLOCK_UL:
     case MD_BLOCK_OL:
       startBlock();
       lists_.push_back(listOf(type, detail));
+      bulletLists_ += !lists_.back().ordered;
       break;
     case MD_BLOCK_LI:
       if (lists_.back().tight) needBlank_ = false;
-      containers_.push_back(itemOf(lists_.back()));
+      pushContainer(itemOf(lists_.back()));
       break;
     case MD_BLOCK_HR:
       startBlock();
@@ -200,14 +226,16 @@ int Renderer::enterBlock(MD_BLOCKTYPE type, void* detail) {
       beginInline(headingColour_);
       break;
     case MD_BLOCK_CODE:
-    case MD_BLOCK_HTML:
       startBlock();
       verbatim_.clear();
-      inCode_ = type == MD_BLOCK_CODE;
-      inHtml_ = type == MD_BLOCK_HTML;
+      inCode_ = true;
+      break;
+    case MD_BLOCK_HTML:
+      // Its blank line comes with its first line shown (emitHtml).
+      inHtml_ = true;
       break;
     case MD_BLOCK_P:
-      startBlock();
+      // The blank line before it waits until it is known to show something.
       beginInline(theme_.body);
       break;
     case MD_BLOCK_TABLE:
@@ -227,32 +255,44 @@ int Renderer::leaveBlock(MD_BLOCKTYPE type, void* /*detail*/) {
       flushInline();
       break;
     case MD_BLOCK_P:
-      flushInline();
-      needBlank_ = !inTightItem();
+      endInline();
+      if (std::any_of(inline_.begin(), inline_.end(), [](const Cell& c) { return c.c != U' '; })) {
+        startBlock();
+        emitWrapped(inline_);
+        needBlank_ = !inTightItem();
+      }
+      inline_.clear();
       break;
     case MD_BLOCK_H:
       emitHeading(headingLevel_, headingColour_, takeInline());
       needBlank_ = true;
       break;
     case MD_BLOCK_CODE:
-    case MD_BLOCK_HTML:
-      emitVerbatim(verbatim_, inCode_);
-      inCode_ = inHtml_ = false;
+      emitCode(verbatim_);
+      inCode_ = false;
       needBlank_ = true;
+      break;
+    case MD_BLOCK_HTML:
+      inHtml_ = false;
+      verbatim_.clear();
+      removedAt_.clear();
+      appendHtml(theme_.body, true, verbatim_);
+      emitHtml(verbatim_);
       break;
     case MD_BLOCK_LI:
       flushInline();
-      if (!containers_.back().markerShown) emitLine({});
-      containers_.pop_back();
+      if (shownMarkers_ < containers_.size()) emitLine({});  // an empty item
+      popContainer();
       break;
     case MD_BLOCK_UL:
     case MD_BLOCK_OL:
+      bulletLists_ -= !lists_.back().ordered;
       lists_.pop_back();
       needBlank_ = true;
       break;
     case MD_BLOCK_QUOTE:
       flushInline();
-      containers_.pop_back();
+      popContainer();
       needBlank_ = true;
       break;
     default:

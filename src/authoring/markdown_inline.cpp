@@ -2,15 +2,14 @@
 // its place in the Markdown; entities, emphasis, code spans and links.
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 #include "authoring/markdown_renderer.h"
 #include "platform/cp437.h"
 
 namespace tildeshow::rendering {
-namespace {
 
-// An HTML entity as UTF-8, by md4c's own HTML renderer, which knows every
-// named entity; what it does not know stays as written.
+// By md4c's own HTML renderer, which knows every named entity.
 std::string decodeEntity(std::string_view entity) {
   static std::mutex mutex;
   static std::unordered_map<std::string, std::string> cache;
@@ -50,17 +49,30 @@ std::string decodeEntity(std::string_view entity) {
   return cache.emplace(key, decoded).first->second;
 }
 
-}  // namespace
-
 MarkdownPlace Renderer::placeAt(const char* p) const {
   if (p < input_.data() || p >= input_.data() + input_.size()) return {};
   const size_t offset = static_cast<size_t>(p - input_.data());
   const auto after = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset);
   const size_t line = static_cast<size_t>(after - lineStarts_.begin());
-  uint32_t column = 1;
-  for (size_t i = lineStarts_[line - 1]; i < offset; ++i)
-    if ((static_cast<uint8_t>(input_[i]) & 0xC0) != 0x80) ++column;
-  return {static_cast<uint32_t>(line), column};
+  const size_t start = lineStarts_[line - 1];
+  // A column counts the characters before it on its line: its bytes but
+  // the continuation bytes of UTF-8, counted one by one only near the
+  // line's start.
+  const size_t followers = offset - start <= kFollowerStep
+                               ? followersIn(start, offset)
+                               : followersBefore(offset) - followersBefore(start);
+  return {static_cast<uint32_t>(line), static_cast<uint32_t>(1 + offset - start - followers)};
+}
+
+size_t Renderer::followersIn(size_t from, size_t to) const {
+  steps_ += to - from;
+  size_t count = 0;
+  for (size_t i = from; i < to; ++i) count += (static_cast<uint8_t>(input_[i]) & 0xC0) == 0x80;
+  return count;
+}
+
+size_t Renderer::followersBefore(size_t offset) const {
+  return followers_[offset / kFollowerStep] + followersIn(offset - offset % kFollowerStep, offset);
 }
 
 // md4c does not always point into the Markdown for a NUL: then it stands
@@ -139,6 +151,7 @@ void Renderer::beginInline(uint8_t base) {
 }
 
 void Renderer::endInline() {
+  flushInlineHtml();
   inlineActive_ = false;
   colours_.clear();
   links_.clear();
@@ -151,6 +164,7 @@ Cells Renderer::takeInline() {
 
 int Renderer::enterSpan(MD_SPANTYPE type, void* detail) {
   if (!inlineActive_) beginInline(theme_.body);
+  flushInlineHtml();
   switch (type) {
     case MD_SPAN_EM:
       colours_.push_back(theme_.emphasis);
@@ -173,6 +187,7 @@ int Renderer::enterSpan(MD_SPANTYPE type, void* detail) {
 }
 
 int Renderer::leaveSpan(MD_SPANTYPE type) {
+  flushInlineHtml();
   switch (type) {
     case MD_SPAN_EM:
     case MD_SPAN_STRONG:
@@ -183,6 +198,10 @@ int Renderer::leaveSpan(MD_SPANTYPE type) {
       if (links_.empty()) break;
       const Link link = links_.back();
       links_.pop_back();
+      if (link.href.starts_with('#')) {
+        endInPageLink(link);
+        break;
+      }
       const std::string shown = utf8::fromCodePoints(charsOf(inline_, link.textStart));
       if (link.href.empty() || link.href == shown || link.href == "mailto:" + shown) break;
       // The address as md4c gives it may differ from the Markdown (escapes,
@@ -203,18 +222,38 @@ int Renderer::leaveSpan(MD_SPANTYPE type) {
   return 0;
 }
 
+// A link to a heading of this document by its anchor: the heading's label
+// is the way there, "(F3)" after the text, and the anchor says nothing to
+// a reader.
+void Renderer::endInPageLink(const Link& link) {
+  const auto found = anchorLabels_.find(anchorNamed(std::string_view(link.href).substr(1)));
+  if (found == anchorLabels_.end()) return;
+  const std::string key = found->second == '0' ? "F10" : std::string{'F', found->second};
+  inline_.push_back({U' ', colour(), {}});
+  inline_.push_back({U'(', theme_.link, link.place});
+  for (char c : key) inline_.push_back({static_cast<char32_t>(c), theme_.link, link.place});
+  inline_.push_back({U')', theme_.link, link.place});
+}
+
 int Renderer::text(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size) {
-  const std::string_view chars(text, size);
-  if (inCode_ || inHtml_) {
-    const uint8_t c = inCode_ ? theme_.codeBlock : theme_.body;
+  std::string_view chars(text, size);
+  if (inCode_) {
     if (type == MD_TEXT_NULLCHAR) {
-      appendChar(0xFFFD, c, nullPlace(text, verbatim_), verbatim_);
+      appendChar(0xFFFD, theme_.codeBlock, nullPlace(text, verbatim_), verbatim_);
     } else {
-      appendText(chars, c, true, verbatim_);
+      appendText(chars, theme_.codeBlock, true, verbatim_);
     }
     return 0;
   }
+  // HTML, a block's or inline, is read as a reader sees it once it is whole.
+  if (inHtml_ || type == MD_TEXT_HTML) {
+    if (!inHtml_ && !inlineActive_) beginInline(theme_.body);
+    gatherHtml(type == MD_TEXT_NULLCHAR ? "\uFFFD" : chars);
+    return 0;
+  }
   if (!inlineActive_) beginInline(theme_.body);
+  flushInlineHtml();
+  const bool dropSpace = std::exchange(dropSpace_, false);
   switch (type) {
     case MD_TEXT_NULLCHAR:
       appendChar(0xFFFD, colour(), nullPlace(text, inline_), inline_);
@@ -223,7 +262,7 @@ int Renderer::text(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size) {
       inline_.push_back({kHardBreak, colour(), {}});
       break;
     case MD_TEXT_SOFTBR:
-      inline_.push_back({U' ', colour(), {}});
+      if (!dropSpace) inline_.push_back({U' ', colour(), {}});
       break;
     case MD_TEXT_ENTITY: {
       const MarkdownPlace place = placeAt(text);
@@ -234,6 +273,7 @@ int Renderer::text(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size) {
       break;
     }
     default:
+      if (dropSpace && chars.starts_with(' ')) chars.remove_prefix(1);
       appendText(chars, colour(), false, inline_);
   }
   return 0;

@@ -59,15 +59,20 @@ void Renderer::putMenuFirst(RenderedMarkdown& result) {
                             menuLines.sourceLines.end());
 }
 
-// As given, else the first heading's text.
-std::string Renderer::title() const {
+std::string Renderer::title() {
   if (options_.title) return *options_.title;
-  if (!firstHeading_) return {};
-  std::u32string text = charsOf(*firstHeading_);
-  while (!text.empty() && text.back() == U' ') text.pop_back();
-  while (!text.empty() && text.front() == U' ') text.erase(0, 1);
-  if (text.size() > kScreenColumns) text.resize(kScreenColumns);
-  return utf8::fromCodePoints(text);
+  Cells cells = firstTopHeading_ ? *firstTopHeading_ : frontMatterTitle();
+  auto first = std::find_if(cells.begin(), cells.end(), [](const Cell& c) { return c.c != U' '; });
+  auto last = std::find_if(cells.rbegin(), cells.rend(), [](const Cell& c) { return c.c != U' '; });
+  if (first == cells.end()) return {};
+  cells = Cells(first, last.base());
+  if (cells.size() > kScreenColumns) {
+    warn(cells[kScreenColumns].place, "the title is " + std::to_string(cells.size()) +
+                                          " characters long; the title bar shows the first " +
+                                          std::to_string(kScreenColumns));
+    cells.resize(kScreenColumns);
+  }
+  return utf8::fromCodePoints(charsOf(cells));
 }
 
 }  // namespace tildeshow::rendering

@@ -24,12 +24,14 @@ void Renderer::emitLineTo(Output& out, const Cells& line, char label) {
     add({marker, sizeof marker}, {});
   }
   // Markup after the 80th cell is never read: a line that fills the row
-  // shows its last cell in the body colour rather than leave its colour set.
-  const bool fills = line.size() >= kScreenColumns && line.back().colour != theme_.body;
+  // shows its 80th cell and all after it in the body colour, rather than
+  // leave its own colour set for the lines after it.
+  if (line.size() > kScreenColumns) noteReach(line, label != 0);
   uint8_t current = theme_.body;
+  steps_ += line.size();
   for (size_t i = 0; i < line.size(); ++i) {
     const Cell& cell = line[i];
-    const uint8_t wanted = fills && i + 1 == line.size() ? theme_.body : cell.colour;
+    const uint8_t wanted = i + 1 < kScreenColumns ? cell.colour : theme_.body;
     if (wanted != current) {
       add(colourCode(wanted), cell.place);
       current = wanted;
@@ -50,6 +52,23 @@ void Renderer::emitLineTo(Output& out, const Cells& line, char label) {
   out.sourceLines.push_back(sourceLine);
   for (size_t k = firstUnshowable; k < out.unshowable.size(); ++k)
     if (out.unshowable[k].place.line == 0) out.unshowable[k].place = {sourceLine, 0};
+}
+
+// A line the view cannot show to its end, scrolled as far right as it
+// goes: its characters counted as emitLineTo writes them, markup included.
+void Renderer::noteReach(const Cells& line, bool labelled) {
+  size_t chars = labelled ? 3 : 0;
+  uint8_t current = theme_.body;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const uint8_t wanted = i + 1 < kScreenColumns ? line[i].colour : theme_.body;
+    if (wanted != current) chars += 3;
+    current = wanted;
+    if (chars >= kReachedCharacters) {
+      if (++unreachedLines_ == 1) firstUnreached_ = line[i].place;
+      return;
+    }
+    chars += line[i].c == U'~' ? 2 : 1;
+  }
 }
 
 }  // namespace rendering

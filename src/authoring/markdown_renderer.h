@@ -11,12 +11,14 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "authoring/markdown.h"
 #include "authoring/md4c_library.h"
 #include "authoring/source_text.h"
 #include "authoring/wrap.h"
+#include "image/image_layout.h"
 #include "platform/text_screen.h"
 #include "platform/utf8.h"
 
@@ -26,9 +28,11 @@ namespace tildeshow::rendering {
 inline constexpr size_t kLeastTextCells = 10;
 inline constexpr size_t kCodeTabWidth = 4;  // Markdown's own tab stop
 inline constexpr char32_t kHardBreak = U'\n';
-inline constexpr char32_t kCutMarker = U'»';
 inline constexpr char kLabelChars[] = "1234567890";  // F1 to F9, then F10
 inline constexpr size_t kLabelCount = 10;
+inline constexpr unsigned kMarkdownFlags = MD_DIALECT_COMMONMARK | MD_FLAG_TABLES;
+// The characters of a line that the view shows, scrolled as far right as it goes.
+inline constexpr size_t kReachedCharacters = layout::kMaxColumnOffset + kScreenColumns;
 
 struct Cell {
   char32_t c;
@@ -61,8 +65,7 @@ inline std::string colourCode(uint8_t colour) {
 
 struct Container {
   bool quote = false;
-  Cells marker;  // a list item's bullet or number and its space
-  bool markerShown = false;
+  Cells marker;        // a list item's bullet or number and its space
   bool tight = false;  // a list item of a tight list
 };
 
@@ -124,6 +127,25 @@ struct Link {
   size_t textStart;
 };
 
+// The names of the anchors (<a name=...> or <a id=...>) in HTML.
+std::vector<std::string_view> anchorsIn(std::string_view html);
+
+// A heading's anchor as in-page links name it: its text in lower case,
+// spaces as hyphens, other punctuation left out.
+std::string anchorOf(std::string_view text);
+// The anchor an in-page link names (after its "#"), as anchorOf makes them.
+std::string anchorNamed(std::string_view link);
+
+// An HTML entity as UTF-8; what is not one stays as written.
+std::string decodeEntity(std::string_view entity);
+
+// Where each byte of gathered HTML came from: html[at, next piece's at)
+// stands at `source`.
+struct HtmlPiece {
+  size_t at;
+  const char* source;
+};
+
 class Renderer {
  public:
   Renderer(std::string_view input, const MarkdownOptions& options);
@@ -137,12 +159,19 @@ class Renderer {
   int text(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size);
 
  private:
-  // md4c's walk over the Markdown, calling the handlers above; false, with
-  // `error` set, when it could not be made.
+  // md4c's walk over the Markdown after its front matter, calling the
+  // handlers above; false, with `error` set, when it could not be made.
   bool parse(std::string& error);
+  // For in-page links: the labels of the headings their anchors name, found
+  // by a walk of their own before the one that renders (markdown_anchors.cpp).
+  void findAnchors(const Md4c& md);
 
   // Inline text.
   MarkdownPlace placeAt(const char* p) const;
+  // The continuation bytes of UTF-8 in the Markdown: in [from, to), and
+  // before `offset`.
+  size_t followersIn(size_t from, size_t to) const;
+  size_t followersBefore(size_t offset) const;
   MarkdownPlace nullPlace(const char* text, const Cells& into) const;
   void appendChar(char32_t cp, uint8_t colour, MarkdownPlace place, Cells& into);
   void appendText(std::string_view text, uint8_t colour, bool verbatim, Cells& into);
@@ -151,6 +180,18 @@ class Renderer {
   void beginInline(uint8_t base);
   void endInline();
   Cells takeInline();
+  // An in-page link's text, then the key of its heading's label if it has one.
+  void endInPageLink(const Link& link);
+
+  // HTML (markdown_html.cpp): gathered a piece at a time, then appended as
+  // a reader sees it; true when something was left out. A code block's
+  // text keeps its line ends (verbatim); in a paragraph they are spaces.
+  void gatherHtml(std::string_view piece);
+  std::vector<HtmlPiece>::const_iterator htmlPieceOf(size_t at) const;
+  bool appendHtml(uint8_t colour, bool verbatim, Cells& into);
+  void appendHtmlRange(size_t from, size_t to, uint8_t colour, bool verbatim, Cells& into);
+  void appendAltText(size_t from, size_t to, uint8_t colour, Cells& into);
+  void flushInlineHtml();
 
   // Blocks.
   void flushInline();
@@ -159,6 +200,8 @@ class Renderer {
   // A list item's container, with the list's next bullet or number.
   Container itemOf(List& list);
   uint8_t headingColour(unsigned level) const;
+  void pushContainer(Container container);
+  void popContainer();
   size_t prefixWidth() const;
   size_t available() const { return width_ - prefixWidth(); }
   // Rules and table lines end in their own colour: they stop short of the
@@ -169,7 +212,8 @@ class Renderer {
   std::vector<CellSpan> wrapRun(CellSpan run) const;
   void emitWrapped(const Cells& text, char label = 0);
   void emitHeading(unsigned level, uint8_t colour, Cells text);
-  void emitVerbatim(const Cells& text, bool cut);
+  void emitCode(const Cells& text);
+  void emitHtml(const Cells& text);
 
   // Tables: a table's rows and cells, and the table drawn when it ends;
   // false for other blocks.
@@ -183,33 +227,55 @@ class Renderer {
 
   // Output.
   void emitLineTo(Output& target, const Cells& line, char label);
+  void noteReach(const Cells& line, bool labelled);
 
   // The menu and the result.
   Output menu();
   // The menu's lines before the body's, in `result`.
   void putMenuFirst(RenderedMarkdown& result);
-  std::string title() const;
+  // -t's, else the first level 1 heading's, else the front matter's title.
+  std::string title();
+  Cells frontMatterTitle();
+  void warn(MarkdownPlace place, std::string message);
 
   std::string_view input_;
   const MarkdownOptions& options_;
   const Theme& theme_;
   size_t width_;
   std::vector<uint32_t> lineStarts_;  // md4c takes at most 4 GiB
+  // followers_[k]: the continuation bytes before byte k * kFollowerStep, so
+  // that a place is found in steps that do not grow with its line.
+  static constexpr size_t kFollowerStep = 64;
+  std::vector<uint32_t> followers_;
+  std::string_view frontMatter_;  // its lines between the two of "---"
+  std::string_view body_;         // the Markdown after it
 
   Output lines_;
   std::vector<TransliterationNote> notes_;
+  std::vector<MarkdownWarning> warnings_;
   bool needBlank_ = false;
 
   std::vector<Container> containers_;
+  std::vector<size_t> containerCells_;  // for each, the cells of its marks and those before
+  // The containers whose marks a line has shown, from the first: a list
+  // item's bullet shows once, then spaces stand under it.
+  size_t shownMarkers_ = 0;
   std::vector<List> lists_;
+  size_t bulletLists_ = 0;  // of lists_, the unordered ones
   std::vector<uint8_t> colours_;
   std::vector<Link> links_;
   Cells inline_;
   bool inlineActive_ = false;
+  // Something left out of inline HTML where a space stood before it: the
+  // space after it goes too.
+  bool dropSpace_ = false;
   Cells line_;      // the line emitLine makes
   Cells verbatim_;  // a code or HTML block's text, line ends included
   bool inCode_ = false;
   bool inHtml_ = false;
+  std::string html_;  // HTML gathered, of an HTML block or inline
+  std::vector<HtmlPiece> htmlPieces_;
+  std::vector<size_t> removedAt_;  // where in verbatim_ HTML was left out
   // The heading being read: its level, and its colour, chosen as it opens.
   unsigned headingLevel_ = 0;
   uint8_t headingColour_ = 0;
@@ -217,7 +283,13 @@ class Renderer {
 
   std::vector<Heading> headings_;  // the labelled ones
   std::vector<size_t> headingLines_;
-  std::optional<Cells> firstHeading_;
+  std::optional<Cells> firstTopHeading_;  // the first of level 1
+  // The label of each anchor that names a labelled heading.
+  std::unordered_map<std::string, char> anchorLabels_;
+  // Lines longer than scrolling right reaches, and where the first leaves it.
+  uint32_t unreachedLines_ = 0;
+  MarkdownPlace firstUnreached_;
+  mutable uint64_t steps_ = 0;
 };
 
 }  // namespace tildeshow::rendering

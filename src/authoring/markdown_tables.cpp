@@ -6,22 +6,49 @@
 namespace tildeshow::rendering {
 namespace {
 
-// Columns that fit get their width; the others share what is left evenly.
+size_t longestWord(const Cells& cells) {
+  size_t longest = 0, word = 0;
+  for (const Cell& cell : cells) {
+    word = cell.c == U' ' ? 0 : word + 1;
+    longest = std::max(longest, word);
+  }
+  return longest;
+}
+
+// Columns that fit get their width. The others share what is left, each
+// at least as wide as its longest word while the room holds all such
+// words, so that a word is split only where nothing else would do.
 std::vector<size_t> columnWidths(const std::vector<std::vector<Cells>>& rows, size_t columns,
                                  size_t room) {
-  std::vector<size_t> natural(columns, 1);
-  for (const auto& row : rows)
-    for (size_t c = 0; c < columns; ++c) natural[c] = std::max(natural[c], row[c].size());
-  std::vector<size_t> widths(columns);
+  std::vector<size_t> natural(columns, 1), least(columns, 1);
+  for (const auto& row : rows) {
+    for (size_t c = 0; c < columns; ++c) {
+      natural[c] = std::max(natural[c], row[c].size());
+      least[c] = std::max(least[c], longestWord(row[c]));
+    }
+  }
+  size_t leastCells = 0;
+  for (size_t c = 0; c < columns; ++c) leastCells += least[c];
+  if (leastCells > room) {
+    least.assign(columns, 0);
+    leastCells = 0;
+  }
+  // The narrow first, each an even share of the room that is left but at
+  // least its least and at most its natural width, so that what the narrow
+  // do not take goes to the wide; the room of the later ones' least is kept.
   std::vector<size_t> order(columns);
   for (size_t c = 0; c < columns; ++c) order[c] = c;
   std::stable_sort(order.begin(), order.end(),
                    [&](size_t a, size_t b) { return natural[a] < natural[b]; });
+  std::vector<size_t> widths(columns);
   size_t left = room;
+  size_t laterLeast = leastCells;
   for (size_t k = 0; k < columns; ++k) {
+    const size_t c = order[k];
+    laterLeast -= least[c];
     const size_t share = left / (columns - k);
-    widths[order[k]] = std::min(natural[order[k]], share);
-    left -= widths[order[k]];
+    widths[c] = std::min({natural[c], std::max(share, least[c]), left - laterLeast});
+    left -= widths[c];
   }
   return widths;
 }

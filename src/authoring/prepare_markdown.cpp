@@ -52,6 +52,8 @@ std::optional<std::string> Preparer::renderMarkdownSource(bool utf8) {
     if (invalidUtf8_ && note.codePoint == 0xFFFD) continue;
     reportForm({note.line, note.column}, note.codePoint, note.form, note.cp437);
   }
+  for (const MarkdownWarning& warning : rendered.warnings)
+    report(Severity::warning, {warning.place.line, warning.place.column}, warning.message);
   for (const UnshowableCharacter& c : rendered.unshowable)
     report(Severity::error, {c.place.line, c.place.column},
            "the Markdown renderer made " + describeCodePoint(c.codePoint) +

@@ -27,7 +27,7 @@ struct Theme {
   uint8_t code = 0x1A;       // `inline code`
   uint8_t codeBlock = 0x1A;  // fenced and indented code blocks
   uint8_t quote = 0x17;      // the bar beside a block quote
-  uint8_t link = 0x13;       // a link's address after its text
+  uint8_t link = 0x13;       // a link's address after its text, or its heading's key
   uint8_t rule = 0x17;       // horizontal rules
   uint8_t table = 0x17;      // the lines of a table
   uint8_t menuKey = 0x1E;    // "F1" to "F10" in the menu

@@ -1,7 +1,7 @@
 // Every example of the CommonMark test suite through the Markdown renderer:
 // no failure, nothing the source reader refuses, no line wider than the
-// width, every line ending in the body colour, and every level 1 or 2
-// heading (of the first ten) reachable by its F key.
+// width but code, every line ending in the body colour, and every level 1
+// or 2 heading (of the first ten) reachable by its F key.
 
 #include <gtest/gtest.h>
 #include <md4c.h>
@@ -96,6 +96,7 @@ void checkExample(const Example& example, int width) {
                example.markdown);
   MarkdownOptions options;
   options.width = width;
+  options.theme.codeBlock = 0x1C;  // a colour of its own, to know a code line by
   const RenderedMarkdown r = renderMarkdown(example.markdown, options);
   ASSERT_EQ(r.error, "");
 
@@ -111,6 +112,7 @@ void checkExample(const Example& example, int width) {
   AuthoringOptions authoring;
   authoring.encoding = SourceEncoding::utf8;
   authoring.wrap = width;
+  authoring.theme = "codeblock = 1C\n";
   const PreparedSource prepared = prepareSource(
       std::span(reinterpret_cast<const uint8_t*>(example.markdown.data()), example.markdown.size()),
       "example.md", authoring);
@@ -122,7 +124,10 @@ void checkExample(const Example& example, int width) {
   std::string line;
   for (int n = 1; std::getline(lines, line); ++n) {
     const std::u32string chars = utf8::toCodePoints(line);
-    EXPECT_LE(cellCount(chars), static_cast<uint32_t>(width)) << "line " << n << ": " << line;
+    // A code line is kept whole, however long.
+    if (line.find("~1C") == std::string::npos) {
+      EXPECT_LE(cellCount(chars), static_cast<uint32_t>(width)) << "line " << n << ": " << line;
+    }
     EXPECT_EQ(colourAfter(chars, options.theme.body), options.theme.body)
         << "line " << n << " leaves its colour set: " << line;
   }

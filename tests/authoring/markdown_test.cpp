@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "authoring/prepare.h"
 #include "authoring/source_text.h"
 #include "authoring/wrap.h"
 #include "image/image_writer.h"
@@ -88,16 +89,19 @@ break and a soft break.
 ~17│~1F
 ~17│~1F ■ item
 )"},
-      {"code blocks keep their lines, tabs to 4, cut at the width with a marker",
+      {"code blocks keep their lines whole, tabs to 4, from the 80th cell in the body colour",
        "```\nif (x)\n\treturn;\n"
        "yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy\n"
        "```\n\n    indented\n",
        R"(~1F~1Aif (x)~1F
 ~1A    return;~1F
-~1Ayyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy~1F»
+~1Ayyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy~1Fyyyyyy
 
 ~1Aindented~1F
 )"},
+      {"a code line longer than a narrow width is kept whole too",
+       "> ```\n> longer than twenty cells\n> ```\n", "~1F~17│~1F ~1Alonger than twenty cells~1F\n",
+       20},
       {"tables in box drawing, aligned, a wide column fitted and its cells wrapped",
        "| a | b |\n|---|:-:|\n| 1 | 2 |\n\n| Left | Right |\n|:-----|------:|\n| word word "
        "word word word word word word word word word word word word word word word word word "
@@ -115,6 +119,20 @@ break and a soft break.
 ~17│~1F word word word word word word word                                  ~17│~1F       ~17│~1F
 ~17└─────────────────────────────────────────────────────────────────────┴───────┘~1F
 )"},
+      {"a column as wide as its longest word while the others can give room",
+       "| System | Architectures | Notes |\n|---|---|---|\n| GNU/Linux | x64 | kernel 4.18 or "
+       "later, glibc 2.28 |\n",
+       R"(~1F~17┌───────────┬───────────────┬──────────┐~1F
+~17│~1F System    ~17│~1F Architectures ~17│~1F Notes    ~17│~1F
+~17╞═══════════╪═══════════════╪══════════╡~1F
+~17│~1F GNU/Linux ~17│~1F x64           ~17│~1F kernel   ~17│~1F
+~17│~1F           ~17│~1F               ~17│~1F 4.18 or  ~17│~1F
+~17│~1F           ~17│~1F               ~17│~1F later,   ~17│~1F
+~17│~1F           ~17│~1F               ~17│~1F glibc    ~17│~1F
+~17│~1F           ~17│~1F               ~17│~1F 2.28     ~17│~1F
+~17└───────────┴───────────────┴──────────┘~1F
+)",
+       40},
       {"horizontal rules stop short of the 80th cell", "above\n\n***\n\nbelow\n",
        R"(~1Fabove
 
@@ -133,6 +151,76 @@ below
 </div>
 
 inline <span>html</span>
+)"},
+      {"HTML comments left out, in a block of their own, inline and over lines",
+       "Before.\n\n<!-- a\ncomment -->\n\nAfter <!-- x --> here, <!-- and\nthere -->too.\n\n"
+       "<!-- ends the block -->\nkept\n",
+       R"(~1FBefore.
+
+After here, too.
+
+kept
+)"},
+      {"anchors with nothing in them left out, and a block or paragraph of nothing else",
+       "<a name=\"top\"></a>\n\n## <a id=\"s\"></a> Setup\n\nSee <a name=\"x\"/> this.\n\n"
+       "<div>\n<a name=\"y\"></a>\n</div>\n\n<a href=\"u\">a link</a> <a name=\"z\">text</a>\n",
+       R"(~1F~1EF1~1F     Setup
+
+~#1~1ASetup~1F
+
+See this.
+
+<div>
+</div>
+
+<a href="u">a link</a> <a name="z">text</a>
+)"},
+      {"an image in HTML as its alternative text, entities decoded; without one, nothing",
+       "<p align=\"center\"><img src=\"logo.png\"\n  alt=\"The &amp; logo\"></p>\n\n"
+       "Inline <IMG SRC=\"b.svg\" ALT='badge'> and <img src=a/b.png>.\n",
+       R"(~1F<p align="center">The & logo</p>
+
+Inline badge and .
+)"},
+      {"YAML front matter is no part of the text",
+       "---\ntitle: Guide\nlayout: page\n---\n\nText.\n", "~1FText.\n"},
+      {"a rule on the first line with no names under it is no front matter",
+       "---\nA rule, then prose.\n\n---\n",
+       R"(~1F~17───────────────────────────────────────────────────────────────────────────────~1F
+
+A rule, then prose.
+
+~17───────────────────────────────────────────────────────────────────────────────~1F
+)"},
+      {"links to anchors: their text, and the key of a labelled heading's label",
+       "- [Install](#install)\n- [Use it](#Use-It)\n- [Deep](#deep)\n- [Gone](#gone)\n"
+       "- [Elsewhere](other.md#x)\n\n[Go](#go-here), [the second A](#a-1)\n\n## Install\n\n"
+       "## Use it\n\n### Deep\n\n<a name=\"go-here\"></a>\n\n## Start\n\n## A\n\n## A\n",
+       R"(~1F~1EF1~1F     Install
+~1EF2~1F     Use it
+~1EF3~1F     Start
+~1EF4~1F     A
+~1EF5~1F     A
+
+■ Install ~13(F1)~1F
+■ Use it ~13(F2)~1F
+■ Deep
+■ Gone
+■ Elsewhere ~13(other.md#x)~1F
+
+Go ~13(F3)~1F, the second A ~13(F5)~1F
+
+~#1~1AInstall~1F
+
+~#2~1AUse it~1F
+
+~1BDeep~1F
+
+~#3~1AStart~1F
+
+~#4~1AA~1F
+
+~#5~1AA~1F
 )"},
       {"tildes of the Markdown are literal everywhere",
        "cd ~/projects ~1F ~#1 ~~ `~/Q`\n\n```\n~4E code ~\n```\n",
@@ -177,13 +265,46 @@ TEST(Markdown, TheFirstTenTopHeadingsGetF1ToF10) {
       << r.source;
 }
 
-TEST(Markdown, TitleFromTheFirstHeadingUnlessGiven) {
-  EXPECT_EQ(renderMarkdown("Intro\n\n### Small *first*\n\n# Big\n").title, "Small first");
-  EXPECT_EQ(renderMarkdown("no heading\n").title, "");
+TEST(Markdown, TitleFromTheFirstTopHeadingElseTheFrontMatter) {
+  struct Case {
+    const char* markdown;
+    const char* title;  // none: the file's name is make's to give
+  };
+  const std::vector<Case> cases = {
+      {"Intro\n\n### Small *first*\n\n# Big *one*\n", "Big one"},
+      {"## Second level only\n", ""},
+      {"no heading\n", ""},
+      {"---\ntitle: From the front\n---\n\n## Sub\n", "From the front"},
+      {"---\ntitle: From the front\n---\n\n# Top\n", "Top"},
+      {"---\nlayout: x\ntitle: \"A \\\"quoted\\\" one\" # note\n---\n", "A \"quoted\" one"},
+      {"---\ntitle: 'It''s'\n---\n", "It's"},
+      {"---\ntitle: >-\n  Folded\n  over lines\nnext: x\n---\n", "Folded over lines"},
+      {"---\ntitle: plain # a comment\n---\n", "plain"},
+      {"---\ntitle:\n---\n", ""},
+      {"---\ntitle: Café — x\n---\n", "Café - x"},
+  };
+  for (const Case& c : cases) {
+    const RenderedMarkdown r = renderMarkdown(c.markdown);
+    EXPECT_EQ(r.title, c.title) << c.markdown;
+    EXPECT_TRUE(r.warnings.empty()) << c.markdown;
+  }
+  // The front matter's characters are noted at their places too.
+  const RenderedMarkdown dashed = renderMarkdown("---\ntitle: Café — x\n---\n");
+  ASSERT_EQ(dashed.notes.size(), 1u);
+  EXPECT_EQ(dashed.notes[0].line, 2u);
+  EXPECT_EQ(dashed.notes[0].column, 13u);
+
   MarkdownOptions options;
   options.title = "Given";
   EXPECT_EQ(renderMarkdown("# Heading\n", options).title, "Given");
-  EXPECT_EQ(renderMarkdown("# " + std::string(90, 'x') + "\n").title, std::string(80, 'x'));
+
+  // A title longer than the bar is cut, and says so where the cut falls.
+  const RenderedMarkdown longer = renderMarkdown("# " + std::string(90, 'x') + "\n");
+  EXPECT_EQ(longer.title, std::string(80, 'x'));
+  ASSERT_EQ(longer.warnings.size(), 1u);
+  EXPECT_EQ(longer.warnings[0].place, (MarkdownPlace{1, 83}));
+  EXPECT_EQ(longer.warnings[0].message,
+            "the title is 90 characters long; the title bar shows the first 80");
 }
 
 TEST(Markdown, TransliteratedCharactersAreNotedAtTheirMarkdownPlaces) {
@@ -386,6 +507,94 @@ TEST(Markdown, TheViewerShowsTheMenuAndJumpsToTheHeadings) {
   EXPECT_EQ(jump.attr(3, 0), 0x1A);
   EXPECT_EQ(jump.rowText(5), "Done.");
   EXPECT_EQ(jump.attr(5, 0), 0x1F);
+}
+
+// A code line longer than the screen: its tail scrolled into view, and the
+// line after it in the body colour, not in the code's.
+TEST(Markdown, TheViewerScrollsALongCodeLineToItsEnd) {
+  std::string code;
+  for (int i = 0; i < 10; ++i) code += "0123456789";
+  const RenderedMarkdown r = renderMarkdown("```\n" + code + "\n```\n\nDone.\n");
+  const SourceText text = convertSource(
+      std::span(reinterpret_cast<const uint8_t*>(r.source.data()), r.source.size()), {});
+  ASSERT_EQ(text.error, "");
+  ImageSource source;
+  source.text = text.text;
+  ImageBuild build = buildImage(source);
+  ASSERT_EQ(build.error, "");
+
+  test::Scenario shown(build.bytes);
+  shown.run();
+  EXPECT_EQ(shown.rowText(1), code.substr(0, 80));
+  EXPECT_EQ(shown.attr(1, 78), 0x1A);
+  EXPECT_EQ(shown.rowText(3), "Done.");
+  EXPECT_EQ(shown.attr(3, 0), 0x1F);
+
+  // Two steps right skip 40 characters of the line, the document's opening
+  // colour code and the code's among them.
+  test::Scenario scrolled(build.bytes);
+  scrolled.keys({test::key::right, test::key::right}).run();
+  EXPECT_EQ(scrolled.rowText(1), code.substr(34));
+}
+
+// Through make, as an image stores it: a code line whole at any width,
+// its end in the body colour; a line longer than the view scrolls to is
+// told once; the title, without a level 1 heading, the file's name.
+TEST(Markdown, MakeStoresCodeLinesWholeAndTellsWhatTheViewCannotReach) {
+  const std::string code(100, 'c'), far(1200, 'f');
+  const std::string markdown = "## Setup\n\n```\n" + code + "\n" + far + "\n" + far + "\n```\n";
+  AuthoringOptions options;
+  options.wrap = 40;
+  options.defaultTitle = "guide.md";
+  const PreparedSource prepared =
+      prepareSource(std::span(reinterpret_cast<const uint8_t*>(markdown.data()), markdown.size()),
+                    "guide.md", options);
+  const std::string text(prepared.text.begin(), prepared.text.end());
+  EXPECT_NE(text.find("\r\n~1A" + code.substr(0, 79) + "~1F" + code.substr(79) + "\r\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\r\n~1A" + far.substr(0, 79) + "~1F" + far.substr(79) + "\r\n"),
+            std::string::npos);
+  EXPECT_EQ(std::string(prepared.title.begin(), prepared.title.end()), "guide.md");
+  ASSERT_EQ(prepared.diagnostics.size(), 1u);
+  EXPECT_EQ(prepared.diagnostics[0].text,
+            "guide.md:5:1095: warning: 2 lines are longer than the 1100 characters that "
+            "scrolling right shows, the first here: the rest of each is stored but never shown");
+}
+
+// However many constructs a line holds, each costs the same: the steps of
+// twice the input are about twice as many, never four times.
+TEST(Markdown, WorkGrowsAsTheInputWhateverALineHolds) {
+  struct Case {
+    const char* what;
+    const char* unit;  // repeated on one line
+    const char* tail;  // then once
+  };
+  const std::vector<Case> cases = {
+      {"emphasis", "*a* ", "\n"},
+      {"escapes", "\\*", "\n"},
+      {"code spans", "`a` ", "\n"},
+      {"links", "[a](b) ", "\n"},
+      {"references to a definition on another line", "[a][r] ", "\n\n[r]: x\n"},
+      {"entities", "&amp; ", "\n"},
+      {"letters past ASCII", "é*b* ", "\n"},
+      {"inline HTML", "<b>a</b> ", "\n"},
+      {"links to anchors", "[a](#a) ", "\n\n# a\n"},
+      {"comments and anchors left out", "<!-- x --> <a name=x></a> a ", "\n"},
+      {"nested list items", "- ", "x\n"},
+      {"nested quotes", "> ", "x\n"},
+  };
+  for (const Case& c : cases) {
+    auto steps = [&](int units) {
+      std::string markdown;
+      for (int i = 0; i < units; ++i) markdown += c.unit;
+      const RenderedMarkdown r = renderMarkdown(markdown + c.tail);
+      EXPECT_EQ(r.error, "") << c.what;
+      return static_cast<double>(r.steps);
+    };
+    const double once = steps(4000), twice = steps(8000);
+    EXPECT_LT(twice, 2.2 * once) << c.what << ": " << once << " then " << twice;
+  }
 }
 
 }  // namespace
