@@ -5,7 +5,8 @@
 // is set; on the way out the scroll region of the terminal's size at that
 // moment, the attributes, a visible cursor, autowrap and the old title.
 // Nothing the terminal's description lacks is sent, but for the title stack
-// around a title it does give, which terminals without one ignore.
+// around a title it does give and the mouse reports --mouse asks for, which
+// terminals without them ignore.
 
 #include <string>
 #include <string_view>
