@@ -82,7 +82,7 @@ std::vector<uint16_t> drain(KeyDecoder& d, std::size_t& produced) {
 int checkKeyDecoder(const uint8_t* data, std::size_t size) {
   static const std::set<uint16_t> kBiosKeys = biosKeys();
   if (size < 1) return 0;
-  const bool utf8Input = data[0] & 1;
+  const auto input = static_cast<Charset>(data[0] % kCharsets);
 
   // The stream: a control byte (delay before the read, length of the read)
   // and the bytes of that read.
@@ -105,7 +105,7 @@ int checkKeyDecoder(const uint8_t* data, std::size_t size) {
 
   // As the terminal host runs it: a read at a time, woken at each deadline
   // that falls before the next read.
-  KeyDecoder host({}, utf8Input);
+  KeyDecoder host({}, input);
   std::vector<uint16_t> hostKeys;
   std::size_t produced = 0, fed = 0;
   for (const Read& r : reads) {
@@ -136,7 +136,7 @@ int checkKeyDecoder(const uint8_t* data, std::size_t size) {
 
   // The same bytes one at a time, never woken between them, keys taken only
   // at the end: the same keys.
-  KeyDecoder single({}, utf8Input);
+  KeyDecoder single({}, input);
   for (const Timed& t : bytes) single.feed(t.byte, t.atMs);
   single.advance(end);
   std::size_t ignored = 0;

@@ -3,6 +3,9 @@
 // arguments. It is the terminal viewer alone, with none of the authors'
 // side, linked statically so that the file runs on any x86-64 Linux.
 
+#include <cerrno>
+#include <string>
+
 #include "input_files.h"
 #include "show_image.h"
 #include "usage_error.h"
@@ -15,7 +18,8 @@ int main() {
     if (!own) throw cli::UsageError("this viewer carries no document image");
     // The reader chose to run this file: its commands may run.
     return cli::showImage(std::move(*own), "the appended document",
-                          tildeshow::CommandPolicy::allow);
+                          {.commands = tildeshow::CommandPolicy::allow,
+                           .readAnyway = std::string(program_invocation_name) + " | less"});
   } catch (const cli::UsageError& e) {
     cli::printError(e.what());
     return 2;

@@ -19,6 +19,38 @@ CommandPolicy commandPolicyOf(const std::string& name) {
   return CommandPolicy::ask;
 }
 
+const char* const kViewingKeys =
+    "Keys while viewing:\n"
+    "  Esc                 Quit.  Ctrl+C quits too, with status 130.\n"
+    "  Down  Up            One line down or up.\n"
+    "  PgDn  PgUp          One page (23 lines) down or up.\n"
+    "  Home  End           The first or the last page.\n"
+    "  Right  Left         The view 20 columns right or left.\n"
+    "  F  C                Find a text; continue the search from the next line.\n"
+    "  N                   Go to a line number.\n"
+    "  F1 ... F10          Jump to the labels 1 ... 9 and 0.\n"
+    "  T                   Write the document to a file, or to a printer (LPT1, LPT2).\n"
+    "  Ctrl+S  Alt+S  U    Scroll by itself forward, backward; Ins faster, Del slower,\n"
+    "                      Space pauses.\n"
+    "  s                   Write through the BIOS or straight into video memory.\n"
+    "A pager's q, /, ?, h, Space and : do nothing here; the first one pressed shows\n"
+    "these keys on the status line.";
+
+namespace {
+
+// A path as a shell reads it back: as it is, or in single quotes.
+std::string shellWord(const std::string& path) {
+  const bool plain = !path.empty() && path.find_first_not_of(
+                                          "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                          "0123456789_./+,:@%-") == std::string::npos;
+  if (plain) return path;
+  std::string quoted = "'";
+  for (const char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+}  // namespace
+
 void addViewOptions(CLI::App& command, ViewOptions& options) {
   command
       .add_option("--commands", options.commands,
@@ -27,14 +59,31 @@ void addViewOptions(CLI::App& command, ViewOptions& options) {
       ->check(CLI::IsMember({"ask", "allow", "deny"}));
   command.add_flag("--mouse", options.mouse,
                    "Scroll with the mouse wheel (the terminal's text selection then needs Shift)");
+  command.add_flag("--keep-screen", options.keepScreen,
+                   "Leave the last page on the terminal after Esc, as on DOS, instead of giving "
+                   "the shell's screen back");
+  command.add_flag("--raw", options.raw,
+                   "Where the text is written instead of shown (standard output not a terminal), "
+                   "write it as stored, markup and all, as text --utf8 does");
   addSourceImageOptions(command, options.document);
+}
+
+ViewSettings viewSettingsOf(const ViewOptions& options, std::string readAnyway) {
+  ViewSettings settings;
+  settings.commands = commandPolicyOf(options.commands);
+  settings.mouse = options.mouse;
+  settings.keepScreen = options.keepScreen;
+  settings.markup = options.raw;
+  settings.readAnyway = std::move(readAnyway);
+  return settings;
 }
 
 int viewFile(const std::string& path, const ViewOptions& options) {
   ViewInput input = readViewInput(path);
-  const CommandPolicy policy = commandPolicyOf(options.commands);
-  if (input.document)
-    return showImage(std::move(input.document->image), input.name, policy, options.mouse);
+  const ViewSettings settings =
+      viewSettingsOf(options, path == "-" ? "... | tildeshow - | less"
+                                          : "tildeshow " + shellWord(path) + " | less");
+  if (input.document) return showImage(std::move(input.document->image), input.name, settings);
   const std::string title =
       path == "-" ? input.name : std::filesystem::path(path).filename().string();
   const SourceImage made = makeSourceImage(*input.text, input.name, title, options.document);
@@ -42,7 +91,7 @@ int viewFile(const std::string& path, const ViewOptions& options) {
     printDiagnostics(made.diagnostics);
     return 2;
   }
-  const int status = showImage(made.bytes, input.name, policy, options.mouse);
+  const int status = showImage(made.bytes, input.name, settings);
   // After the viewer, so that they stand below its last screen.
   printDiagnostics(made.diagnostics);
   return status;
@@ -52,9 +101,12 @@ void addViewCommand(CLI::App& app, int& exitStatus, ViewOptions& shared) {
   auto* view = app.add_subcommand(
       "view", "Show a document image, a self-displaying executable or a text in the terminal");
   view->footer(
-      "A text is made into an image in memory as make makes it (-t and the source options as for "
-      "make); its markup warnings are printed on standard error after the viewer ends. Where "
-      "standard output is not a terminal, the document's text is written as by text --utf8.");
+      std::string("A text is made into an image in memory as make makes it (-t and the source "
+                  "options as for make); its markup warnings are printed on standard error after "
+                  "the viewer ends. Where standard output is not a terminal, the text is written "
+                  "as its reader sees it: the markup taken out, hidden text left blank, in the "
+                  "locale's character set (with --raw as stored, as text --utf8 writes it).\n\n") +
+      kViewingKeys);
   auto file = std::make_shared<std::string>();
   view->add_option("FILE", *file,
                    "A document image, a self-displaying executable, or a text to show; - reads "

@@ -13,6 +13,10 @@
 #include "host/files.h"
 #include "host/shell.h"
 #include "host/tick_clock.h"
+#include "image/image_layout.h"
+#include "platform/cp437_text.h"
+#include "platform/reader_text.h"
+#include "platform/visible_text.h"
 #include "term/key_decoder.h"
 #include "term/presenter.h"
 #include "term/presenter_options.h"
@@ -47,18 +51,23 @@ class NoScreenHost final : public Host {
   PosixFiles files_;
 };
 
-bool utf8Locale() {
-  std::setlocale(LC_CTYPE, "");
-  const char* codeset = nl_langinfo(CODESET);
-  return codeset != nullptr &&
-         (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
-}
-
 int refuseOnStandardOutput(const DocumentImage& image) {
   const Refusal refusal = refuseScreen(image);
   ssize_t ignored = ::write(STDOUT_FILENO, refusal.text.data(), refusal.text.size());
   (void)ignored;
   return refusal.exitCode;
+}
+
+// Into a pipe or a file, as a pager does: the text, not a screen. The
+// reader's text, as a page read from the top shows it, in the locale's
+// character set; or as stored.
+int writeText(const DocumentImage& image, bool markup) {
+  const std::string out =
+      markup ? cp437ToUtf8(image.text())
+             : readerTextIn(readerText(image.text(), {true, layout::kWindowRows}), localeCharset());
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  if (std::fflush(stdout) != 0) throw cli::UsageError("cannot write the text to standard output");
+  return 0;
 }
 
 }  // namespace
@@ -76,7 +85,7 @@ Refusal refuseScreen(const DocumentImage& image) {
   } catch (const InputEnded&) {
     refusal.exitCode = machine.exitCode().value_or(0);
   }
-  const bool utf8 = utf8Locale();
+  const Charset charset = localeCharset();
   refusal.text.assign(static_cast<size_t>(machine.beeps()), '\a');
   // The rows the machine's DOS output wrote, up to the cursor's row.
   const int lastRow = machine.cursor().column > 0 ? machine.cursor().row : machine.cursor().row - 1;
@@ -84,51 +93,69 @@ Refusal refuseScreen(const DocumentImage& image) {
     int end = kScreenColumns;
     while (end > 0 && (machine.character(r, end - 1) == ' ' || machine.character(r, end - 1) == 0))
       --end;
-    for (int c = 0; c < end; ++c) refusal.text += glyphText(machine.character(r, c), utf8);
+    for (int c = 0; c < end; ++c) refusal.text += glyphText(machine.character(r, c), charset);
     refusal.text += '\n';
   }
   return refusal;
 }
 
-int showDocument(const DocumentImage& image, CommandPolicy commands, bool mouse) {
-  if (!isatty(STDOUT_FILENO)) return refuseOnStandardOutput(image);
+Charset localeCharset() {
+  std::setlocale(LC_CTYPE, "");
+  const char* codeset = nl_langinfo(CODESET);
+  return charsetOfCodeset(codeset != nullptr ? codeset : "");
+}
+
+int showDocument(const DocumentImage& image, const ViewSettings& settings) {
+  if (!isatty(STDOUT_FILENO)) return writeText(image, settings.markup);
+  const TerminalDescription description = describeTerminal(STDOUT_FILENO);
+  // A terminal that cannot move its cursor gets what a pipe gets.
+  if (!addressesCursor(description)) {
+    const int status = writeText(image, settings.markup);
+    const char* term = std::getenv("TERM");
+    std::fprintf(stderr, "tildeshow: TERM=%s cannot move the cursor; the text is written instead\n",
+                 visibleText(term != nullptr ? term : "").c_str());
+    return status;
+  }
   // A terminal too small for the document window and the status line is
-  // refused before anything is written to it.
+  // refused before anything is written to it, and says how to read the
+  // text all the same.
   winsize startSize{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &startSize) == 0 && startSize.ws_row > 0 &&
       startSize.ws_col > 0 &&
-      (startSize.ws_row < kMinimumRows || startSize.ws_col < kScreenColumns)) {
-    std::fprintf(stderr, "tildeshow: the terminal is %dx%d; the viewer needs at least %dx%d\n",
-                 startSize.ws_col, startSize.ws_row, kScreenColumns, kMinimumRows);
-    return 2;
-  }
+      (startSize.ws_row < kMinimumRows || startSize.ws_col < kScreenColumns))
+    throw cli::UsageError("the terminal is " + std::to_string(startSize.ws_col) + "x" +
+                          std::to_string(startSize.ws_row) + "; the viewer needs at least " +
+                          std::to_string(kScreenColumns) + "x" + std::to_string(kMinimumRows) +
+                          " (to read the text anyway: " + visibleText(settings.readAnyway) + ")");
   int in = STDIN_FILENO;
   if (!isatty(in)) {
     in = open("/dev/tty", O_RDWR | O_CLOEXEC);
     if (in < 0) return refuseOnStandardOutput(image);
   }
-  const TerminalDescription description = describeTerminal(STDOUT_FILENO);
-  const TerminalModes modes(description, mouse);
+  const TerminalModes modes(description, settings.mouse);
   const int startRows = startSize.ws_row > 0 ? startSize.ws_row : kScreenRows;
   Tty tty(in, STDOUT_FILENO, modes.normal(startRows), modes.viewing());
+  if (!settings.keepScreen)
+    tty.setFullScreen(description.enterFullScreen, description.exitFullScreen);
   const auto size = tty.size();
   if (!size || size->first < kMinimumRows || size->second < kScreenColumns)
     return refuseOnStandardOutput(image);
 
+  const Charset charset = localeCharset();
   PresenterOptions options = presenterOptionsFor(description, modes.regionRestorable());
   options.colours = colourDepthFor(description);
-  options.utf8 = utf8Locale();
+  options.charset = charset;
   Presenter presenter(options);
   presenter.setSize(size->first, size->second);
-  KeyDecoder decoder(description.keys, options.utf8, escTimeoutFrom(std::getenv("ESCDELAY")));
-  decoder.reportWheel(mouse);
+  KeyDecoder decoder(description.keys, charset, escTimeoutFrom(std::getenv("ESCDELAY")));
+  decoder.reportWheel(settings.mouse);
   PosixFiles files(".", PrinterCommands::fromEnvironment());
-  TerminalHost host(tty, presenter, decoder, files, userShell(), commands, modes, options.utf8);
+  TerminalHost host(tty, presenter, decoder, files, userShell(), settings.commands, modes, charset);
 
-  PcMachine::Settings settings;
-  settings.videoMode =
+  PcMachine::Settings machineSettings;
+  machineSettings.videoMode =
       options.colours == ColourDepth::monochrome ? kModeText80Mono : kModeText80Colour;
-  PcMachine machine(host, settings);
+  PcMachine machine(host, machineSettings);
   host.attach(machine);
   ViewerState state = ViewerState::fromImage(image);
   Viewer v{image, state, machine};
@@ -139,9 +166,15 @@ int showDocument(const DocumentImage& image, CommandPolicy commands, bool mouse)
     status = run(v);
   } catch (const InputEnded&) {
     status = 0;  // the terminal went away: nothing more to show
+  } catch (const Interrupted&) {
+    status = kInterruptedStatus;
   }
-  // The screen as the viewer left it: rows kept, the cursor where it put it.
-  host.present();
+  // On the normal screen, the screen as the viewer left it stays: rows
+  // kept, the cursor where it put it (after Ctrl+C, on a line of its own).
+  if (!tty.onFullScreen()) {
+    host.present();
+    if (status == kInterruptedStatus) tty.write("\r\n");
+  }
   tty.leaveRaw();
   // Below the last screen, so the reader knows why it may have looked off.
   if (!description.missing.empty())

@@ -11,6 +11,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -81,7 +82,8 @@ std::string versionText() {
 constexpr const char* kSubcommands[] = {"view", "make", "info", "text", "check", "html"};
 
 // The viewing command's usual form, `tildeshow [--commands WHAT] [--mouse]
-// FILE` with FILE an existing file, read without building the command line:
+// [--keep-screen] [--raw] FILE` with FILE an existing file, read without
+// building the command line:
 // that would take more instructions than the rest of a start to the first
 // frame. Whatever else (another option, a value the command line refuses, a
 // missing file, a word that may be a subcommand) is left to the command
@@ -89,11 +91,16 @@ constexpr const char* kSubcommands[] = {"view", "make", "info", "text", "check",
 std::optional<std::string> plainViewFile(int argc, char** argv,
                                          tildeshow::cli::ViewOptions& options) {
   std::optional<std::string> file;
-  bool commandsGiven = false, mouseGiven = false;
+  bool commandsGiven = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "--mouse" && !mouseGiven) {
-      mouseGiven = options.mouse = true;
+    bool* flag = arg == "--mouse"         ? &options.mouse
+                 : arg == "--keep-screen" ? &options.keepScreen
+                 : arg == "--raw"         ? &options.raw
+                                          : nullptr;
+    if (flag != nullptr) {
+      if (*flag) return std::nullopt;  // given twice: the command line's to say
+      *flag = true;
       continue;
     }
     std::optional<std::string_view> what;
@@ -128,7 +135,9 @@ int main(int argc, char** argv) {
   try {
     // The reader chose to run this file: its commands may run.
     if (const auto own = cli::ownAppendedImage())
-      return cli::showImage(std::move(*own), "the appended document", CommandPolicy::allow);
+      return cli::showImage(std::move(*own), "the appended document",
+                            {.commands = CommandPolicy::allow,
+                             .readAnyway = std::string(program_invocation_name) + " | less"});
     cli::ViewOptions plain;
     if (const auto file = plainViewFile(argc, argv, plain)) return cli::viewFile(*file, plain);
   } catch (const cli::UsageError& e) {
@@ -154,6 +163,7 @@ int main(int argc, char** argv) {
                  "built-in document)")
       ->type_name("");
   cli::addViewOptions(app, viewOptions);
+  app.footer(cli::kViewingKeys);
   // An option that takes a value is refused when given twice on one side of
   // `view`; given on both sides it is as much twice (else the later
   // --commands, say, would quietly be the policy).
@@ -176,7 +186,7 @@ int main(int argc, char** argv) {
       if (file.empty()) {
         const auto builtin = tildeshow::builtinDocumentImage();
         return cli::showImage({builtin.begin(), builtin.end()}, "the built-in document",
-                              cli::commandPolicyOf(viewOptions.commands), viewOptions.mouse);
+                              cli::viewSettingsOf(viewOptions, "tildeshow | less"));
       }
       return cli::viewFile(file, viewOptions);
     }

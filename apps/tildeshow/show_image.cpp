@@ -1,13 +1,8 @@
 #include "show_image.h"
 
-#include <unistd.h>
-
 #include <csignal>
-#include <cstdio>
 
-#include "front_end.h"
 #include "image/document_image.h"
-#include "platform/cp437_text.h"
 #include "usage_error.h"
 
 namespace tildeshow::cli {
@@ -23,18 +18,10 @@ void catchFileSizeLimit() {
   sigaction(SIGXFSZ, &fileSizeLimit, nullptr);
 }
 
-int showImage(std::vector<uint8_t> image, const std::string& name, CommandPolicy commands,
-              bool mouse) {
+int showImage(std::vector<uint8_t> image, const std::string& name, const ViewSettings& settings) {
   ImageReadResult read = DocumentImage::read(std::move(image));
   if (!read.image) throw UsageError(name + ": " + read.error);
-  // Into a pipe or a file, as a pager does: the text, not a screen.
-  if (!::isatty(STDOUT_FILENO)) {
-    const std::string out = cp437ToUtf8(read.image->text());
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    if (std::fflush(stdout) != 0) throw UsageError("cannot write the text to standard output");
-    return 0;
-  }
-  return showDocument(*read.image, commands, mouse);
+  return showDocument(*read.image, settings);
 }
 
 }  // namespace tildeshow::cli

@@ -7,16 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "host/command_consent.h"
+#include "front_end.h"
 
 namespace tildeshow::cli {
 
 // Checks a document image and shows it; a refused image is a UsageError
-// naming it. Where standard output is not a terminal, writes the document's
-// text instead, as `tildeshow text --utf8` does. Returns the exit status.
-// `mouse`: the wheel scrolls.
-int showImage(std::vector<uint8_t> image, const std::string& name, CommandPolicy commands,
-              bool mouse = false);
+// naming it. Where standard output is not a terminal, writes the reader's
+// text instead (or the stored text, with settings.markup). Returns the exit
+// status.
+int showImage(std::vector<uint8_t> image, const std::string& name, const ViewSettings& settings);
 
 // A file size limit (ulimit -f) raises SIGXFSZ, whose default ends the
 // program at once: a half-written temporary file would stay and the terminal

@@ -19,11 +19,21 @@ namespace tildeshow::cli {
 struct ViewOptions {
   std::string commands = "ask";
   bool mouse = false;           // the mouse wheel scrolls
+  bool keepScreen = false;      // the normal screen: the last page stays
+  bool raw = false;             // into a pipe, the text as stored
   SourceImageOptions document;  // for a text, made into an image in memory
 };
 
-// --commands, --mouse, and the options that make an image of a text.
+// --commands, --mouse, --keep-screen, --raw, and the options that make an
+// image of a text.
 void addViewOptions(CLI::App& command, ViewOptions& options);
+
+// What the viewing options ask for, and the line that would write the text
+// into a pager.
+ViewSettings viewSettingsOf(const ViewOptions& options, std::string readAnyway);
+
+// The keys while viewing, as a pager's summary lists them: for --help.
+extern const char* const kViewingKeys;
 
 // The document a file carries (an image, or a self-displaying executable's),
 // or a text made into an image as make would; "-" reads standard input.

@@ -15,10 +15,9 @@ constexpr int kLastRow = kScreenRows - 1;
 // Every byte is a glyph: nothing has a teletype meaning here.
 class CellWriter {
  public:
-  explicit CellWriter(PcMachine& machine) : m_(machine) {
-    const CursorPosition at = m_.cursor();
-    row_ = at.row;
-    column_ = at.column;
+  explicit CellWriter(PcMachine& machine) : m_(machine), start_(machine.cursor()) {
+    row_ = start_.row;
+    column_ = start_.column;
     attribute_ = m_.attribute(row_, column_);
   }
 
@@ -37,12 +36,25 @@ class CellWriter {
     place();
   }
 
+  // The rows written blank again, the cursor back where the writing began
+  // (as far up as the screen has scrolled since).
+  void erase() {
+    const int top = std::max(start_.row - scrolled_, 0);
+    m_.scrollWindowUp(
+        0, attribute_,
+        {static_cast<uint8_t>(top), 0, static_cast<uint8_t>(row_), kScreenColumns - 1});
+    row_ = top;
+    column_ = top == start_.row - scrolled_ ? start_.column : 0;
+    place();
+  }
+
   void newLine() {
     column_ = 0;
     if (row_ < kLastRow) {
       ++row_;
     } else {
       m_.scrollWindowUp(1, attribute_, {0, 0, kLastRow, kScreenColumns - 1});
+      ++scrolled_;
     }
     place();
   }
@@ -51,6 +63,8 @@ class CellWriter {
   void place() { m_.setCursorPosition(static_cast<uint8_t>(row_), static_cast<uint8_t>(column_)); }
 
   PcMachine& m_;
+  CursorPosition start_;
+  int scrolled_ = 0;
   int row_ = 0;
   int column_ = 0;
   uint8_t attribute_ = 0;
@@ -96,9 +110,13 @@ std::optional<std::string> CommandConsent::decide(PcMachine& machine,
   discardTypedAhead();
   machine.discardKeys();
   const KeyEvent answer = machine.readKey();
-  // The answer's line ends first, so a command's output starts below the question.
+  // The question goes before the command runs: its output begins where the
+  // screen was cleared for it, as on DOS.
+  if (answer.charCode == 'Y' || answer.charCode == 'y') {
+    writer.erase();
+    return std::string(tail);
+  }
   writer.newLine();
-  if (answer.charCode == 'Y' || answer.charCode == 'y') return std::string(tail);
   if (answer.charCode == bytes::kEsc) {
     refusedForViewing_ = true;
     sayNotRun(machine, kNotRunRefused);

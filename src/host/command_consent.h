@@ -2,8 +2,9 @@
 // Whether a document's command runs: the front end's rule, carried out when
 // the PC starts a program. Under ask the command is shown on the machine's
 // screen exactly as it will run, every byte as its glyph, and only a Y typed
-// after the question appeared runs it. A command that does not run says so,
-// and why, on one line above the viewer's continue message.
+// after the question appeared runs it, once the question's rows are blank
+// again. A command that does not run says so, and why, on one line above
+// the viewer's continue message.
 
 #include <cstdint>
 #include <functional>

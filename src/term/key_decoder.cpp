@@ -1,5 +1,6 @@
 #include "term/key_decoder.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
@@ -203,11 +204,15 @@ uint64_t escTimeoutFrom(const char* escDelay) {
   return ms == 0 ? kEscTimeoutMs : ms;
 }
 
-KeyDecoder::KeyDecoder(const std::vector<KeyString>& described, bool utf8Input,
+KeyDecoder::KeyDecoder(const std::vector<KeyString>& described, Charset input,
                        uint64_t escTimeoutMs)
-    : utf8Input_(utf8Input), escTimeoutMs_(escTimeoutMs) {
+    : input_(input), escTimeoutMs_(escTimeoutMs) {
   for (const KeyString& k : described)
     if (k.bytes.size() > 1 && k.bytes[0] == static_cast<char>(kEsc)) described_.push_back(k);
+}
+
+bool KeyDecoder::holds(KeyEvent key) const {
+  return std::find(keys_.begin(), keys_.end(), key) != keys_.end();
 }
 
 std::optional<KeyEvent> KeyDecoder::sequenceKey(std::string_view bytes) const {
@@ -294,7 +299,13 @@ void KeyDecoder::ground(uint8_t byte) {
     return;
   }
   if (byte >= 0x80) {
-    utf8Remaining_ = utf8Input_ ? utf8::sequenceLength(byte) - 1 : -1;
+    if (!utf8Input()) {
+      // A character of a Latin set: its byte stands for it alone.
+      const auto cp = codePointOfByte(byte, input_);
+      if (const auto b = cp ? cp437Of(*cp) : std::nullopt) keys_.push_back(KeyEvent{*b, 0x00});
+      return;
+    }
+    utf8Remaining_ = utf8::sequenceLength(byte) - 1;
     if (utf8Remaining_ > 0) {
       state_ = State::utf8;
       pending_ = std::string(1, static_cast<char>(byte));
@@ -315,7 +326,7 @@ void KeyDecoder::afterEscape(uint8_t byte) {
     deliver(eventOf(PcKey::esc));
     pending_ = "\x1b";
     startedMs_ = nowMs_;
-  } else if (byte >= 0x80 && utf8Input_ && utf8::sequenceLength(byte) > 1) {
+  } else if (byte >= 0x80 && utf8Input() && utf8::sequenceLength(byte) > 1) {
     state_ = State::utf8;  // Alt and a character: no such key, read past it
     altPrefix_ = true;
     utf8Remaining_ = utf8::sequenceLength(byte) - 1;

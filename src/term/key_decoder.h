@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/charset.h"
 #include "platform/pc_services.h"
 
 namespace tildeshow {
@@ -38,8 +39,9 @@ struct KeyString {
 class KeyDecoder {
  public:
   // `described`: the terminal's own key strings; they take precedence over
-  // the built-in table of common terminals.
-  explicit KeyDecoder(const std::vector<KeyString>& described = {}, bool utf8Input = true,
+  // the built-in table of common terminals. `input`: the character set of
+  // what is typed beyond ASCII.
+  explicit KeyDecoder(const std::vector<KeyString>& described = {}, Charset input = Charset::utf8,
                       uint64_t escTimeoutMs = kEscTimeoutMs);
 
   // The terminal reports the mouse (xterm's SGR form, or its first form): a
@@ -65,6 +67,8 @@ class KeyDecoder {
   // The next decoded key, taken.
   std::optional<KeyEvent> next();
   bool hasKey() const { return !keys_.empty(); }
+  // A key of this kind is among those decoded and not taken.
+  bool holds(KeyEvent key) const;
   // When advance() must be called to settle a pending prefix.
   std::optional<uint64_t> deadlineMs() const;
 
@@ -84,7 +88,8 @@ class KeyDecoder {
   // The terminal's own key strings that start with Esc; they come before the
   // built-in table.
   std::vector<KeyString> described_;
-  bool utf8Input_;
+  Charset input_;
+  bool utf8Input() const { return input_ == Charset::utf8; }
   uint64_t escTimeoutMs_;
   bool wheel_ = false;
   State state_ = State::ground;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/charset.h"
 #include "platform/pc_machine.h"
 
 namespace tildeshow {
@@ -32,7 +34,11 @@ enum class ColourDepth : uint8_t {
 
 struct PresenterOptions {
   ColourDepth colours = ColourDepth::sixteen;
-  bool utf8 = true;  // false: an ASCII stand-in for every glyph
+  Charset charset = Charset::utf8;  // the glyphs' bytes
+  // The SGR parameters the terminal takes, by number: an attribute's part
+  // whose parameter it lacks is left out, and a change that would need a
+  // missing one is sent whole (from the reset).
+  std::bitset<128> sgrParameters = std::bitset<128>().set();
   // Writing the terminal's bottom-right cell does not scroll it.
   bool lastCellWritable = true;
   // Cursor addressing, row and column from 0; empty: ECMA-48 CUP.
@@ -68,9 +74,6 @@ struct PresenterOptions {
 // before they show their screen again.
 inline constexpr std::size_t kFrameDrawnWhole = 1024;
 
-// The UTF-8 (or ASCII stand-in) text of one byte's glyph.
-std::string glyphText(uint8_t byte, bool utf8);
-
 class Presenter {
  public:
   explicit Presenter(PresenterOptions options);
@@ -78,6 +81,7 @@ class Presenter {
   // The terminal's size: cells outside it are not sent. A terminal of 24
   // rows shows rows 1 to 24 of the screen.
   void setSize(int rows, int columns);
+  int rows() const { return rows_; }
   // The first row of the screen the terminal shows (0 or 1).
   int firstRow() const { return firstRow_; }
   // On a terminal of 24 rows, show rows 0 to 23 (a command's screen, which
@@ -118,19 +122,7 @@ class Presenter {
     // underline, reverse, blink; 0 where a kind is not set, the same number
     // for the same parameters.
     std::array<std::array<uint8_t, 6>, 256> partIds;
-    // The six numbers in one: equal keys, equal SGR sequences; 0: the reset's.
-    std::array<uint64_t, 256> key;
     std::array<bool, 256> invisible;
-    // How a blank cell of each attribute looks; blanks that look alike are
-    // not sent again.
-    std::array<int16_t, 256> blankLook;
-    // From here up, the look of an underlined or reversed blank: the
-    // attribute's own, like no other.
-    static constexpr int16_t kMarkedBlankLook = 1000;
-  };
-  struct Glyph {
-    std::array<char, 3> bytes;  // UTF-8 or stand-in
-    uint8_t size;
   };
 
  private:
@@ -155,9 +147,10 @@ class Presenter {
   // A blank, or a cell whose attribute shows no glyph.
   bool blankLooking(uint16_t cell) const;
   bool looksShown(int index, uint16_t cell) const;
+  // The same glyph in the same style: two blanks alike only where their
+  // attributes are sent alike, so a blank cell keeps its own attribute on
+  // the terminal as in the machine.
   bool looksAlike(uint16_t shown, uint16_t cell) const;
-  // A blank cell that looks the same written again in this attribute.
-  bool sameBlank(uint16_t cell, uint8_t attribute) const;
   // Writing the terminal's bottom-right cell would scroll it.
   bool scrollsWhenWritten(int row, int column) const {
     return row == rows_ - 1 && column == columns_ - 1 && !options_.lastCellWritable;
@@ -199,12 +192,25 @@ class Presenter {
   PresenterOptions options_;
   const StyleTable& table_;
   const std::array<std::array<uint8_t, 6>, 256>& partIds_ = table_.partIds;
-  const std::array<uint64_t, 256>& styleKey_ = table_.key;
   const std::array<bool, 256>& invisible_ = table_.invisible;
-  const std::array<int16_t, 256>& blankLook_ = table_.blankLook;
-  bool sameStyle(int a, int b) const { return styleKey_[a] == styleKey_[b]; }
+  // Each attribute's parts as they are sent, in one number: equal keys,
+  // equal SGR sequences; 0: the reset's.
+  std::array<uint64_t, 256> sentKey_{};
+  bool sameStyle(int a, int b) const { return sentKey_[a] == sentKey_[b]; }
   // The text of parameter kind k (as in partIds) numbered id.
   std::string_view partText(std::size_t k, uint8_t id) const;
+  // Kind k numbered id as the terminal gets it: 0 where it lacks the
+  // parameter.
+  uint8_t sentId(int attribute, std::size_t k) const {
+    const uint8_t id = partIds_[attribute][k];
+    return id != 0 && partSent_[k][id] ? id : uint8_t{0};
+  }
+  // Which of each kind's numbers the terminal takes, and whether it takes
+  // each kind's end.
+  std::array<std::array<bool, 17>, 6> partSent_{};
+  std::array<bool, 6> partEndSent_{};
+  // It takes SGR at all (its reset).
+  bool attributesSent_ = true;
   // Each attribute's SGR sequence, made the first time it is sent: a
   // document uses few of the 256. size 0: not made yet.
   struct ShortText {
@@ -212,7 +218,7 @@ class Presenter {
     uint8_t size;
   };
   mutable std::array<ShortText, 256> styles_{};
-  const std::array<Glyph, 256>& glyphs_;
+  const std::array<GlyphBytes, 256>& glyphs_;
   ScreenCells shown_{};
   std::array<bool, kScreenRows * kScreenColumns> known_{};
   CursorPosition shownCursor_{};

@@ -47,7 +47,7 @@ bool blankByte(uint8_t c) {
 void Presenter::writeCell(std::string& out, int index, uint16_t cell) {
   const auto attribute = static_cast<uint8_t>(cell >> 8);
   if (attribute != currentAttribute_) setStyle(out, attribute);
-  const Glyph& glyph = glyphs_[static_cast<uint8_t>(cell)];
+  const GlyphBytes& glyph = glyphs_[static_cast<uint8_t>(cell)];
   if (invisible_[attribute]) {
     out += ' ';
   } else if (glyph.size == 1) {
@@ -63,13 +63,13 @@ void Presenter::writeCell(std::string& out, int index, uint16_t cell) {
 void Presenter::writeRun(std::string& out, const ScreenCells& cells, int from, int to) {
   const auto attribute = static_cast<uint8_t>(cells[from] >> 8);
   if (attribute != currentAttribute_) setStyle(out, attribute);
-  static constexpr Glyph kBlank{{' '}, 1};
+  static constexpr GlyphBytes kBlank{{' '}, 1};
   const bool invisible = invisible_[attribute];
   // Gathered first: one append for the run.
   std::array<char, kScreenColumns * 3> text;
   std::size_t size = 0;
   for (int i = from; i < to; ++i) {
-    const Glyph& glyph = invisible ? kBlank : glyphs_[static_cast<uint8_t>(cells[i])];
+    const GlyphBytes& glyph = invisible ? kBlank : glyphs_[static_cast<uint8_t>(cells[i])];
     std::copy_n(glyph.bytes.begin(), glyph.bytes.size(), text.begin() + size);
     size += glyph.size;
     shown_[i] = cells[i];
@@ -90,15 +90,7 @@ bool Presenter::looksShown(int index, uint16_t cell) const {
 bool Presenter::looksAlike(uint16_t shown, uint16_t cell) const {
   if (shown == cell) return true;
   if (!options_.attributeChanges) return false;
-  // Blanks of the same look are the same to the eye.
-  const auto a = static_cast<uint8_t>(shown >> 8), b = static_cast<uint8_t>(cell >> 8);
-  return blankLooking(shown) && blankLooking(cell) && blankLook_[a] == blankLook_[b];
-}
-
-bool Presenter::sameBlank(uint16_t cell, uint8_t attribute) const {
-  const auto a = static_cast<uint8_t>(cell >> 8);
-  return options_.attributeChanges && blankLooking(cell) &&
-         blankLook_[a] == blankLook_[attribute] && blankLook_[a] < StyleTable::kMarkedBlankLook;
+  return blankLooking(shown) && blankLooking(cell) && sameStyle(shown >> 8, cell >> 8);
 }
 
 void Presenter::scrollTerminal(std::string& out, const WindowScroll& s, const ScreenCells& cells) {
@@ -203,17 +195,16 @@ bool Presenter::eraseRest(std::string& out, int row, int column, const ScreenCel
   if (options_.eraseToLineEnd.empty() || columns_ != kScreenColumns) return false;
   const int base = row * kScreenColumns;
   const auto attribute = static_cast<uint8_t>(cells[base + column] >> 8);
-  const int look = blankLook_[attribute];
-  if (look >= StyleTable::kMarkedBlankLook) return false;
+  // Erasing gives a cell the background alone: never an underline or reverse video.
+  if (sentId(attribute, 3) != 0 || sentId(attribute, 4) != 0) return false;
   int toSend = 0;
   for (int c = column; c < kScreenColumns; ++c) {
     const uint16_t cell = cells[base + c];
-    const auto a = static_cast<uint8_t>(cell >> 8);
-    if (!blankLooking(cell) || blankLook_[a] != look) return false;
+    if (!blankLooking(cell) || !sameStyle(cell >> 8, attribute)) return false;
     toSend += !looksShown(base + c, cell);
   }
   if (toSend <= static_cast<int>(options_.eraseToLineEnd.size())) return false;
-  if (!(attributeKnown() && blankLook_[currentAttribute_] == look)) setStyle(out, attribute);
+  if (!(attributeKnown() && sameStyle(currentAttribute_, attribute))) setStyle(out, attribute);
   out += options_.eraseToLineEnd;
   for (int c = column; c < kScreenColumns; ++c) {
     shown_[base + c] = static_cast<uint16_t>(currentAttribute_ << 8 | ' ');
@@ -258,7 +249,7 @@ void Presenter::appendFrame(std::string& out, const ScreenCells& cells, CursorPo
 }
 
 void Presenter::clearTerminal(std::string& out) {
-  out += "\x1b[0m";
+  if (attributesSent_) out += "\x1b[0m";
   if (regionTop_ == kRegionUnknown) {
     out += options_.scrollRegion(0, rows_ - 1);
     regionTop_ = 0;
@@ -320,9 +311,7 @@ void Presenter::reachCell(std::string& out, int base, int row, int column) {
   std::size_t gapBytes = 0;
   for (int g = termColumn_; rewrite && g < column; ++g) {
     const int j = base + g;
-    rewrite = known_[j] && attributeKnown() &&
-              (sameStyle(shown_[j] >> 8, currentAttribute_) ||
-               sameBlank(shown_[j], static_cast<uint8_t>(currentAttribute_)));
+    rewrite = known_[j] && attributeKnown() && sameStyle(shown_[j] >> 8, currentAttribute_);
     gapBytes += glyphs_[static_cast<uint8_t>(shown_[j])].size;
   }
   std::optional<Move> move;
@@ -333,14 +322,7 @@ void Presenter::reachCell(std::string& out, int base, int row, int column) {
     rewrite = gapBytes < 4;
   }
   if (!rewrite) return makeMove(out, move ? *move : planMove(row, column), row, column);
-  for (int g = termColumn_; g < column; ++g) {
-    const int j = base + g;
-    // A blank goes again in the current attribute: it looks the same.
-    const uint16_t again = sameStyle(shown_[j] >> 8, currentAttribute_)
-                               ? shown_[j]
-                               : static_cast<uint16_t>(currentAttribute_ << 8 | ' ');
-    writeCell(out, j, again);
-  }
+  for (int g = termColumn_; g < column; ++g) writeCell(out, base + g, shown_[base + g]);
 }
 
 void Presenter::placeCursor(std::string& out, CursorPosition cursor, bool wrote) {

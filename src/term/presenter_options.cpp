@@ -19,6 +19,7 @@ PresenterOptions presenterOptionsFor(const TerminalDescription& d, bool scrollRe
   options.moveTo = [&d](int row, int column) { return moveCursor(d, row, column); };
   if (!d.clearScreen.empty()) options.clearScreen = d.clearScreen;
   options.attributeChanges = true;
+  options.sgrParameters = d.sgrParameters;
   options.moveRight = [&d](int columns) { return moveRight(d, columns); };
   options.carriageReturn = d.carriageReturn;
   options.lineDown = d.cursorDown;

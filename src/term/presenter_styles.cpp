@@ -1,32 +1,13 @@
 // The presenter's styles: the SGR sequence of each PC attribute at the
-// terminal's colour depth, the glyph of each byte, and the shortest change
-// from one attribute to the next.
+// terminal's colour depth, with the parameters the terminal takes, and the
+// shortest change from one attribute to the next.
 #include <algorithm>
 #include <string_view>
 
-#include "platform/cp437.h"
-#include "platform/utf8.h"
 #include "term/presenter.h"
 
 namespace tildeshow {
 namespace {
-
-// ASCII stand-ins for the glyphs, for terminals whose character set is not UTF-8.
-constexpr char kAsciiGlyphs[] =
-    " oov+++**oomfdd*><|!PS_|^v><L-^v"
-    " !\"#$%&'()*+,-./0123456789:;<=>?"
-    "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_"
-    "`abcdefghijklmnopqrstuvwxyz{|}~^"
-    "CueaaaaceeeiiiAAEaAooouuyOUcLYPf"
-    "aiounNao?--24!<>###|++++++|+++++"
-    "++++-++++++++=+++++++++++++#####"
-    "aBGpSsutFTOdafen=+><()/~o..vn2# ";
-static_assert(sizeof(kAsciiGlyphs) == 256 + 1);
-static_assert([] {
-  for (int i = 0; i < 256; ++i)
-    if (kAsciiGlyphs[i] < 0x20 || kAsciiGlyphs[i] > 0x7E) return false;
-  return true;
-}());
 
 // The VGA palette, and the ANSI colour number of each PC colour 0-7.
 constexpr std::array<uint32_t, 16> kVgaRgb = {
@@ -137,70 +118,51 @@ constexpr Presenter::StyleTable styleTable(ColourDepth depth) {
         break;
     }
     if ((attribute & 0x80) && !invisible) ids[5] = 1;
-    uint64_t key = 0;
-    for (std::size_t k = 0; k < ids.size(); ++k) key |= uint64_t{ids[k]} << (8 * k);
-    t.key[static_cast<std::size_t>(attribute)] = key;
     t.invisible[static_cast<std::size_t>(attribute)] = invisible;
-    // A blank shows its background, unless it is underlined or reversed.
-    const bool marked = ids[3] != 0 || ids[4] != 0;
-    constexpr int kMarked = Presenter::StyleTable::kMarkedBlankLook;
-    t.blankLook[static_cast<std::size_t>(attribute)] = static_cast<int16_t>(
-        marked                                          ? kMarked + attribute
-        : depth == ColourDepth::monochrome || invisible ? 0
-                                                        : (attribute >> 4) & 7);
   }
   return t;
 }
 constexpr std::array<Presenter::StyleTable, 4> kStyleTables = {
     styleTable(kDepths[0]), styleTable(kDepths[1]), styleTable(kDepths[2]), styleTable(kDepths[3])};
 
-// Each byte's glyph as UTF-8 (1) or as its ASCII stand-in (0).
-constexpr std::array<Presenter::Glyph, 256> glyphTable(bool utf8) {
-  std::array<Presenter::Glyph, 256> t{};
-  for (std::size_t b = 0; b < 256; ++b) {
-    Presenter::Glyph& g = t[b];
-    const char32_t cp = kCp437Glyphs[b];
-    if (!utf8) {
-      g.bytes[0] = kAsciiGlyphs[b];
-      g.size = 1;
-    } else if (cp < 0x80) {
-      g.bytes[0] = static_cast<char>(cp);
-      g.size = 1;
-    } else if (cp < 0x800) {
-      g.bytes[0] = static_cast<char>(0xC0 | (cp >> 6));
-      g.bytes[1] = static_cast<char>(0x80 | (cp & 0x3F));
-      g.size = 2;
-    } else {
-      g.bytes[0] = static_cast<char>(0xE0 | (cp >> 12));
-      g.bytes[1] = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-      g.bytes[2] = static_cast<char>(0x80 | (cp & 0x3F));
-      g.size = 3;
-    }
-  }
-  return t;
-}
-// Every glyph of code page 437 is in the Basic Multilingual Plane.
-static_assert([] {
-  for (const char32_t cp : kCp437Glyphs)
-    if (cp > 0xFFFF) return false;
-  return true;
-}());
-constexpr std::array<std::array<Presenter::Glyph, 256>, 2> kGlyphTables = {glyphTable(false),
-                                                                           glyphTable(true)};
-
 // The parameters that turn each kind of attribute off again.
 constexpr std::array<std::string_view, 6> kPartOff = {"39", "49", "22", "24", "27", "25"};
-}  // namespace
 
-std::string glyphText(uint8_t byte, bool utf8) {
-  if (!utf8) return std::string(1, kAsciiGlyphs[byte]);
-  return utf8::encode(kCp437Glyphs[byte]);
+// The number an SGR parameter text begins with.
+constexpr std::size_t firstNumber(std::string_view text) {
+  std::size_t n = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') break;
+    n = n * 10 + static_cast<std::size_t>(c - '0');
+  }
+  return n;
 }
+
+}  // namespace
 
 Presenter::Presenter(PresenterOptions options)
     : options_(std::move(options)),
       table_(kStyleTables[depthIndex(options_.colours)]),
-      glyphs_(kGlyphTables[options_.utf8 ? 1 : 0]) {}
+      glyphs_(glyphsIn(options_.charset)) {
+  const auto takes = [this](std::string_view text) {
+    const std::size_t n = firstNumber(text);
+    return n < options_.sgrParameters.size() && options_.sgrParameters[n];
+  };
+  attributesSent_ = options_.sgrParameters[0];
+  for (std::size_t k = 0; k < partSent_.size(); ++k) {
+    partEndSent_[k] = takes(kPartOff[k]);
+    for (std::size_t id = 1; id < partSent_[k].size(); ++id)
+      partSent_[k][id] = k >= 2 ? takes(kPartOn[k])
+                                // Direct colour is the reader's own request (COLORTERM).
+                                : options_.colours == ColourDepth::direct ||
+                                      takes(partText(k, static_cast<uint8_t>(id)));
+  }
+  for (int a = 0; a < 256; ++a) {
+    uint64_t key = 0;
+    for (std::size_t k = 0; k < partSent_.size(); ++k) key |= uint64_t{sentId(a, k)} << (8 * k);
+    sentKey_[static_cast<std::size_t>(a)] = key;
+  }
+}
 
 std::string_view Presenter::partText(std::size_t k, uint8_t id) const {
   if (k >= 2) return kPartOn[k];
@@ -214,9 +176,10 @@ std::string_view Presenter::styleOf(uint8_t attribute) const {
       std::copy(text.begin(), text.end(), style.bytes.begin() + style.size);
       style.size = static_cast<uint8_t>(style.size + text.size());
     };
+    if (!attributesSent_) return {};
     add("\x1b[0");
     for (const std::size_t k : {2, 4, 3, 0, 1, 5}) {
-      const uint8_t id = partIds_[attribute][k];
+      const uint8_t id = sentId(attribute, k);
       if (id == 0) continue;
       add(";");
       add(partText(k, id));
@@ -228,10 +191,14 @@ std::string_view Presenter::styleOf(uint8_t attribute) const {
 
 void Presenter::setStyle(std::string& out, uint8_t attribute) {
   if (currentAttribute_ == attribute) return;
+  if (!attributesSent_) {
+    currentAttribute_ = attribute;
+    return;
+  }
   const bool reset = currentAttribute_ == kResetState;
   const bool known = currentAttribute_ >= 0;
   // The terminal shows it so already (a reset sets nothing).
-  if (known && (reset ? styleKey_[attribute] == 0 : sameStyle(currentAttribute_, attribute))) {
+  if (known && (reset ? sentKey_[attribute] == 0 : sameStyle(currentAttribute_, attribute))) {
     currentAttribute_ = attribute;
     return;
   }
@@ -246,15 +213,17 @@ void Presenter::setStyle(std::string& out, uint8_t attribute) {
       size += text.size();
     };
     add("\x1b[");
+    bool takes = true;
     for (std::size_t k = 0; k < kPartOff.size(); ++k) {
-      const uint8_t from = reset ? uint8_t{0} : partIds_[currentAttribute_][k];
-      const uint8_t to = partIds_[attribute][k];
+      const uint8_t from = reset ? uint8_t{0} : sentId(currentAttribute_, k);
+      const uint8_t to = sentId(attribute, k);
       if (to == from) continue;
+      takes &= to != 0 || partEndSent_[k];
       if (size > 2) add(";");
       add(to == 0 ? kPartOff[k] : partText(k, to));
     }
     add("m");
-    if (size < full.size()) {
+    if (takes && size < full.size()) {
       out.append(change.data(), size);
       currentAttribute_ = attribute;
       return;

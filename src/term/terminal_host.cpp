@@ -19,6 +19,16 @@ extern char** environ;
 namespace tildeshow {
 namespace {
 
+// The keys a pager's reader reaches for that the viewer has no use for
+// (Ctrl+C, which they also reach for, ends the viewing).
+bool pagerKey(KeyEvent k) {
+  constexpr std::string_view kPagerKeys = "qQ/?h :";
+  return k.charCode != 0 &&
+         kPagerKeys.find(static_cast<char>(k.charCode)) != std::string_view::npos;
+}
+
+constexpr KeyEvent kCtrlC{0x03, 0x2E};
+
 ScreenCells cellsOf(const PcMachine& m) {
   ScreenCells cells{};
   for (int r = 0; r < kScreenRows; ++r)
@@ -30,7 +40,7 @@ ScreenCells cellsOf(const PcMachine& m) {
 
 TerminalHost::TerminalHost(Tty& tty, Presenter& presenter, KeyDecoder& decoder, HostFiles& files,
                            std::string shell, CommandPolicy commands, const TerminalModes& modes,
-                           bool utf8)
+                           Charset charset)
     : tty_(tty),
       presenter_(presenter),
       decoder_(decoder),
@@ -38,7 +48,7 @@ TerminalHost::TerminalHost(Tty& tty, Presenter& presenter, KeyDecoder& decoder, 
       shell_(std::move(shell)),
       consent_(commands),
       modes_(modes),
-      utf8_(utf8) {}
+      charset_(charset) {}
 
 void TerminalHost::present() {
   if (machine_ == nullptr) return;
@@ -53,12 +63,22 @@ void TerminalHost::present() {
   frame_.clear();
   presenter_.appendFrame(frame_, cells, machine_->cursor(), scrolls);
   const bool drew = !frame_.empty();
-  // The title is made again only when the title row has changed.
-  if (presenter_.firstRow() > 0 &&
+  // The title is made again only when the title row has changed; the
+  // normal screen a command ran on keeps the shell's.
+  if (presenter_.firstRow() > 0 && !commandOnNormalScreen_ &&
       (!windowTitle_ || !std::equal(titleRow_.begin(), titleRow_.end(), cells.begin()))) {
     std::copy_n(cells.begin(), titleRow_.size(), titleRow_.begin());
-    if (std::string title = titleOf(cells, utf8_); title != windowTitle_) {
-      frame_ += modes_.windowTitle(title);
+    if (std::string title = titleOf(cells, charset_); title != windowTitle_) {
+      const std::string set = modes_.windowTitle(title);
+      if (!set.empty() && !titled_) {
+        // The terminal's own title is saved first, and given back on every
+        // way out from now on.
+        titled_ = true;
+        frame_ += kSaveTitle;
+        tty_.setRawBytes(modes_.viewing(true));
+        tty_.setResetBytes(modes_.normal(presenter_.rows(), true));
+      }
+      frame_ += set;
       windowTitle_ = std::move(title);
     }
   }
@@ -96,7 +116,7 @@ bool TerminalHost::beforeKeyWait(const PcMachine& machine) {
 void TerminalHost::handleResize() {
   if (const auto size = tty_.size()) {
     presenter_.setSize(size->first, size->second);
-    tty_.setResetBytes(modes_.normal(size->first));
+    tty_.setResetBytes(modes_.normal(size->first, titled_));
   }
   windowTitle_.reset();  // after a stop, the shell may have set another
   presenter_.invalidate();
@@ -108,6 +128,8 @@ void TerminalHost::readInput() {
   const ssize_t n = ::read(tty_.inFd(), buffer, sizeof buffer);
   if (n > 0) {
     decoder_.feed(std::span<const uint8_t>(buffer, static_cast<size_t>(n)), steadyMilliseconds());
+    // At once, before any key typed ahead of it.
+    if (decoder_.holds(kCtrlC)) throw Interrupted();
   } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
     inputEnded_ = true;
   }
@@ -130,11 +152,21 @@ void TerminalHost::waitForInput(int64_t timeoutUs) {
   decoder_.advance(steadyMilliseconds());
 }
 
-// A key ends the notice of a failed write, and the screen of a command that
-// did not run.
+// A key ends a notice, the screen of a command that did not run, and the
+// normal screen a command ran on.
 std::optional<KeyEvent> TerminalHost::delivered(std::optional<KeyEvent> key) {
   if (key && !notice_.empty()) {
     notice_.clear();
+    presentedChange_ = ~uint64_t{0};
+  }
+  if (key && commandOnNormalScreen_) {
+    commandOnNormalScreen_ = false;
+    // Entering saves the attributes with the cursor, for leaving to give
+    // back: the terminal's own, not the continue message's.
+    tty_.write(modes_.description().resetAttributes);
+    tty_.enterFullScreen();
+    windowTitle_.reset();
+    presenter_.invalidate();
     presentedChange_ = ~uint64_t{0};
   }
   if (key && commandScreenUntilKey_) {
@@ -146,13 +178,18 @@ std::optional<KeyEvent> TerminalHost::delivered(std::optional<KeyEvent> key) {
 }
 
 std::optional<KeyEvent> TerminalHost::pollKey() {
+  pagerKeyAt_.reset();
   if (!decoder_.hasKey() && !inputEnded_) waitForInput(0);
   return delivered(decoder_.next());
 }
 
 std::optional<KeyEvent> TerminalHost::waitKey() {
   for (;;) {
-    if (auto k = decoder_.next()) return delivered(k);
+    if (auto k = decoder_.next()) {
+      if (!keysNoticed_ && machine_ != nullptr && pagerKey(*k))
+        pagerKeyAt_ = machine_->changeCount();
+      return delivered(k);
+    }
     if (inputEnded_) return std::nullopt;
     int64_t timeoutUs = -1;
     if (const auto deadline = decoder_.deadlineMs()) {
@@ -163,15 +200,27 @@ std::optional<KeyEvent> TerminalHost::waitKey() {
   }
 }
 
+void TerminalHost::beforeKeyRead(const PcMachine& machine) {
+  // The pager's key did nothing: the viewer reads the next key at once.
+  if (pagerKeyAt_ == machine.changeCount()) {
+    keysNoticed_ = true;
+    notice_ = kKeysNotice;
+    presentedChange_ = ~uint64_t{0};
+  }
+  pagerKeyAt_.reset();
+}
+
 void TerminalHost::dropUnfinishedKey() {
   decoder_.dropPending();
 }
 
 uint32_t TerminalHost::ticksSinceMidnight() {
+  pagerKeyAt_.reset();
   return ticksAt(localMicrosecondsSinceMidnight());
 }
 
 void TerminalHost::idle() {
+  pagerKeyAt_.reset();
   // A viewer that polls (auto-scroll, the markup's key wait) would go on for
   // ever once no key can come: it ends as one reading a key does, once the
   // keys that came before are taken.
@@ -193,7 +242,8 @@ std::vector<std::string> TerminalHost::environment() {
 }
 
 std::optional<std::pair<int, int>> TerminalHost::askCursorPosition() {
-  tty_.write("\x1b[6n");
+  if (modes_.description().askCursor.empty()) return std::nullopt;
+  tty_.write(modes_.description().askCursor);
   std::string reply;
   const uint64_t deadline = steadyMilliseconds() + 1000;
   for (;;) {
@@ -225,6 +275,7 @@ void TerminalHost::discardTypedAhead() {
 
 void TerminalHost::runProgram(std::string_view path, std::span<const uint8_t> tailText) {
   if (machine_ == nullptr) return;  // no screen to ask on
+  pagerKeyAt_.reset();
   presenter_.showTopRow(true);
   const std::optional<std::string> approved =
       consent_.decide(*machine_, tailText, [this] { discardTypedAhead(); });
@@ -235,7 +286,17 @@ void TerminalHost::runProgram(std::string_view path, std::span<const uint8_t> ta
   const std::vector<std::string> argv = programArguments(shell_, path, *approved);
 
   // The command writes over what the machine shows, from its cursor on, in
-  // the colours of the cell there; the terminal is in its normal mode.
+  // the colours of the cell there; the terminal is in its normal mode. It
+  // runs on the normal screen, as a pager's shell escape does: the shell's
+  // screen goes up into the terminal's history and the command's screen is
+  // drawn below it.
+  if (tty_.onFullScreen()) {
+    tty_.write(presenter_.releaseScrollRegion());
+    tty_.leaveFullScreen();
+    commandOnNormalScreen_ = true;
+    tty_.write(modes_.screenIntoHistory(presenter_.rows()));
+    presenter_.invalidate();
+  }
   present();
   tty_.write(presenter_.releaseScrollRegion());
   tty_.leaveRaw();
@@ -244,7 +305,7 @@ void TerminalHost::runProgram(std::string_view path, std::span<const uint8_t> ta
   Tty::ignoreInterrupts(true);
   runAndWait(argv, tty_.inFd(), &Tty::commandRunning);
   Tty::ignoreInterrupts(false);
-  tty_.enterRaw();
+  tty_.enterRaw(false);
   tcflush(tty_.inFd(), TCIFLUSH);  // keys meant for the command are not ours
 
   // The machine goes on where the output ended, so the continue message
@@ -261,8 +322,17 @@ void TerminalHost::runProgram(std::string_view path, std::span<const uint8_t> ta
   }
   int row = position->first + presenter_.firstRow();
   if (row > kScreenRows - 1) {
-    // Output that ended below the emulated screen is scrolled up into it.
-    tty_.write("\x1b[" + std::to_string(row - (kScreenRows - 1)) + "S");
+    // Output that ended below the emulated screen is scrolled up into it:
+    // with ind at the bottom row where the terminal has no count.
+    const TerminalDescription& d = modes_.description();
+    const int lines = row - (kScreenRows - 1);
+    std::string scroll = scrollUp(d, lines);
+    if (scroll.empty()) {
+      scroll = moveCursor(d, presenter_.rows() - 1, 0);
+      for (int i = 0; i < lines; ++i) scroll += d.scrollForward;
+      scroll += moveCursor(d, kScreenRows - 1 - presenter_.firstRow(), position->second);
+    }
+    tty_.write(scroll);
     row = kScreenRows - 1;
   }
   const int column = std::min(position->second, kScreenColumns - 1);

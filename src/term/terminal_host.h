@@ -6,7 +6,9 @@
 
 #include <array>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/command_consent.h"
@@ -19,10 +21,24 @@
 
 namespace tildeshow {
 
+// Ctrl+C was typed: the front end ends the viewing at once, as an interrupt
+// ends a program (exit status 130).
+struct Interrupted : std::runtime_error {
+  Interrupted() : std::runtime_error("interrupted") {}
+};
+inline constexpr int kInterruptedStatus = 128 + 2;
+
+// What the front end says, over the status line's help area, the first time
+// a key that pager users reach for does nothing (code page 437: 0xFA is the
+// middle dot).
+inline constexpr std::string_view kKeysNotice =
+    "Esc quits \xFA F finds \xFA N goes to line \xFA T writes \xFA F1-F10 labels";
+
 class TerminalHost final : public Host {
  public:
   TerminalHost(Tty& tty, Presenter& presenter, KeyDecoder& decoder, HostFiles& files,
-               std::string shell, CommandPolicy commands, const TerminalModes& modes, bool utf8);
+               std::string shell, CommandPolicy commands, const TerminalModes& modes,
+               Charset charset);
 
   // The machine this host serves. The host reads its screen to present it
   // (and takes the log of window scrolls it keeps for its front end); the
@@ -42,6 +58,7 @@ class TerminalHost final : public Host {
   void idle() override;
   void beforeWait(const PcMachine& machine) override;
   bool beforeKeyWait(const PcMachine& machine) override;
+  void beforeKeyRead(const PcMachine& machine) override;
   void dropUnfinishedKey() override;
   HostFiles& files() override { return files_; }
   void runProgram(std::string_view path, std::span<const uint8_t> tailText) override;
@@ -51,6 +68,7 @@ class TerminalHost final : public Host {
  private:
   // Waits up to timeoutUs (-1: no limit) for input, a resize or nothing.
   void waitForInput(int64_t timeoutUs);
+  // Reads what the terminal sent; Ctrl+C among it throws Interrupted.
   void readInput();
   void handleResize();
   // A resize, or a write that failed, since the last frame.
@@ -68,10 +86,12 @@ class TerminalHost final : public Host {
   std::string shell_;
   CommandConsent consent_;
   const TerminalModes& modes_;
-  bool utf8_;
+  Charset charset_;
   // The window title sent last; it stands for the title row while the
   // terminal does not show that row.
   std::optional<std::string> windowTitle_;
+  // A title has been set this viewing: the terminal's own is saved.
+  bool titled_ = false;
   // The title row it was made from.
   std::array<uint16_t, kScreenColumns> titleRow_{};
   PcMachine* machine_ = nullptr;
@@ -79,13 +99,22 @@ class TerminalHost final : public Host {
   // there) until the key after it; a command that ran gives the document's
   // rows back as soon as its output is on the terminal.
   bool commandScreenUntilKey_ = false;
+  // A command ran on the normal screen: it shows the command's output and
+  // the continue message until the key after it brings back the alternate
+  // screen.
+  bool commandOnNormalScreen_ = false;
   // Where the last command's output ended, for the PC to take.
   std::optional<CursorPosition> outputEnd_;
+  // A pager's key came from a key read (the change count then): the notice
+  // of the keys shows if the viewer reads the next key with nothing changed.
+  std::optional<uint64_t> pagerKeyAt_;
+  bool keysNoticed_ = false;
   uint64_t presentedChange_ = ~uint64_t{0};
   // The bytes of the frame being sent, kept from one frame to the next.
   std::string frame_;
   bool inputEnded_ = false;
-  // Why the last write failed, over the status line until the next key.
+  // Why the last write failed, or the keys, over the status line until the
+  // next key.
   std::string notice_;
   // After a command: the frame that shows the continue message goes over the
   // command's output; the frame after it repaints everything. Frames that

@@ -10,6 +10,7 @@
 #include <curses.h>
 #include <term.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <optional>
@@ -108,7 +109,63 @@ std::vector<NamedKey> keyCapabilities() {
 
 constexpr std::string_view kAnsiCursorAddress = "\x1b[%i%p1%d;%p2%dH";
 
+// The SGR parameters of the entry set up: those of every string that sets
+// or ends an attribute the presenter uses, with each parameter it takes.
+SgrParameters entrySgrParameters(int colours) {
+  SgrParameters p;
+  for (const char* s :
+       {exit_attribute_mode, enter_bold_mode, enter_underline_mode, exit_underline_mode,
+        enter_reverse_mode, enter_standout_mode, exit_standout_mode, enter_blink_mode, orig_pair})
+    p |= sgrParametersOf(text(s));
+  const std::string sgr = text(set_attributes);
+  for (int on = 0; on < 9 && !sgr.empty(); ++on) {
+    long flags[9] = {};
+    flags[on] = 1;
+    if (const char* s = tparm(sgr.c_str(), flags[0], flags[1], flags[2], flags[3], flags[4],
+                              flags[5], flags[6], flags[7], flags[8]))
+      p |= sgrParametersOf(s);
+  }
+  // The colours the presenter sends: the first 16 at most.
+  for (const char* cap : {set_a_foreground, set_a_background}) {
+    const std::string setColour = text(cap);
+    for (long c = 0; c < std::min(colours, 16) && !setColour.empty(); ++c)
+      if (const char* s = tparm(setColour.c_str(), c, 0L, 0L, 0L, 0L, 0L, 0L, 0L, 0L))
+        p |= sgrParametersOf(s);
+  }
+  return p;
+}
+
+// The names of terminals that take no cursor addressing: where the
+// database lacks them, the built-in description does not fit them either.
+bool namesAPlainTerminal(std::string_view term) {
+  return term == "dumb" || term == "unknown";
+}
+
 }  // namespace
+
+SgrParameters sgrParametersOf(std::string_view s) {
+  SgrParameters p;
+  for (std::size_t at = s.find("\x1b["); at != std::string_view::npos;
+       at = s.find("\x1b[", at + 1)) {
+    std::size_t end = at + 2;
+    while (end < s.size() && ((s[end] >= '0' && s[end] <= '9') || s[end] == ';')) ++end;
+    if (end >= s.size() || s[end] != 'm') continue;
+    int value = 0;
+    for (std::size_t i = at + 2; i <= end; ++i) {
+      if (s[i] == ';' || s[i] == 'm') {
+        if (value < static_cast<int>(p.size())) p.set(static_cast<std::size_t>(value));
+        value = 0;
+      } else {
+        value = std::min(value * 10 + (s[i] - '0'), 1000);
+      }
+    }
+  }
+  return p;
+}
+
+bool addressesCursor(const TerminalDescription& d) {
+  return d.builtIn || !d.cursorAddress.empty();
+}
 
 TerminalDescription builtInDescription() {
   TerminalDescription d;
@@ -135,14 +192,24 @@ TerminalDescription builtInDescription() {
       "8";
   d.hideCursor = "\x1b[?25l";
   d.showCursor = "\x1b[?25h";
+  // xterm's own, which also keep the window title on its title stack.
+  d.enterFullScreen = "\x1b[?1049h\x1b[22;0;0t";
+  d.exitFullScreen = "\x1b[?1049l\x1b[23;0;0t";
+  d.askCursor = "\x1b[6n";
+  d.sgrParameters.set();
   return d;
 }
 
 TerminalDescription describeTerminal(int fd) {
   int error = 0;
   if (setupterm(nullptr, fd, &error) != OK) {
-    TerminalDescription d = builtInDescription();
     const char* term = std::getenv("TERM");
+    if (term != nullptr && namesAPlainTerminal(term)) {
+      TerminalDescription plain;
+      plain.missing = "no terminfo entry for TERM=" + std::string(term);
+      return plain;
+    }
+    TerminalDescription d = builtInDescription();
     d.missing = term == nullptr || *term == '\0'
                     ? std::string("TERM is not set")
                     : "no terminfo entry for TERM=" + std::string(term);
@@ -179,6 +246,11 @@ TerminalDescription describeTerminal(int fd) {
     d.toStatusLine = withPadding(text(to_status_line).c_str());
     d.fromStatusLine = withPadding(text(from_status_line).c_str());
   }
+  d.enterFullScreen = withPadding(text(enter_ca_mode).c_str());
+  d.exitFullScreen = withPadding(text(exit_ca_mode).c_str());
+  d.askCursor = text(user7);
+  d.parmScrollForward = text(parm_index);
+  d.sgrParameters = entrySgrParameters(d.colours);
   for (NamedKey& k : keyCapabilities())
     if (!k.bytes.empty()) d.keys.push_back({std::move(k.bytes), k.key});
   return d;
@@ -202,6 +274,14 @@ std::string moveRight(const TerminalDescription& d, int count) {
   if (d.parmRight.empty()) return {};
   const char* s =
       tparm(d.parmRight.c_str(), static_cast<long>(count), 0L, 0L, 0L, 0L, 0L, 0L, 0L, 0L);
+  return s != nullptr ? withPadding(s) : std::string();
+}
+
+std::string scrollUp(const TerminalDescription& d, int count) {
+  if (d.builtIn) return "\x1b[" + std::to_string(count) + "S";
+  if (d.parmScrollForward.empty()) return {};
+  const char* s =
+      tparm(d.parmScrollForward.c_str(), static_cast<long>(count), 0L, 0L, 0L, 0L, 0L, 0L, 0L, 0L);
   return s != nullptr ? withPadding(s) : std::string();
 }
 

@@ -28,6 +28,12 @@ struct RestoreState {
   size_t resetLength = 0;
   char rawBytes[64] = {};
   size_t rawLength = 0;
+  char enterFull[64] = {};
+  size_t enterFullLength = 0;
+  char exitFull[64] = {};
+  size_t exitFullLength = 0;
+  // The alternate screen is shown.
+  volatile sig_atomic_t full = 0;
   // Bytes went out since the reset bytes last did: before a command runs
   // the viewer sets the colours its output starts in.
   volatile sig_atomic_t written = 0;
@@ -54,10 +60,24 @@ void restoreTerminal(bool ending) {
     (void)ignored;
     g_restore.written = 0;
   }
+  if (g_restore.full) {
+    g_restore.full = 0;
+    ssize_t ignored = ::write(g_restore.outFd, g_restore.exitFull, g_restore.exitFullLength);
+    (void)ignored;
+  }
 }
 
 void writeRawBytes() {
   ssize_t ignored = ::write(g_restore.outFd, g_restore.rawBytes, g_restore.rawLength);
+  (void)ignored;
+}
+
+// The flag changes before the bytes go: a signal between the two acts as
+// if they had gone.
+void enterFull() {
+  if (g_restore.full || g_restore.enterFullLength == 0) return;
+  g_restore.full = 1;
+  ssize_t ignored = ::write(g_restore.outFd, g_restore.enterFull, g_restore.enterFullLength);
   (void)ignored;
 }
 
@@ -109,6 +129,7 @@ void onResize(int) {
 void onStop(int) {
   const int savedErrno = errno;
   const bool wasRaw = g_restore.raw;
+  const bool wasFull = g_restore.full;
   restoreTerminal(false);
   signal(SIGTSTP, SIG_DFL);
   sigset_t stop;
@@ -125,6 +146,7 @@ void onStop(int) {
   if (wasRaw) {
     tcsetattr(g_restore.fd, TCSADRAIN, &g_restore.rawModes);
     g_restore.raw = true;
+    if (wasFull) enterFull();
     writeRawBytes();
     g_resized = 1;
   }
@@ -199,7 +221,12 @@ Tty::~Tty() {
   leaveRaw();
 }
 
-bool Tty::enterRaw() {
+void Tty::setFullScreen(std::string_view enter, std::string_view exit) {
+  keep(g_restore.enterFull, g_restore.enterFullLength, enter);
+  keep(g_restore.exitFull, g_restore.exitFullLength, exit);
+}
+
+bool Tty::enterRaw(bool fullScreen) {
   if (!g_restore.saved) {
     if (tcgetattr(in_, &g_restore.normal) != 0) return false;
     g_restore.saved = true;
@@ -216,17 +243,43 @@ bool Tty::enterRaw() {
   g_restore.rawModes = raw;
   if (tcsetattr(in_, TCSADRAIN, &raw) != 0) return false;
   g_restore.raw = raw_ = true;
+  if (fullScreen) enterFull();
   writeRawBytes();
   return true;
 }
 
-void Tty::setResetBytes(std::string_view bytes) {
-  // A signal handler reads them: none comes while they change.
+void Tty::enterFullScreen() {
+  enterFull();
+}
+
+void Tty::leaveFullScreen() {
+  if (!g_restore.full) return;
+  g_restore.full = 0;
+  write({g_restore.exitFull, g_restore.exitFullLength});
+}
+
+bool Tty::onFullScreen() const {
+  return g_restore.full != 0;
+}
+
+namespace {
+// A signal handler reads them: none comes while they change.
+template <std::size_t N>
+void keepBlocked(char (&buffer)[N], size_t& length, std::string_view bytes) {
   sigset_t all, before;
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &before);
-  keep(g_restore.reset, g_restore.resetLength, bytes);
+  keep(buffer, length, bytes);
   sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+}  // namespace
+
+void Tty::setResetBytes(std::string_view bytes) {
+  keepBlocked(g_restore.reset, g_restore.resetLength, bytes);
+}
+
+void Tty::setRawBytes(std::string_view bytes) {
+  keepBlocked(g_restore.rawBytes, g_restore.rawLength, bytes);
 }
 
 void Tty::leaveRaw() {

@@ -22,12 +22,25 @@ class Tty {
   Tty(const Tty&) = delete;
   Tty& operator=(const Tty&) = delete;
 
-  // Raw mode; the normal mode is saved the first time.
-  bool enterRaw();
-  // The saved normal mode, and the reset bytes.
+  // The terminal's alternate screen, entered and left by these bytes (smcup,
+  // rmcup): raw mode enters it, and leaving raw mode, a stop and every
+  // signal that ends the process leave it, so the shell's screen comes back
+  // as it was. Empty: the viewer draws on the normal screen.
+  void setFullScreen(std::string_view enter, std::string_view exit);
+
+  // Raw mode, on the alternate screen unless `fullScreen` is false; the
+  // normal mode is saved the first time.
+  bool enterRaw(bool fullScreen = true);
+  // The saved normal mode, and the reset bytes; the normal screen.
   void leaveRaw();
-  // The reset bytes from now on (the terminal's size has changed).
+  // To the alternate screen or back to the normal one, in raw mode: a
+  // command's screen is on the normal one.
+  void enterFullScreen();
+  void leaveFullScreen();
+  bool onFullScreen() const;
+  // The bytes from now on (the terminal's size has changed, a title was set).
   void setResetBytes(std::string_view bytes);
+  void setRawBytes(std::string_view bytes);
 
   int inFd() const { return in_; }
   int outFd() const { return out_; }

@@ -1,9 +1,9 @@
 #pragma once
 // The document's text as a reader sees it, for the page's plain text (screen
-// readers, copying, the browser's find): each byte as the glyph the screen
-// shows it as, in UTF-8, lines ended by LF, and the markup taken out as the
-// viewer takes it out when it draws a line. And the short texts the page
-// shows outside the screen: the tab's title, a download's name.
+// readers, copying, the browser's find): the reader's text of
+// platform/reader_text.h in UTF-8, hidden text included. And the short
+// texts the page shows outside the screen: the tab's title, a download's
+// name.
 
 #include <cstdint>
 #include <span>

@@ -102,14 +102,19 @@ TEST_F(MakeCommand, NativeExecutableCarriesTheImage) {
 }
 
 // Standard output here is a file: view gives the text of whatever it is
-// given, as text --utf8 gives an image's, with make's options for a text
-// wherever they are written and its warnings on standard error.
+// given as its reader sees it (in the locale's character set, UTF-8 here),
+// with make's options for a text wherever they are written and its
+// warnings on standard error; --raw gives it as text --utf8 does.
 TEST_F(MakeCommand, ViewIntoAFileGivesTheTextOfAnImageAnExecutableOrASource) {
+  ::setenv("LC_ALL", "C.UTF-8", 1);
   writeText(dir_ / "notes.txt", "Tab\there, ~4Ecolour~1F, a ~/q slip\n\xE2\x95\x94\xE2\x95\x97\n");
   ASSERT_EQ(run("make notes.txt -o notes.img").status, 0);
   ASSERT_EQ(run("make --native notes.txt -o notes").status, 0);
-  const std::string text = run("text --utf8 notes.img").out;
-  ASSERT_EQ(text, "Tab     here, ~4Ecolour~1F, a ~/q slip\n╔╗\n");
+  const std::string stored = run("text --utf8 notes.img").out;
+  ASSERT_EQ(stored, "Tab     here, ~4Ecolour~1F, a ~/q slip\n╔╗\n");
+  EXPECT_EQ(run("--raw notes.img").out, stored);
+  EXPECT_EQ(run("view notes.txt --raw").out, stored);
+  const std::string text = "Tab     here, colour, a  slip\n╔╗\n";
   const std::string warning = "notes.txt:1:27: warning: \"~/q\" is no command";
   const std::string piped = "standard input:1:27: warning: \"~/q\" is no command";
   const std::string source = readText(dir_ / "notes.txt");
@@ -178,7 +183,7 @@ TEST_F(MakeCommand, ViewIntoAFileGivesTheTextOfAnImageAnExecutableOrASource) {
   for (const std::string arguments :
        {"--tabs 0 view notes.txt", "view --tabs 0 notes.txt", "--tabs 0 notes.txt", "--tabs=0 -"}) {
     SCOPED_TRACE(arguments);
-    EXPECT_EQ(run(arguments, source).out, "Tab○here, ~4Ecolour~1F, a ~/q slip\n╔╗\n");
+    EXPECT_EQ(run(arguments, source).out, "Tab○here, colour, a  slip\n╔╗\n");
   }
   writeText(dir_ / "latin1.txt", "caf\xE9\n");
   for (const std::string arguments :

@@ -40,22 +40,28 @@ ts_expect_eq() {  # ACTUAL EXPECTED WHAT
 }
 
 # Starts tildeshow in the pane with the arguments given. Before the
-# arguments: -x COLUMNS, -y ROWS and NAME=VALUE settings for its
-# environment. The terminal is tmux-256color in a UTF-8 locale, without
-# COLORTERM or NO_COLOR unless given. The pane records the terminal modes
-# before and after, the exit status and the viewer's process id, then waits.
+# arguments: -x COLUMNS, -y ROWS, -r (every byte written to the pane is
+# recorded in $TS_DIR/output.bytes, from the first) and NAME=VALUE settings
+# for its environment. The terminal is tmux-256color in a UTF-8 locale,
+# without COLORTERM or NO_COLOR unless given. The pane records the terminal
+# modes before and after, the exit status and the viewer's process id, then
+# waits.
 ts_start() {
-  local columns=80 rows=25 settings=()
+  local columns=80 rows=25 record= settings=()
   while [ $# -gt 0 ]; do
     case "$1" in
       -x) columns=$2; shift 2 ;;
       -y) rows=$2; shift 2 ;;
+      -r) record=1; shift ;;
       *=*) settings+=("$1"); shift ;;
       *) break ;;
     esac
   done
-  rm -f "$TS_DIR"/exit.status "$TS_DIR"/stty.* "$TS_DIR"/viewer.pid
+  rm -f "$TS_DIR"/exit.status "$TS_DIR"/stty.* "$TS_DIR"/viewer.pid "$TS_DIR"/output.bytes \
+    "$TS_DIR"/recording
   {
+    # A recorded pane waits until its output goes to the file.
+    [ -z "$record" ] || echo "until [ -e $(printf '%q' "$TS_DIR/recording") ]; do sleep 0.02; done"
     echo "cd $(printf '%q' "$TS_DIR")"
     echo "ulimit -c 0"
     echo "stty -a > stty.before"
@@ -73,6 +79,10 @@ ts_start() {
   TS_STARTS=$((TS_STARTS + 1))
   TS_SOCKET=$TS_SOCKET_BASE-$TS_STARTS
   ts_tmux new-session -d -x "$columns" -y "$rows" -s "$TS_SESSION" "bash --noprofile --norc $TS_DIR/run.sh"
+  if [ -n "$record" ]; then
+    ts_tmux pipe-pane -o -t "$TS_SESSION" "cat > $(printf '%q' "$TS_DIR/output.bytes")"
+    touch "$TS_DIR/recording"
+  fi
 }
 
 # A fresh server whose pane is an interactive bash in $TS_DIR at 80x25, with
@@ -175,6 +185,19 @@ ts_wait_exit() {
     sleep 0.05
   done
   cat "$TS_DIR/exit.status"
+}
+
+# Waits until what a recorded pane was written has all reached its file;
+# prints the file's name.
+ts_recorded() {
+  local before=-1 after
+  after=$(stat -c %s "$TS_DIR/output.bytes" 2> /dev/null || echo 0)
+  while [ "$before" != "$after" ]; do
+    sleep 0.1
+    before=$after
+    after=$(stat -c %s "$TS_DIR/output.bytes" 2> /dev/null || echo 0)
+  done
+  echo "$TS_DIR/output.bytes"
 }
 
 ts_viewer_pid() {

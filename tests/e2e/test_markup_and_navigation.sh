@@ -40,12 +40,13 @@ bars=$({
   printf 'First ~/H{A new title}~/F{Only F1 and Esc work here}~/P\nSecond\n~#1Label one\n'
   for i in $(seq 4 40); do printf 'Line %d\n' "$i"; done
 } | ts_fixture bars "Old title")
-ts_start "$bars"
+ts_start --keep-screen "$bars"
 ts_wait_for "Row=0001,Col=001"
 ts_expect_eq "$(ts_row 0)" "A new title" "title replaced, left-aligned"
 ts_expect_eq "$(ts_row 24)" "$(printf '%-63s%s' 'Only F1 and Esc work here' 'Row=0001,Col=001')" "status text replaced"
 # Esc after them quits where the view stands, which shows once it has
-# quit: an N that opened its prompt would have taken the Esc instead.
+# quit (the last page kept): an N that opened its prompt would have taken
+# the Esc instead.
 ts_keys PageDown Down N Escape
 ts_expect_eq "$(ts_wait_exit)" "0" "Esc after the restricted keys"
 ts_expect_eq "$(ts_row 1)" "First" "the restricted keys do nothing"

@@ -103,12 +103,16 @@ ts_expect_eq "$(ts_wait_exit)" "0" "exit status after Esc at the question"
 ts_expect_terminal_restored
 [ ! -e "$TS_DIR/ran" ] || fail "the command ran after a y typed ahead or Esc"
 
-# ask, then Y: it runs.
+# ask, then Y: the question goes, and the command runs on the cleared
+# screen from its top left corner, as under allow.
 ts_start "$doc"
 ts_wait_for "Run this command? (Y/N)"
 ts_keys y
 ts_wait_for "$continue_message"
-ts_screen | grep -qF "hello" || fail "no output after Y"
+ts_expect_eq "$(ts_row 0)" "hello" "the output at the top left after Y"
+ts_expect_eq "$(ts_row 1)" "" "the line after the output after Y"
+ts_expect_eq "$(ts_row 2)" "$continue_message" "the continue message after Y"
+ts_screen | grep -qF "Run this command?" && fail "the question left on the command's screen"
 [ -e "$TS_DIR/ran" ] || fail "the command did not run after Y"
 ts_keys x Escape
 ts_wait_exit > /dev/null

@@ -26,7 +26,7 @@ ts_expect_eq "$(pane_title)" "$tour_title" "the tour's window title"
 ts_keys Escape
 ts_expect_eq "$(ts_wait_exit)" "0" "exit status of the tour at 80x24"
 
-ts_start -y 24 "$doc"
+ts_start -y 24 --keep-screen "$doc"
 ts_wait_row 23 "$status_line"
 ts_expect_eq "$(ts_row 0)" "Line 01" "row 0 at 80x24"
 ts_expect_eq "$(ts_row 22)" "Line 23" "row 22 at 80x24"
@@ -37,7 +37,8 @@ ts_expect_eq "$(ts_row 0)" "Line 02" "row 0 after a scroll at 80x24"
 ts_expect_eq "$(ts_row 22)" "Line 24" "row 22 after a scroll at 80x24"
 ts_keys Escape
 ts_expect_eq "$(ts_wait_exit)" "0" "exit status at 80x24"
-# The 80x25 end state one row up: the cursor on the terminal's row 22.
+# The 80x25 end state one row up, the last page kept: the cursor on the
+# terminal's row 22.
 ts_expect_eq "$(ts_cursor)" "22 0" "the cursor at the end at 80x24"
 ts_expect_eq "$(pane_title)" "$(host_title)" "the window title given back"
 ts_expect_terminal_restored
@@ -57,22 +58,31 @@ ts_wait_row 23 "$status_line"
 ts_expect_eq "$(ts_row 0)" "Top" "the document after the command's screen at 80x24"
 ts_keys Escape
 ts_expect_eq "$(ts_wait_exit)" "0" "exit status after a command not run at 80x24"
-ts_start -y 24 --commands allow "$cmd"
-ts_wait_row 0 "hello from the command"
-ts_wait_row 2 "Press any key to continue......."
-ts_keys x
-ts_wait_row 23 "$status_line"
-ts_keys Escape
-ts_expect_eq "$(ts_wait_exit)" "0" "exit status after a command at 80x24"
+# Run, under allow or answered Y, its output begins on the top row.
+for how in allow ask; do
+  ts_start -y 24 --commands "$how" "$cmd"
+  if [ "$how" = ask ]; then
+    ts_wait_row 1 "Run this command? (Y/N)"
+    ts_keys y
+  fi
+  ts_wait_row 0 "hello from the command"
+  ts_wait_row 2 "Press any key to continue......."
+  ts_keys x
+  ts_wait_row 23 "$status_line"
+  ts_keys Escape
+  ts_expect_eq "$(ts_wait_exit)" "0" "exit status after a command at 80x24 under $how"
+done
 
-# --- Smaller terminals: one line on standard error, status 2, nothing else.
-for size in "79 25" "80 23"; do
+# --- Smaller terminals: one line on standard error that says how to read
+# the text anyway, status 2, nothing else: not the warnings of a text.
+printf 'A ~/q slip\n' > "$TS_DIR/slip.txt"
+for size in "79 25 doc.img" "80 23 doc.img" "60 20 slip.txt"; do
   set -- $size
-  ts_start -x "$1" -y "$2" "$doc"
+  ts_start -x "$1" -y "$2" "$3"
   ts_expect_eq "$(ts_wait_exit)" "2" "exit status at $1x$2"
-  ts_expect_eq "$(ts_row 0)" "tildeshow: the terminal is $1x$2; the viewer needs at least 80x24" \
-    "the refusal at $1x$2"
-  ts_expect_eq "$(ts_screen | grep -c .)" "1" "lines on the pane at $1x$2"
+  refusal="tildeshow: the terminal is $1x$2; the viewer needs at least 80x24 (to read the text anyway: tildeshow $3 | less)"
+  ts_expect_eq "$(ts_tmux capture-pane -p -J -t "$TS_SESSION" | sed '/^$/d')" "$refusal" "the refusal at $1x$2"
+  ts_expect_eq "$(ts_screen | grep -c .)" "2" "rows on the pane at $1x$2 (one line, wrapped)"
   ts_expect_eq "$(pane_title)" "$(host_title)" "the window title at $1x$2"
   ts_expect_terminal_restored
   ts_expect_eq "$(ts_pane_modes)" "$TS_NORMAL_MODES" "pane modes at $1x$2"
@@ -86,7 +96,8 @@ ts_start -x 79 -y 25 "$doc"
 ts_expect_eq "$(ts_wait_exit)" "2" "exit status with standard error to a file"
 TS_BIN=$real_bin
 ts_expect_eq "$(cat "$TS_DIR/err.txt")" \
-  "tildeshow: the terminal is 79x25; the viewer needs at least 80x24" "standard error"
+  "tildeshow: the terminal is 79x25; the viewer needs at least 80x24 (to read the text anyway: tildeshow $doc | less)" \
+  "standard error"
 ts_expect_eq "$(ts_screen | grep -c .)" "0" "lines on the pane with standard error to a file"
 
 # --- Grown while viewing, then Esc: the shell's output scrolls the whole window.

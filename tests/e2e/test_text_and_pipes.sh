@@ -1,4 +1,5 @@
-# The viewer as a pager: into a pipe it gives the text; a text source is
+# The viewer as a pager: into a pipe it gives the text as its reader sees
+# it (with --raw as stored, markup and all); a text source is
 # shown as the image made from it would be; a document or a text on
 # standard input is read and the keys then come from the terminal; the
 # viewing options work before or after `view`.
@@ -16,7 +17,8 @@ start_line() {
 
 doc=$(for i in $(seq 1 60); do echo "Piped line $i ░"; done | ts_fixture piped "Piped")
 
-# Into a pipe or a file: the text, as text --utf8 gives it, status 0.
+# Into a pipe or a file: the text, status 0; without markup, as text
+# --utf8 gives it.
 start_line -y 65 '"$0" piped.img | cat'
 ts_wait_exit > /dev/null
 ts_expect_eq "$(ts_row 0)" "Piped line 1 ░" "the first line through cat"
@@ -37,6 +39,17 @@ cat > "$TS_DIR/notes.txt" << 'TEXT'
 A lower-case ~/q command.
 TEXT
 "$TS_BIN" make -o "$TS_DIR/notes.img" "$TS_DIR/notes.txt" 2> /dev/null
+# Into a pipe: the words, the markup taken out and the hidden text left
+# blank as on the screen; --raw gives the markup.
+start_line '"$0" notes.img | cat'
+ts_expect_eq "$(ts_wait_exit)" "0" "exit status of the reader's text into a pipe"
+ts_expect_eq "$(ts_row 0)" "Plain red and green, hidden:          ." "the reader's first line"
+ts_expect_eq "$(ts_row 1)" "A tab: after it." "the reader's second line"
+ts_expect_eq "$(ts_row 2)" "A lower-case  command." "the reader's third line"
+ts_expect_eq "$(ts_row 3)" "" "nothing more"
+start_line '"$0" --raw notes.img | cat'
+ts_wait_exit > /dev/null
+ts_expect_eq "$(ts_row 0)" "~1FPlain ~4Ered~1F and ~2Egreen~1F, hidden: ~/Oswordfish~/N." "the stored first line with --raw"
 ts_start notes.img
 ts_wait_for "Notes status"
 ts_wait_stable

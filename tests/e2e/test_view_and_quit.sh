@@ -1,5 +1,6 @@
 # The first screen of a document in a real terminal, paging, and the screen
-# and terminal that Esc leaves behind.
+# and terminal that Esc leaves behind with --keep-screen, as on DOS (the
+# shell's screen given back is test_pager_habits.sh's).
 source "${TILDESHOW_E2E_LIB:?}" "$@"
 
 doc=$(
@@ -8,7 +9,7 @@ doc=$(
     for i in $(seq 2 60); do echo "Line $i of the fixture"; done
   } | ts_fixture paging "Paging fixture"
 )
-ts_start "$doc"
+ts_start --keep-screen "$doc"
 ts_wait_for "Row=0001,Col=001"
 ts_expect_screen first_page
 

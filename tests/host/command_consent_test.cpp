@@ -94,8 +94,12 @@ TEST_P(QuestionShowsWhatRuns, ByteForByte) {
     }
     EXPECT_EQ(frameRow(question, r), expected) << "row " << r;
   }
-  // The output starts on the row below the question.
-  EXPECT_EQ(s.frames()[1].cursor.row, rows + 2);
+  // Answered, the question goes: the output starts at the top left, where
+  // the command stood, and the continue message follows it.
+  const Frame& message = s.frames()[1];
+  EXPECT_EQ(message.cursor.row, 1);
+  for (int r = 0; r <= rows; ++r)
+    EXPECT_EQ(glyphRowText(message, r), r == 1 ? std::string(kContinueMessage) : "") << "row " << r;
 }
 
 std::string spoofName(const ::testing::TestParamInfo<SpoofCase>& param) {
@@ -271,24 +275,38 @@ TEST(CommandQuestion, AQuestionNeverAnsweredEndsWithTheInput) {
 }
 
 // Asked low on the screen, the question scrolls the screen up rather than
-// write over its own rows: all of the command stays in view.
+// write over its own rows: all of the command stays in view. Answered Y, its
+// rows are blank again and the output starts where the command stood.
 TEST(CommandQuestion, AQuestionAtTheBottomScrollsTheScreen) {
-  TwoStageHost host;
-  host.later = {key::ch('y')};
-  PcMachine machine(host);
-  machine.scrollWindowUp(0, 0x1F, {0, 0, 24, 79});
-  machine.setCursorPosition(23, 0);
   const std::string text = std::string(80, 'a') + std::string(43, 'b');
-  CommandConsent consent(CommandPolicy::ask);
-  EXPECT_EQ(consent.decide(machine, bytesOf("/C " + text), [] {}), "/C " + text);
-  auto rowText = [&](int r) { return rowBytes(cellsOf(machine), r); };
-  // Two rows of text and the question, then the row the output starts on.
-  EXPECT_EQ(rowText(21), std::string(80, 'a'));
-  EXPECT_EQ(rowText(22), std::string(43, 'b'));
-  EXPECT_EQ(rowText(23), kRunQuestion);
-  EXPECT_EQ(rowText(24), "");
-  EXPECT_EQ(machine.cursor(), (CursorPosition{24, 0}));
-  EXPECT_EQ(machine.attribute(24, 0), 0x1F);
+  for (const KeyEvent answer : {key::ch('n'), key::ch('y')}) {
+    SCOPED_TRACE(static_cast<char>(answer.charCode));
+    TwoStageHost host;
+    host.later = {answer};
+    PcMachine machine(host);
+    machine.scrollWindowUp(0, 0x1F, {0, 0, 24, 79});
+    machine.setCursorPosition(22, 0);
+    machine.writeCharAndAttribute('^', 0x1F, 3);
+    machine.setCursorPosition(23, 0);
+    CommandConsent consent(CommandPolicy::ask);
+    const auto runs = consent.decide(machine, bytesOf("/C " + text), [] {});
+    auto rowText = [&](int r) { return rowBytes(cellsOf(machine), r); };
+    // The row above moved up with the screen, once for the question's row
+    // and once more for the reason's.
+    EXPECT_EQ(rowText(runs ? 21 : 20), "^^^");
+    if (!runs) {
+      // Two rows of text and the question, then the reason.
+      EXPECT_EQ(rowText(21), std::string(80, 'a'));
+      EXPECT_EQ(rowText(22), std::string(43, 'b'));
+      EXPECT_EQ(rowText(23), kRunQuestion);
+      EXPECT_EQ(rowText(24), kNotRunAnswered);
+      continue;
+    }
+    EXPECT_EQ(*runs, "/C " + text);
+    for (int r = 22; r < kScreenRows; ++r) EXPECT_EQ(rowText(r), "") << "row " << r;
+    EXPECT_EQ(machine.cursor(), (CursorPosition{22, 0}));
+    EXPECT_EQ(machine.attribute(24, 0), 0x1F);
+  }
 }
 
 }  // namespace

@@ -93,11 +93,12 @@ class HostOnPipes {
     Presenter presenter(PresenterOptions{});
     // A lone Esc waits ten minutes: a frame held back until a key begun
     // is settled would not come while the test waits.
-    KeyDecoder decoder({}, true, 600'000);
+    KeyDecoder decoder({}, Charset::utf8, 600'000);
     PosixFiles files;
     const TerminalDescription description;
     const TerminalModes modes(description, false);
-    TerminalHost host(tty, presenter, decoder, files, "/bin/sh", CommandPolicy::deny, modes, true);
+    TerminalHost host(tty, presenter, decoder, files, "/bin/sh", CommandPolicy::deny, modes,
+                      Charset::utf8);
     PcMachine machine(host);
     host.attach(machine);
     ViewerState state = ViewerState::fromImage(image_);

@@ -164,16 +164,16 @@ TEST(Security, EveryByteValueReachesTheTerminalOnlyAsAGlyph) {
 
     for (const ColourDepth depth :
          {ColourDepth::monochrome, ColourDepth::eight, ColourDepth::sixteen, ColourDepth::direct}) {
-      for (const bool utf8 : {true, false}) {
+      for (const Charset charset : {Charset::utf8, Charset::ascii}) {
         PresenterOptions options;
         options.colours = depth;
-        options.utf8 = utf8;
+        options.charset = charset;
         Presenter presenter(options);
         TinyTerminal terminal;
         terminal.feed(presenter.frame(cellsOf(m), m.cursor()));
-        EXPECT_TRUE(terminal.faults.empty())
-            << "depth " << int(depth) << ", utf8 " << utf8 << ": " << terminal.faults.front();
-        if (!utf8) continue;
+        EXPECT_TRUE(terminal.faults.empty()) << "depth " << int(depth) << ", charset "
+                                             << int(charset) << ": " << terminal.faults.front();
+        if (charset != Charset::utf8) continue;
         for (int r = 0; r < kScreenRows; ++r)
           for (int c = 0; c < kScreenColumns; ++c)
             ASSERT_EQ(terminal.cell(r, c), glyph(m.character(r, c)))

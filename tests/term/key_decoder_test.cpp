@@ -167,6 +167,26 @@ TEST(KeyDecoder, LoneEscIsPendingAt49MsAndDeliveredAt50) {
   EXPECT_EQ(d.deadlineMs(), std::nullopt);
 }
 
+// Typed in a Latin set, a byte is its character, as code page 437 has it
+// or not at all; in ASCII nothing beyond it is a key.
+TEST(KeyDecoder, ALatinLocalesByteIsItsCharacter) {
+  struct Typed {
+    Charset input;
+    std::string bytes;
+    std::vector<KeyEvent> keys;
+  };
+  const Typed cases[] = {
+      {Charset::latin1, "\xE9\xBD!", {{0x82, 0x00}, {0xAB, 0x00}, k(0x0221)}},
+      {Charset::latin9, "\xE9\xBD", {{0x82, 0x00}}},  // 0xBD is the ligature oe there
+      {Charset::ascii, "\xE9x", {k(0x2D78)}},
+      {Charset::utf8, "\xC3\xA9", {{0x82, 0x00}}},
+  };
+  for (const Typed& c : cases) {
+    KeyDecoder d({}, c.input);
+    EXPECT_EQ(decode(d, c.bytes, 0), c.keys) << static_cast<int>(c.input);
+  }
+}
+
 // ESCDELAY as curses reads it: milliseconds, a whole number; anything else
 // keeps the default.
 TEST(KeyDecoder, EscDelayIsAWholeNumberOfMilliseconds) {
@@ -188,7 +208,7 @@ TEST(KeyDecoder, EscDelayIsAWholeNumberOfMilliseconds) {
 
   // A cursor key whose bytes come 120 ms apart is the key at 200 ms; a lone
   // Esc comes at 200 ms, not before.
-  KeyDecoder slow({}, true, 200);
+  KeyDecoder slow({}, Charset::utf8, 200);
   EXPECT_TRUE(decode(slow, "\x1b", 100).empty());
   EXPECT_EQ(decode(slow, "[B", 220), std::vector{k(0x5000)});
   EXPECT_TRUE(decode(slow, "\x1b", 1000).empty());

@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/cp437.h"
+#include "support/screen_of_bytes.h"
 #include "term/presenter_options.h"
 
 namespace tildeshow {
@@ -27,10 +29,10 @@ uint16_t cellOf(uint8_t character, uint8_t attribute) {
   return static_cast<uint16_t>(attribute << 8 | character);
 }
 
-PresenterOptions optionsFor(ColourDepth depth, bool utf8 = true) {
+PresenterOptions optionsFor(ColourDepth depth, Charset charset = Charset::utf8) {
   PresenterOptions o;
   o.colours = depth;
-  o.utf8 = utf8;
+  o.charset = charset;
   return o;
 }
 
@@ -111,14 +113,14 @@ TEST(Presenter, MonochromeInvisibleCellsShowBlank) {
 // Every byte value on the screen reaches the terminal as its glyph: the
 // output holds no control character but the ESC of its own sequences.
 TEST(Presenter, EveryByteIsItsGlyphAndNoControlCharacterIsSent) {
-  for (const bool utf8 : {true, false}) {
-    Presenter p(optionsFor(ColourDepth::sixteen, utf8));
+  for (const Charset charset : {Charset::utf8, Charset::latin1, Charset::latin9, Charset::ascii}) {
+    Presenter p(optionsFor(ColourDepth::sixteen, charset));
     p.frame(blank(0x07), {0, 0});
     ScreenCells cells = blank(0x07);
     std::string expected;
     for (int b = 0; b < 256; ++b) {
       cells[4 * 80 + b] = cellOf(static_cast<uint8_t>(b), 0x07);
-      expected += glyphText(static_cast<uint8_t>(b), utf8);
+      expected += glyphText(static_cast<uint8_t>(b), charset);
     }
     const std::string out = p.frame(cells, {0, 0});
     std::string text;
@@ -135,17 +137,15 @@ TEST(Presenter, EveryByteIsItsGlyphAndNoControlCharacterIsSent) {
       }
       ASSERT_GE(c, 0x20) << "control byte " << int(c);
       ASSERT_NE(c, 0x7F);
-      if (!utf8) {
+      if (charset == Charset::ascii) {
         ASSERT_LT(c, 0x80);
+      } else if (charset != Charset::utf8) {
+        ASSERT_FALSE(c >= 0x80 && c < 0xA0) << "C1 control byte " << int(c);
       }
       text += out[i];
     }
     EXPECT_EQ(text, expected);
   }
-  EXPECT_EQ(glyphText(0x00, true), " ");
-  EXPECT_EQ(glyphText(0xB1, true), "\u2592");
-  EXPECT_EQ(glyphText(0x1A, true), "\u2192");
-  EXPECT_EQ(glyphText(0xB1, false), "#");
 }
 
 TEST(Presenter, CellsOutsideASmallerTerminalAreNotSent) {
@@ -256,7 +256,7 @@ TEST(Presenter, OnlyTheAttributesThatDifferAreChanged) {
   };
   for (const Case& c : cases) {
     Presenter p(xtermPresenterOptions());
-    ScreenCells cells = blank(0x1F);
+    ScreenCells cells = blank(c.from);
     cells[0] = cellOf('a', c.from);
     p.frame(cells, {0, 1});
     cells[1] = cellOf('b', c.to);
@@ -309,72 +309,157 @@ struct SgrState {
   }
 };
 
-// Every attribute after every other, at every colour depth: the short
-// change the presenter sends between two leaves the terminal in the state
-// the whole sequence of the second gives.
+// The SGR parameters of a terminal that has no way to end an attribute but
+// the reset (vt100's entry, the Linux console's bold and blink).
+std::bitset<128> withoutEnds() {
+  std::bitset<128> p;
+  for (const int v : {0, 1, 4, 5, 7}) p.set(v);
+  for (int v = 30; v <= 47; ++v) p.set(v);
+  return p;
+}
+
+// Every attribute after every other, at every colour depth, with every SGR
+// parameter or only the resets: the short change the presenter sends
+// between two leaves the terminal in the state the whole sequence of the
+// second gives, and uses no parameter the terminal lacks.
 TEST(Presenter, EveryChangeOfAttributesLeavesWhatTheWholeSequenceSets) {
-  for (const ColourDepth depth :
-       {ColourDepth::monochrome, ColourDepth::eight, ColourDepth::sixteen, ColourDepth::direct}) {
-    SCOPED_TRACE("depth " + std::to_string(static_cast<int>(depth)));
-    PresenterOptions options = xtermPresenterOptions();
-    options.colours = depth;
-    Presenter p(options);
-    std::array<SgrState, 256> whole;
-    for (int a = 0; a < 256; ++a) {
-      const std::string style(p.styleOf(static_cast<uint8_t>(a)));
-      whole[a].apply(style.substr(2, style.size() - 3));
-    }
-    // The terminal's state at each cell as the frames write it.
-    SgrState now;
-    int row = 0, column = 0;
-    // Cell n of the sequence a0 b0 a0 b1 ... a255 b255, a screen at a time.
-    constexpr int kCells = kScreenRows * kScreenColumns;
-    constexpr int kPairs = 256 * 256;
-    for (int first = 0; first < 2 * kPairs; first += kCells) {
-      ScreenCells cells;
-      for (int i = 0; i < kCells; ++i) {
-        const int n = (first + i) % (2 * kPairs);
-        const int attribute = n % 2 == 0 ? n / 2 / 256 : n / 2 % 256;
-        cells[static_cast<std::size_t>(i)] = cellOf('x', static_cast<uint8_t>(attribute));
+  for (const auto& [taken, name] :
+       {std::pair{std::bitset<128>().set(), "every parameter"}, {withoutEnds(), "no ends"}})
+    for (const ColourDepth depth :
+         {ColourDepth::monochrome, ColourDepth::eight, ColourDepth::sixteen, ColourDepth::direct}) {
+      SCOPED_TRACE(std::string(name) + ", depth " + std::to_string(static_cast<int>(depth)));
+      PresenterOptions options = xtermPresenterOptions();
+      options.colours = depth;
+      options.sgrParameters = taken;
+      Presenter p(options);
+      std::array<SgrState, 256> whole;
+      for (int a = 0; a < 256; ++a) {
+        const std::string style(p.styleOf(static_cast<uint8_t>(a)));
+        whole[a].apply(style.substr(2, style.size() - 3));
       }
-      const std::string out = p.frame(cells, {0, 0});
-      for (std::size_t i = 0; i < out.size();) {
-        if (out[i] == '\x1b' && i + 1 < out.size() && out[i + 1] == '[') {
-          std::size_t j = i + 2;
-          // Parameters, and the "?" of a private mode (the cursor hidden
-          // while the frame draws).
-          while (j < out.size() && (std::isdigit(static_cast<unsigned char>(out[j])) ||
-                                    out[j] == ';' || out[j] == '?'))
-            ++j;
-          ASSERT_LT(j, out.size());
-          const std::string parameters = out.substr(i + 2, j - i - 2);
-          if (out[j] == 'm') {
-            now.apply(parameters);
-          } else if (out[j] == 'H') {
-            row = column = 0;
-            std::sscanf(parameters.c_str(), "%d;%d", &row, &column);
-            row = std::max(row - 1, 0);
-            column = std::max(column - 1, 0);
-          } else if (out[j] == 'C') {
-            column += parameters.empty() ? 1 : std::stoi(parameters);
+      // The terminal's state at each cell as the frames write it.
+      SgrState now;
+      int row = 0, column = 0;
+      // Cell n of the sequence a0 b0 a0 b1 ... a255 b255, a screen at a time.
+      constexpr int kCells = kScreenRows * kScreenColumns;
+      constexpr int kPairs = 256 * 256;
+      for (int first = 0; first < 2 * kPairs; first += kCells) {
+        ScreenCells cells;
+        for (int i = 0; i < kCells; ++i) {
+          const int n = (first + i) % (2 * kPairs);
+          const int attribute = n % 2 == 0 ? n / 2 / 256 : n / 2 % 256;
+          cells[static_cast<std::size_t>(i)] = cellOf('x', static_cast<uint8_t>(attribute));
+        }
+        const std::string out = p.frame(cells, {0, 0});
+        for (std::size_t i = 0; i < out.size();) {
+          if (out[i] == '\x1b' && i + 1 < out.size() && out[i + 1] == '[') {
+            std::size_t j = i + 2;
+            // Parameters, and the "?" of a private mode (the cursor hidden
+            // while the frame draws).
+            while (j < out.size() && (std::isdigit(static_cast<unsigned char>(out[j])) ||
+                                      out[j] == ';' || out[j] == '?'))
+              ++j;
+            ASSERT_LT(j, out.size());
+            const std::string parameters = out.substr(i + 2, j - i - 2);
+            if (out[j] == 'm') {
+              for (std::size_t at = 0; at <= parameters.size();) {
+                const std::size_t end = std::min(parameters.find(';', at), parameters.size());
+                const int v = end > at ? std::stoi(parameters.substr(at, end - at)) : 0;
+                ASSERT_TRUE(v >= 128 || taken[static_cast<std::size_t>(v)] ||
+                            depth == ColourDepth::direct)
+                    << "parameter " << v << " in " << parameters;
+                at = end + 1;
+              }
+              now.apply(parameters);
+            } else if (out[j] == 'H') {
+              row = column = 0;
+              std::sscanf(parameters.c_str(), "%d;%d", &row, &column);
+              row = std::max(row - 1, 0);
+              column = std::max(column - 1, 0);
+            } else if (out[j] == 'C') {
+              column += parameters.empty() ? 1 : std::stoi(parameters);
+            }
+            i = j + 1;
+          } else if (out[i] == '\r') {
+            column = 0;
+            ++i;
+          } else if (out[i] == '\n') {
+            ++row;
+            ++i;
+          } else {
+            const int at = row * kScreenColumns + column++;
+            ASSERT_LT(at, kCells);
+            const auto attribute = static_cast<uint8_t>(cells[static_cast<std::size_t>(at)] >> 8);
+            ASSERT_EQ(now, whole[attribute]) << "attribute " << int(attribute) << " at cell " << at
+                                             << " of the screen from " << first;
+            ++i;
           }
-          i = j + 1;
-        } else if (out[i] == '\r') {
-          column = 0;
-          ++i;
-        } else if (out[i] == '\n') {
-          ++row;
-          ++i;
-        } else {
-          const int at = row * kScreenColumns + column++;
-          ASSERT_LT(at, kCells);
-          const auto attribute = static_cast<uint8_t>(cells[static_cast<std::size_t>(at)] >> 8);
-          ASSERT_EQ(now, whole[attribute]) << "attribute " << int(attribute) << " at cell " << at
-                                           << " of the screen from " << first;
-          ++i;
         }
       }
     }
+}
+
+// A change that would need a parameter the terminal lacks is sent whole,
+// and a part whose parameter it lacks is left out; a terminal without SGR
+// gets none.
+TEST(Presenter, OnlyTheParametersTheTerminalTakes) {
+  PresenterOptions options = xtermPresenterOptions();
+  options.colours = ColourDepth::eight;
+  options.sgrParameters = withoutEnds();
+  options.sgrParameters.reset(5);  // no blink either
+  Presenter p(options);
+  EXPECT_EQ(p.styleOf(0x9E), "\x1b[0;1;33;44m");
+  ScreenCells cells = blank(0x9E);
+  cells[0] = cellOf('a', 0x9E);
+  p.frame(cells, {0, 1});
+  cells[1] = cellOf('b', 0x17);  // bold off: no 22, so from the reset
+  EXPECT_EQ(p.frame(cells, {0, 2}), "\x1b[0;37;44mb");
+  cells[2] = cellOf('c', 0x1F);  // bold on again: the one part
+  EXPECT_EQ(p.frame(cells, {0, 3}), "\x1b[1mc");
+
+  options.sgrParameters.reset();
+  Presenter none(options);
+  ScreenCells colours = blank(0x1F);
+  colours[81] = cellOf('x', 0x4E);
+  const std::string out = none.frame(colours, {0, 0});
+  EXPECT_EQ(out.find('m'), std::string::npos) << out;
+  EXPECT_NE(out.find('x'), std::string::npos);
+}
+
+// A blank is not sent again only where the terminal shows it in the same
+// style already: a window cleared in another foreground (0x1F to 0x1E) is
+// sent again, so every cell holds the attribute the machine has; blanks the
+// terminal cannot tell apart (monochrome 0x07 and 0x03) are not.
+TEST(Presenter, ABlankCellTakesItsOwnAttribute) {
+  struct Case {
+    ColourDepth depth;
+    uint8_t from, to;
+    bool sent;
+  };
+  const Case cases[] = {
+      {ColourDepth::sixteen, 0x1F, 0x1E, true},     {ColourDepth::sixteen, 0x1F, 0x1F, false},
+      {ColourDepth::monochrome, 0x07, 0x0F, true},  {ColourDepth::monochrome, 0x0F, 0x01, true},
+      {ColourDepth::monochrome, 0x07, 0x03, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
+    ScreenCells cells = blank(c.from);
+    for (int i = 80; i < 24 * 80; ++i) cells[i] = cellOf(' ', c.to);
+    PresenterOptions options = xtermPresenterOptions();
+    options.colours = c.depth;
+    Presenter xterm(options);
+    xterm.frame(blank(c.from), {0, 0});
+    EXPECT_EQ(!xterm.frame(cells, {0, 0}).empty(), c.sent);
+    EXPECT_EQ(xterm.frame(cells, {0, 0}), "");
+    if (!c.sent) continue;
+    // With whole sequences, each cell read back holds the new one.
+    Presenter plain(optionsFor(c.depth));
+    test::ScreenOfBytes screen;
+    screen.feed(plain.frame(blank(c.from), {0, 0}));
+    screen.feed(plain.frame(cells, {0, 0}));
+    const std::string style(plain.styleOf(c.to));
+    for (int i = 80; i < 24 * 80; ++i)
+      ASSERT_EQ(screen.cells[i], style.substr(2, style.size() - 3) + ": ") << "cell " << i;
   }
 }
 

@@ -85,7 +85,8 @@ struct RefusingFiles final : HostFiles {
 
 // The host and the machine it serves, on a pseudo-terminal of `rows` rows.
 struct HostOnTerminal {
-  explicit HostOnTerminal(int rows = kScreenRows) : pty(rows) {
+  explicit HostOnTerminal(int rows = kScreenRows, CommandPolicy commands = CommandPolicy::deny)
+      : pty(rows), host{tty, presenter, decoder, files, "/bin/sh", commands, modes, Charset::utf8} {
     // A host that waits when it should not fails the test here, not by
     // ctest's time-out.
     ::alarm(10);
@@ -135,13 +136,19 @@ struct HostOnTerminal {
 
   Pty pty;
   Tty tty{pty.slave, pty.slave, ""};
-  const TerminalDescription description;
+  // The built-in description, but for asking where the cursor stands: the
+  // test, one thread, cannot answer while the host waits.
+  const TerminalDescription description = [] {
+    TerminalDescription d = builtInDescription();
+    d.askCursor.clear();
+    return d;
+  }();
   const TerminalModes modes{description, false};
   RefusingFiles files;
   Presenter presenter{PresenterOptions{}};
   // A lone Esc waits ten minutes: no key comes of time passing here.
-  KeyDecoder decoder{{}, true, 600'000};
-  TerminalHost host{tty, presenter, decoder, files, "/bin/sh", CommandPolicy::deny, modes, true};
+  KeyDecoder decoder{{}, Charset::utf8, 600'000};
+  TerminalHost host;
   PcMachine machine{host};
 };
 
@@ -208,6 +215,103 @@ TEST(TerminalHost, AFailedWriteIsNoticedOverTheStatusLineUntilTheNextKey) {
     screen.feed(t.sent());
     EXPECT_EQ(screen.text(24), statusRow(kHelp, "0002"));
   }
+}
+
+// A pager's key read where it does nothing (the viewer asks for the next
+// key with nothing changed) says which keys do, over the help area, until
+// the next key; once a viewing. A key that did something, or one taken by a
+// key check (a run scrolling by itself), says nothing.
+TEST(TerminalHost, APagersKeyThatDoesNothingShowsTheKeys) {
+  HostOnTerminal t;
+  ScreenOfBytes screen;
+  drawDocument(t.machine);
+  t.host.beforeWait(t.machine);
+  screen.feed(t.sent());
+
+  // q in a prompt: the character is drawn.
+  t.type("q");
+  EXPECT_EQ(t.host.waitKey(), key::ch('q'));
+  put(t.machine, 24, 0, "q", 0x70);
+  t.host.beforeKeyRead(t.machine);
+  t.host.beforeWait(t.machine);
+  screen.feed(t.sent());
+  EXPECT_EQ(screen.text(24), statusRow("qsc=Quit,T=Write"));
+  // A space taken by a key check.
+  t.type(" ");
+  EXPECT_EQ(t.host.pollKey(), key::space);
+  t.host.beforeKeyRead(t.machine);
+  t.host.beforeWait(t.machine);
+  screen.feed(t.sent());
+  EXPECT_EQ(screen.text(24), statusRow("qsc=Quit,T=Write"));
+
+  // Then ? where it does nothing: the keys, until the next key.
+  t.type("?");
+  EXPECT_EQ(t.host.waitKey(), key::ch('?'));
+  t.host.beforeKeyRead(t.machine);
+  t.host.beforeWait(t.machine);
+  screen.feed(t.sent());
+  // The notice fills the help area, its dots the glyph 0xFA.
+  EXPECT_EQ(screen.text(24),
+            "Esc quits \u00B7 F finds \u00B7 N goes to line \u00B7 T writes \u00B7 F1-F10 labels"
+            "Row=0001,Col=001 ");
+  EXPECT_EQ(t.machine.character(24, 0), 'q') << "the notice went into the machine";
+  t.type("h");
+  EXPECT_EQ(t.host.waitKey(), key::ch('h'));
+  t.host.beforeKeyRead(t.machine);
+  t.host.beforeWait(t.machine);
+  screen.feed(t.sent());
+  EXPECT_EQ(screen.text(24), statusRow("qsc=Quit,T=Write"));
+}
+
+// Ctrl+C ends the viewing at once, ahead of the keys typed before it, from
+// a key read or a key check alike.
+TEST(TerminalHost, CtrlCInterruptsAtOnce) {
+  for (const bool waited : {true, false}) {
+    SCOPED_TRACE(waited ? "a key read" : "a key check");
+    HostOnTerminal t;
+    t.type("jj\x03");
+    EXPECT_THROW(waited ? t.host.waitKey() : t.host.pollKey(), Interrupted);
+  }
+}
+
+// A command runs on the normal screen: the alternate one is left before
+// the command's screen is drawn, and entered again at the key after it.
+TEST(TerminalHost, ACommandRunsOnTheNormalScreen) {
+  HostOnTerminal t(kScreenRows, CommandPolicy::allow);
+  t.tty.setFullScreen("<enter>", "<exit>");
+  t.tty.enterFullScreen();
+  drawDocument(t.machine);
+  t.host.beforeWait(t.machine);
+  EXPECT_EQ(t.sent().rfind("<enter>", 0), 0u);
+
+  t.machine.scrollWindowUp(0, 0x1F, {0, 0, 24, 79});
+  t.machine.setCursorPosition(0, 0);
+  const std::string_view tail = "/C true";
+  t.host.runProgram("C:\\COMMAND.COM",
+                    {reinterpret_cast<const uint8_t*>(tail.data()), tail.size()});
+  const std::string before = t.sent();
+  ASSERT_NE(before.find("<exit>"), std::string::npos) << before;
+  EXPECT_EQ(before.find("<enter>"), std::string::npos) << before;
+  // The shell's screen goes up into the history before the command's is drawn.
+  EXPECT_LT(before.find("<exit>"), before.find("\x1b[H\x1b[2J"));
+  EXPECT_NE(before.find(std::string(kScreenRows, '\n')), std::string::npos);
+  EXPECT_FALSE(t.tty.onFullScreen());
+
+  put(t.machine, 1, 0, "Press a key", 0x07);
+  t.host.beforeWait(t.machine);
+  EXPECT_EQ(t.sent().find("<enter>"), std::string::npos);
+  t.type("j");
+  EXPECT_EQ(t.host.waitKey(), key::ch('j'));
+  drawDocument(t.machine);
+  t.host.beforeWait(t.machine);
+  ScreenOfBytes screen("#");
+  const std::string after = t.sent();
+  EXPECT_NE(after.find("<enter>"), std::string::npos) << after;
+  screen.feed(after);
+  EXPECT_EQ(screen.text(1), padded("Line 1"));
+  EXPECT_TRUE(t.tty.onFullScreen());
+  t.tty.leaveFullScreen();
+  t.tty.setFullScreen("", "");
 }
 
 // On a terminal of 24 rows the document shows rows 1 to 24; a command's

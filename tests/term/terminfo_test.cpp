@@ -63,13 +63,44 @@ TEST(BuiltInDescription, SaysWhatTheDatabaseSaysOfXterm) {
       {d.saveCursor, xterm.saveCursor},
       {d.restoreCursor, xterm.restoreCursor},
       {d.hideCursor, xterm.hideCursor},
+      {d.enterFullScreen, xterm.enterFullScreen},
+      {d.exitFullScreen, xterm.exitFullScreen},
+      {d.askCursor, xterm.askCursor},
   };
   for (const auto& [builtIn, database] : same) EXPECT_EQ(builtIn, database);
+  EXPECT_EQ(scrollUp(d, 3), scrollUp(xterm, 3));
+  // xterm's own attributes are among the built-in's, which takes them all.
+  EXPECT_TRUE((xterm.sgrParameters & ~d.sgrParameters).none());
+  EXPECT_TRUE(xterm.sgrParameters[24] && xterm.sgrParameters[39] && !xterm.sgrParameters[22]);
   // xterm's cnorm also stops the cursor blinking; its sgr0 also selects the
   // ASCII character set, which the viewer never leaves.
   EXPECT_TRUE(xterm.showCursor.ends_with(d.showCursor)) << xterm.showCursor;
   EXPECT_TRUE(xterm.resetAttributes.ends_with("\x1b[m")) << xterm.resetAttributes;
   EXPECT_EQ(d.lastCellWritable, xterm.lastCellWritable);
+}
+
+TEST(DescribeTerminal, SgrParametersAreReadFromTheSequences) {
+  EXPECT_EQ(sgrParametersOf("\x1b(B\x1b[m"), SgrParameters().set(0));
+  EXPECT_EQ(sgrParametersOf("\x1b[0;10;1m\x0f\x1b[7m$<2>"),
+            SgrParameters().set(0).set(10).set(1).set(7));
+  EXPECT_EQ(sgrParametersOf("\x1b[?1049h\x1b[22;0;0t\x1b[H"), SgrParameters());
+}
+
+// A TERM that names a terminal without cursor addressing is no terminal to
+// draw on, whether the database has its entry or not.
+TEST(DescribeTerminal, ATerminalWithoutCursorAddressingIsNoScreen) {
+  const int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  for (const char* term : {"dumb", "unknown"}) {
+    SCOPED_TRACE(term);
+    ::setenv("TERM", term, 1);
+    const TerminalDescription d = describeTerminal(fd);
+    EXPECT_FALSE(d.builtIn);
+    EXPECT_FALSE(addressesCursor(d));
+  }
+  ::setenv("TERM", "odd-term", 1);
+  EXPECT_TRUE(addressesCursor(describeTerminal(fd)));
+  ::close(fd);
 }
 
 TEST(DescribeTerminal, FallsBackToTheBuiltInDescriptionNamingWhy) {
