@@ -241,10 +241,20 @@ TerminalDescription describeTerminal(int fd) {
   d.restoreCursor = withPadding(text(restore_cursor).c_str());
   d.hideCursor = withPadding(text(cursor_invisible).c_str());
   d.showCursor = withPadding(text(cursor_normal).c_str());
-  // A tsl that takes the status line's column is not a window title.
+  // The window title: the status line where it is one (a tsl that takes the
+  // status line's column is not a window title); else the extended TS, or
+  // xterm's own title where the entry says it speaks xterm's extensions (XT,
+  // as tmux reads it): xterm's entries carry no tsl.
   if (has_status_line > 0 && text(to_status_line).find('%') == std::string::npos) {
     d.toStatusLine = withPadding(text(to_status_line).c_str());
     d.fromStatusLine = withPadding(text(from_status_line).c_str());
+  } else if (const std::string ts = stringCap("TS");
+             !ts.empty() && ts.find('%') == std::string::npos) {
+    d.toStatusLine = ts;
+    d.fromStatusLine = "\x07";
+  } else if (tigetflag("XT") > 0) {
+    d.toStatusLine = "\x1b]2;";
+    d.fromStatusLine = "\x07";
   }
   d.enterFullScreen = withPadding(text(enter_ca_mode).c_str());
   d.exitFullScreen = withPadding(text(exit_ca_mode).c_str());

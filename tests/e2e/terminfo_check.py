@@ -7,7 +7,8 @@ usage: terminfo_check.py TERM ROWS COLUMNS FILE
 Every escape sequence and control character in FILE must be one that some
 string capability of TERM's entry holds, expanded here with the parameters
 a screen of ROWS x COLUMNS can take (the database's own tparm), or the pad
-character where the entry asks for delays. An SGR
+character where the entry asks for delays, or, where the entry has the XT
+flag, xterm's window title and title stack. An SGR
 sequence (ESC [ ... m) passes when each of its parameters is one the
 entry's SGR sequences use: the viewer joins the entry's attributes into one
 sequence. Prints each sequence the entry lacks and exits 1; exits 0 when
@@ -125,6 +126,11 @@ def main():
         m = re.search(rb'\x1b\][0-9]*;?$', e)
         if m:
             osc.add(m.group(0))
+    # An entry that says it speaks xterm's extensions (the XT flag, as tmux
+    # reads it) takes xterm's window title and its title stack.
+    if curses.tigetflag('XT') > 0:
+        osc.add(b'\x1b]2;')
+        allowed |= {b'\x1b[22;0t', b'\x1b[23;0t'}
     with open(path, 'rb') as f:
         data = f.read()
     lacking = {}

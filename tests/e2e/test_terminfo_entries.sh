@@ -35,6 +35,17 @@ for term in xterm xterm-256color screen tmux-256color linux vt100 vt220 ansi; do
   python3 "$check" "$term" 25 80 "$bytes" >&2 || fail "TERM=$term: sequences its entry lacks"
 done
 
+# At 24 rows the title row goes to the window title: xterm's entries carry
+# no tsl but the XT flag, which says xterm's own title is understood.
+ts_start -r -y 24 TERM=xterm-256color "$doc"
+ts_wait_for "Row=0001,Col=001"
+ts_expect_eq "$(ts_tmux display -p -t "$TS_SESSION" '#{pane_title}')" "Entries" \
+  "the window title at 24 rows under TERM=xterm-256color"
+ts_keys PageDown Escape
+ts_expect_eq "$(ts_wait_exit)" "0" "exit status at 24 rows"
+python3 "$check" xterm-256color 24 80 "$(ts_recorded)" >&2 ||
+  fail "TERM=xterm-256color at 24 rows: sequences its entry lacks"
+
 # TERM=dumb, in the database or not (TERM=unknown): the reader's text, one
 # line on standard error, no escape byte at all.
 for term in dumb unknown; do

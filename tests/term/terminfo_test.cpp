@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "term/terminal_modes.h"
+
 // Last: its capability macros would rename ordinary words above.
 #include <curses.h>
 #include <term.h>
@@ -68,6 +70,11 @@ TEST(BuiltInDescription, SaysWhatTheDatabaseSaysOfXterm) {
       {d.askCursor, xterm.askCursor},
   };
   for (const auto& [builtIn, database] : same) EXPECT_EQ(builtIn, database);
+  // xterm's entries carry no tsl but say they speak xterm's extensions (XT):
+  // the window title is xterm's own, as the built-in one gives it.
+  EXPECT_EQ(TerminalModes(xterm, false).windowTitle("Doc"), "\x1b]2;Doc\x07");
+  EXPECT_EQ(TerminalModes(xterm, false).windowTitle("Doc"),
+            TerminalModes(d, false).windowTitle("Doc"));
   EXPECT_EQ(scrollUp(d, 3), scrollUp(xterm, 3));
   // xterm's own attributes are among the built-in's, which takes them all.
   EXPECT_TRUE((xterm.sgrParameters & ~d.sgrParameters).none());
