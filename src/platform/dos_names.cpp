@@ -45,7 +45,7 @@ bool windowsDeviceName(std::string_view name) {
   if (u.size() < 4 || (!u.starts_with("COM") && !u.starts_with("LPT"))) return false;
   const std::string_view port = std::string_view(u).substr(3);
   // 1 to 9, or the superscripts one to three as UTF-8.
-  return (port.size() == 1 && port[0] >= '1' && port[0] <= '9') || port == "\xC2\xB9" ||
+  return (port.size() == 1 && port[0] >= '0' && port[0] <= '9') || port == "\xC2\xB9" ||
          port == "\xC2\xB2" || port == "\xC2\xB3";
 }
 

@@ -17,7 +17,7 @@ std::string dosName(std::string_view typed);
 DosDevice dosDeviceOf(std::string_view name);
 
 // Whether Windows takes a name for a device rather than a file: the
-// reserved names (CON, PRN, AUX, NUL, COM1-9, LPT1-9, CONIN$, CONOUT$ and
+// reserved names (CON, PRN, AUX, NUL, COM0-9, LPT0-9, CONIN$, CONOUT$ and
 // the superscript COM and LPT ports, any case, in the last part of a path,
 // before any extension or trailing dots and spaces) and the device
 // namespaces \\.\ and \\?\. Written as a file, such a name would reach the
