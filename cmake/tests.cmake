@@ -248,7 +248,7 @@ if(DOSBOX_EXECUTABLE)
   target_compile_options(dosbox_reference PRIVATE ${TILDESHOW_WARNINGS})
   add_dependencies(dosbox_reference tildeshow)
   foreach(case keys quit colours direct monochrome every_byte search label goto presentation
-               write command no_comspec slide_show full_size)
+               write command no_comspec slide_show full_size windows)
     add_test(NAME dosbox.${case}
       COMMAND bash ${CMAKE_SOURCE_DIR}/tests/dosbox/dosbox_test.sh ${case}
               $<TARGET_FILE:tildeshow> $<TARGET_FILE:dosbox_reference> ${DOSBOX_PROGRAMS_DIR})

@@ -6,6 +6,7 @@
 # text through Windows files; Esc ends the viewer with status 0.
 source "${TILDESHOW_E2E_LIB:?}" "$@"
 source "$(dirname "${BASH_SOURCE[0]}")/windows_lib.sh"
+need_wine
 
 {
   for i in $(seq 1 100); do

@@ -3,13 +3,15 @@
 # --windows, keys for wine's console, and the pane against the C++ viewer.
 
 TS_WINE=${WINE64:-/usr/lib/wine/wine64}
-if [ ! -x "$TS_WINE" ]; then
-  echo "SKIPPED: wine64 is not installed ($TS_WINE); scripts/bootstrap installs it"
-  exit 77
-fi
-[ -f "${WINEPREFIX:?the tests get WINEPREFIX from ctest}/system.reg" ] ||
-  fail "no wine prefix in $WINEPREFIX: the test windows.prefix makes it"
-: "${PANE_REFERENCE:?the tests get PANE_REFERENCE from ctest}"
+# The tests that run wine call this first.
+need_wine() {
+  if [ ! -x "$TS_WINE" ]; then
+    echo "SKIPPED: wine64 is not installed ($TS_WINE); scripts/bootstrap installs it"
+    exit 77
+  fi
+  [ -f "${WINEPREFIX:?the tests get WINEPREFIX from ctest}/system.reg" ] ||
+    fail "no wine prefix in $WINEPREFIX: the test windows.prefix makes it"
+}
 
 # make_windows_file NAME TITLE [MAKE OPTION...]: $TS_DIR/NAME.txt made into
 # NAME.exe with --windows and into the plain image NAME.img; the image's
@@ -24,7 +26,7 @@ make_windows_file() {
     fi
     fail "make --windows refused $name: $out"
   fi
-  "$TS_BIN" make -t "$title" -o "$TS_DIR/$name.img" "$@" "$TS_DIR/$name.txt" >/dev/null ||
+  "$TS_BIN" make -t "$title" -o "$TS_DIR/$name.img" "$@" "$TS_DIR/$name.txt" >/dev/null 2>&1 ||
     fail "make refused $name"
   local size
   size=$(stat -c %s "$TS_DIR/$name.img")
@@ -59,6 +61,6 @@ expect_pane_is_reference() {
   ts_wait_stable
   ts_tmux capture-pane -p -e -N -t "$TS_SESSION" > "$pane"
   read -r row column < <(ts_cursor)
-  "$PANE_REFERENCE" compare "$image" "$pane" "$row" "$column" "$@" >&2 ||
+  "${PANE_REFERENCE:?the tests get PANE_REFERENCE from ctest}" compare "$image" "$pane" "$row" "$column" "$@" >&2 ||
     fail "$what: the pane differs from the C++ viewer's screen"
 }

@@ -1,0 +1,86 @@
+# The Windows viewer started from cmd.exe under wine: after Esc the
+# console is given back as cmd had it (its input echoed and edited again,
+# its own screen buffer active), and after Ctrl+C too, which ends the
+# viewer as Windows ends a program it interrupts. A document's command is asked
+# about, runs through cmd.exe /C, and its output stays on the screen under
+# the continue message. The largest document make takes shows itself too.
+source "${TILDESHOW_E2E_LIB:?}" "$@"
+source "$(dirname "${BASH_SOURCE[0]}")/windows_lib.sh"
+need_wine
+
+{
+  echo 'F1 runs a command; Esc quits'
+  for i in $(seq 1 29); do echo "Line $i"; done
+  echo '~#1~/X{echo hello from cmd>out.txt}'
+  for i in $(seq 31 40); do echo "Line $i"; done
+} > "$TS_DIR/command.txt"
+make_windows_file command "Command"
+
+TS_BIN=$TS_WINE ts_start WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all cmd
+ts_wait_for ">" 20
+at_cmd() {  # COMMAND: typed at cmd's prompt
+  ts_type "$1"
+  ts_keys Enter
+}
+
+# Esc: cmd's prompt comes back and takes a command, echoing what is typed.
+at_cmd "command.exe"
+ts_wait_for "Row=0001,Col=001" 10
+send_keys Escape
+ts_wait_for ">" 10
+at_cmd "echo back at the prompt"
+ts_wait_for "back at the prompt" 5
+ts_expect_eq "$(ts_screen | grep -c 'back at the prompt')" "2" "cmd echoes the command and prints it"
+
+# The command: asked about, run by cmd.exe, its output left for the
+# continue message; a key goes back to the top.
+at_cmd "cls"
+at_cmd "command.exe"
+ts_wait_for "Row=0001,Col=001" 10
+send_keys F1
+ts_wait_for "Run this command? (Y/N)" 5
+ts_screen | grep -qF "echo hello from cmd>out.txt" || fail "the command is shown as it will run"
+send_keys y
+ts_wait_for "Press any key to continue" 10
+ts_wait_until "the command wrote no out.txt" test -s "$TS_DIR/out.txt"
+ts_expect_eq "$(cat "$TS_DIR/out.txt")" $'hello from cmd\r' "what the command wrote"
+send_keys Space
+ts_wait_for "Row=0001,Col=001" 5
+ts_expect_eq "$(ts_row 1)" "F1 runs a command; Esc quits" "the top after the command"
+send_keys Escape
+ts_wait_for ">" 10
+
+# The largest document make takes: its image reaches the last page below
+# the PE header at 0x10000, and End shows its last line.
+lines=1000
+text_bytes=$((0xFFF0 - 0x1768 - 2 * (lines + 1)))
+last='The last line of a full-size document'
+{
+  for ((i = 0; i < 999; i++)); do printf 'Line %04d of a full-size document .....................\n' $i; done
+  printf '%s%*s\n' "$last" $((text_bytes - 999 * 57 - 2 - ${#last})) ''
+} > "$TS_DIR/full.txt"
+make_windows_file full "Full size"
+"$TS_BIN" info "$TS_DIR/full.exe" | grep -q '^room left: *0 bytes' || fail "full.exe is not full-size"
+"$TS_BIN" info "$TS_DIR/full.exe" | grep -qF "Windows console viewer whose PE header is at 0x10000" ||
+  fail "info names the Windows viewer: $("$TS_BIN" info "$TS_DIR/full.exe" | grep 'file size')"
+at_cmd "cls"
+at_cmd "full.exe"
+ts_wait_for "Row=0001,Col=001" 10
+send_keys End
+ts_wait_for "Row=0978,Col=001" 5
+ts_expect_eq "$(ts_row 23 | sed 's/ *$//')" "$last" "the last line"
+send_keys Escape
+ts_wait_for ">" 10
+at_cmd "exit"
+ts_expect_eq "$(ts_wait_exit 10)" "0" "cmd's exit status"
+ts_expect_terminal_restored
+
+# Ctrl+C: the viewer gives the console back and ends with Windows' status
+# for an interrupted program, 0xC000013A (wine hands its low byte to the
+# shell). Wine's cmd ends on Ctrl+C itself, so the viewer runs alone here.
+start_windows_viewer "$TS_DIR/command.exe"
+ts_wait_for "Row=0001,Col=001" 10
+ts_keys C-c
+ts_expect_eq "$(ts_wait_exit 10)" "$((0xC000013A & 0xFF))" "exit status after Ctrl+C"
+ts_expect_terminal_restored
+echo "PASS"
