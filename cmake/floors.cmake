@@ -83,7 +83,8 @@ tildeshow_floor(tildeshow_term term PUBLIC tildeshow_image tildeshow_platform ti
 # The Windows console front end: the console's keys as BIOS key words and
 # the cells a frame writes (built and tested here), and the console host,
 # its files and its commands (the _win32 files, cross-compiled).
-tildeshow_floor(tildeshow_wincon wincon PUBLIC tildeshow_platform PRIVATE tildeshow_host)
+tildeshow_floor(tildeshow_wincon wincon PUBLIC tildeshow_platform
+  PRIVATE tildeshow_image tildeshow_host)
 # The terminal library's archive: the viewer-only program is linked fully
 # static, and tildeshow then loads one library fewer at every start (its
 # database is looked for in the same folders either way).

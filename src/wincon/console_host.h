@@ -5,7 +5,9 @@
 // interpreter COMSPEC names (cmd.exe) for a document's commands, asked
 // about as in the terminal. Before every wait it writes the cells that
 // changed into the session's 80x25 screen buffer, moves the console's
-// cursor to the PC's and gives the console window the title row's text.
+// cursor to the PC's and gives the console window the title row's text; a
+// write that came to nothing says why over the status line, as in the
+// terminal.
 
 #include <array>
 #include <deque>
@@ -46,6 +48,10 @@ class ConsoleHost final : public Host {
   // (0: not at all, -1: for one) for the first.
   void readInput(int timeoutMs);
   uint64_t microsecondsSinceMidnight() const;
+  // A write that failed since the last frame: its notice.
+  void takeFailure();
+  // A key ends the notice of a failed write.
+  std::optional<KeyEvent> delivered();
 
   ConsoleSession& session_;
   HostFiles& files_;
@@ -67,6 +73,8 @@ class ConsoleHost final : public Host {
   enum class AfterProgram : uint8_t { none, messageFrame, repaintFrame };
   AfterProgram afterProgram_ = AfterProgram::none;
   std::optional<CursorPosition> outputEnd_;
+  // Why the last write failed, over the status line until the next key.
+  std::string notice_;
 };
 
 }  // namespace tildeshow

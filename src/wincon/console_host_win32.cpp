@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "image/status_notice.h"
 #include "platform/bios_clock.h"
 #include "wincon/console_host.h"
 #include "wincon/console_keys.h"
@@ -84,7 +85,8 @@ void ConsoleHost::present() {
     afterProgram_ = AfterProgram::none;
   }
   presentedChange_ = machine_->changeCount();
-  const ConsoleCells cells = cellsOf(*machine_);
+  ConsoleCells cells = cellsOf(*machine_);
+  if (!notice_.empty()) overlayNotice(cells, notice_);
   const std::vector<ConsoleRun> runs = screen_.frame(cells);
   const HANDLE out = session_.screen();
   std::vector<CHAR_INFO> row;
@@ -122,7 +124,15 @@ void ConsoleHost::present() {
     afterProgram_ = AfterProgram::repaintFrame;
 }
 
+void ConsoleHost::takeFailure() {
+  if (std::string failure = files_.takeFailure(); !failure.empty()) {
+    notice_ = "Not written: " + failure;
+    presentedChange_ = ~uint64_t{0};
+  }
+}
+
 void ConsoleHost::beforeWait(const PcMachine& machine) {
+  takeFailure();
   if (machine.changeCount() != presentedChange_) present();
 }
 
@@ -133,6 +143,7 @@ bool ConsoleHost::beforeKeyWait(const PcMachine& machine) {
     beforeWait(machine);
     return false;
   }
+  takeFailure();
   return true;
 }
 
@@ -173,12 +184,20 @@ void ConsoleHost::readInput(int timeoutMs) {
   }
 }
 
+std::optional<KeyEvent> ConsoleHost::delivered() {
+  const KeyEvent key = keys_.front();
+  keys_.pop_front();
+  if (!notice_.empty()) {
+    notice_.clear();
+    presentedChange_ = ~uint64_t{0};
+  }
+  return key;
+}
+
 std::optional<KeyEvent> ConsoleHost::pollKey() {
   if (keys_.empty()) readInput(0);
   if (keys_.empty()) return std::nullopt;
-  const KeyEvent key = keys_.front();
-  keys_.pop_front();
-  return key;
+  return delivered();
 }
 
 std::optional<KeyEvent> ConsoleHost::waitKey() {
@@ -186,9 +205,7 @@ std::optional<KeyEvent> ConsoleHost::waitKey() {
     if (inputEnded_) return std::nullopt;
     readInput(-1);
   }
-  const KeyEvent key = keys_.front();
-  keys_.pop_front();
-  return key;
+  return delivered();
 }
 
 void ConsoleHost::idle() {

@@ -30,7 +30,7 @@
 #include "support/screen_of_bytes.h"
 #include "term/key_decoder.h"
 #include "term/presenter.h"
-#include "term/status_notice.h"
+#include "image/status_notice.h"
 #include "term/terminal_modes.h"
 #include "term/terminfo.h"
 #include "term/tty.h"

@@ -1,7 +1,8 @@
 # The Windows viewer started from cmd.exe under wine: after Esc the
 # console is given back as cmd had it (its input echoed and edited again,
 # its own screen buffer active), and after Ctrl+C too, which ends the
-# viewer as Windows ends a program it interrupts. A document's command is asked
+# viewer as Windows ends a program it interrupts. T refuses read-only files
+# and devices. A document's command is asked
 # about, runs through cmd.exe /C, and its output stays on the screen under
 # the continue message. The largest document make takes shows itself too.
 source "${TILDESHOW_E2E_LIB:?}" "$@"
@@ -40,6 +41,9 @@ ts_wait_for "Row=0001,Col=001" 10
 send_keys F1
 ts_wait_for "Run this command? (Y/N)" 5
 ts_screen | grep -qF "echo hello from cmd>out.txt" || fail "the command is shown as it will run"
+# The question is up before the keys typed ahead are dropped: a moment
+# for them to go, so that the answer is not taken for one.
+sleep 0.3
 send_keys y
 ts_wait_for "Press any key to continue" 10
 ts_wait_until "the command wrote no out.txt" test -s "$TS_DIR/out.txt"
@@ -80,6 +84,29 @@ ts_expect_terminal_restored
 # shell). Wine's cmd ends on Ctrl+C itself, so the viewer runs alone here.
 start_windows_viewer "$TS_DIR/command.exe"
 ts_wait_for "Row=0001,Col=001" 10
+# Before that, T refuses a read-only file and a device, saying so over the
+# status line until the next key, and leaves the file as it was.
+printf 'keep me\r\n' > "$TS_DIR/kept.txt"
+chmod a-w "$TS_DIR/kept.txt"
+prompt_gone() { ! ts_screen | grep -qF "ENTER:"; }
+for name in kept.txt CON nul.txt; do
+  # Esc at the prompt empties the name the field keeps from the last T.
+  send_keys t
+  ts_wait_for "ENTER:" 5
+  send_keys Escape
+  ts_wait_until "the write prompt stayed after Esc" prompt_gone
+  send_keys t type:$name Enter
+  case $name in
+    kept.txt) ts_wait_for "Not written: the file is read-only" 5 ;;
+    *) ts_wait_for "Not written: a device, not a file" 5 ;;
+  esac
+  send_keys Down
+  ts_wait_for "Row=0002,Col=001" 5
+  send_keys Up
+  ts_wait_for "Esc=Quit,T=Write" 5
+done
+ts_expect_eq "$(cat "$TS_DIR/kept.txt")" $'keep me\r' "the read-only file"
+[ ! -e "$TS_DIR/CON" ] && [ ! -e "$TS_DIR/nul.txt" ] || fail "a device name made a file"
 ts_keys C-c
 ts_expect_eq "$(ts_wait_exit 10)" "$((0xC000013A & 0xFF))" "exit status after Ctrl+C"
 ts_expect_terminal_restored
