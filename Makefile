@@ -65,6 +65,12 @@ fuzz:
 BENCH_BUILD ?= build-bench
 BENCH_SECONDS ?= 10
 
+# The Windows viewer under wine beside the terminal viewer: start to the
+# first frame and memory (docs/windows.md), in the normal build.
+.PHONY: bench-windows
+bench-windows: build
+	bench/windows_bench.py $(BUILD)/tildeshow --starts 10
+
 .PHONY: bench
 bench: setup
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTILDESHOW_BENCH=ON \
