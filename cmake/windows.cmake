@@ -7,7 +7,10 @@
 # none, and make --windows says so.
 option(TILDESHOW_WINDOWS "Build the Windows viewer make --windows writes (where mingw-w64 is installed)" ON)
 set(WINDOWS_VIEWER_CPP ${GENERATED_DIR}/windows_viewer.cpp)
-set(WINDOWS_VIEWER_FILE /dev/null)  # no viewer: the program carried is empty
+# No viewer: the program carried is an empty file (the assembler includes
+# regular files only).
+set(WINDOWS_VIEWER_FILE ${GENERATED_DIR}/no_windows_viewer.exe)
+file(WRITE ${WINDOWS_VIEWER_FILE} "")
 find_program(MINGW_CXX_EXECUTABLE x86_64-w64-mingw32-g++)
 if(NOT TILDESHOW_WINDOWS)
   message(STATUS "TILDESHOW_WINDOWS is off: tildeshow is built without its Windows viewer")

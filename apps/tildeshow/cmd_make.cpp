@@ -89,8 +89,8 @@ int runMake(const MakeOptions& options) {
     const std::span<const uint8_t> viewer = windowsViewerProgram();
     if (viewer.empty())
       throw UsageError(
-          "this tildeshow was built without its Windows viewer (no mingw-w64 cross compiler "
-          "was found): --windows is not available");
+          "this tildeshow was built without its Windows viewer: --windows is not "
+          "available");
     WindowsFile made = windowsExecutable(built.bytes, viewer);
     if (!made.error.empty()) throw UsageError(made.error);
     file = std::move(made.bytes);

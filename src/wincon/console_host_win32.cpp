@@ -7,6 +7,7 @@
 #include "platform/bios_clock.h"
 #include "wincon/console_host.h"
 #include "wincon/console_keys.h"
+#include "wincon/windows_text.h"
 
 namespace tildeshow {
 namespace {
@@ -20,24 +21,6 @@ ConsoleCells cellsOf(const PcMachine& m) {
   for (int r = 0; r < kScreenRows; ++r)
     for (int c = 0; c < kScreenColumns; ++c) cells[r * kScreenColumns + c] = m.cell(r, c);
   return cells;
-}
-
-std::wstring wide(std::string_view text) {
-  if (text.empty()) return {};
-  const int n = MultiByteToWideChar(437, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(437, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-  return out;
-}
-
-std::string narrow(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int n = WideCharToMultiByte(437, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                    nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(437, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr,
-                      nullptr);
-  return out;
 }
 
 // The interpreter that runs commands, as Windows names it.
@@ -216,14 +199,14 @@ void ConsoleHost::idle() {
 
 std::vector<std::string> ConsoleHost::environment() {
   // COMSPEC first, then the process's own environment without its COMSPEC.
-  std::vector<std::string> offered{"COMSPEC=" + narrow(comspec())};
+  std::vector<std::string> offered{"COMSPEC=" + narrowTo437(comspec())};
   wchar_t* block = GetEnvironmentStringsW();
   if (block == nullptr) return offered;
   for (const wchar_t* p = block; *p != L'\0'; p += wcslen(p) + 1) {
     std::wstring entry(p);
     if (entry.empty() || entry[0] == L'=') continue;  // the drives' current folders
     if (_wcsnicmp(entry.c_str(), L"COMSPEC=", 8) == 0) continue;
-    offered.push_back(narrow(entry));
+    offered.push_back(narrowTo437(entry));
   }
   FreeEnvironmentStringsW(block);
   return offered;
@@ -245,8 +228,9 @@ void ConsoleHost::runProgram(std::string_view path, std::span<const uint8_t> tai
   const CursorPosition at = machine_->cursor();
   SetConsoleTextAttribute(out, machine_->attribute(at.row, at.column));
   // The tail as DOS hands it over: the program's path, then the tail's text.
-  const std::wstring program = wide(path);
-  std::wstring line = L"\"" + program + L"\" " + wide(*approved);
+  // COMSPEC as Windows gave it, where the PC found the one offered to it.
+  const std::wstring program = narrowTo437(comspec()) == path ? comspec() : wideOf437(path);
+  std::wstring line = L"\"" + program + L"\" " + wideOf437(*approved);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;

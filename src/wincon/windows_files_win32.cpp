@@ -6,18 +6,10 @@
 
 #include "platform/dos_names.h"
 #include "wincon/windows_files.h"
+#include "wincon/windows_text.h"
 
 namespace tildeshow {
 namespace {
-
-// A name of the write prompt (code page 437) as Windows takes it.
-std::wstring wide(std::string_view name) {
-  if (name.empty()) return {};
-  const int n = MultiByteToWideChar(437, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(437, 0, name.data(), static_cast<int>(name.size()), out.data(), n);
-  return out;
-}
 
 std::string failureText(DWORD error) {
   switch (error) {
@@ -95,7 +87,7 @@ std::optional<int> WindowsFiles::begin(std::string_view typed, bool inPlace) {
       failure_ = name.empty() ? "no name" : "a device, not a file";
       return std::nullopt;
     }
-    file->target = wide(name);
+    file->target = wideOf437(name);
     const DWORD attributes = GetFileAttributesW(file->target.c_str());
     file->targetExists = attributes != INVALID_FILE_ATTRIBUTES;
     if (file->targetExists && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
