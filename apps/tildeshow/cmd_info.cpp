@@ -1,6 +1,7 @@
 // tildeshow info: what an author wants to know about a document image (one
-// with a Windows viewer behind it too) or a self-displaying executable: title, size, room left,
-// listing notice, the viewer its code regions hold, its KeyTable, notes.
+// with a Windows viewer behind it too) or a self-displaying executable:
+// title, size, room left, listing notice, the viewer its code regions hold,
+// its KeyTable, notes.
 
 #include <cstdio>
 #include <memory>

@@ -45,6 +45,11 @@ void restoreHeld() {
   g_saved.held = false;
   SetConsoleMode(g_saved.input, g_saved.inputMode);
   SetConsoleActiveScreenBuffer(g_saved.original);
+  // Its size and window as they were, should making ours have changed the
+  // console window: the window within the buffer both before and after.
+  SetConsoleWindowInfo(g_saved.original, TRUE, &g_saved.buffer.srWindow);
+  SetConsoleScreenBufferSize(g_saved.original, g_saved.buffer.dwSize);
+  SetConsoleWindowInfo(g_saved.original, TRUE, &g_saved.buffer.srWindow);
   SetConsoleMode(g_saved.original, g_saved.outputMode);
   SetConsoleCursorInfo(g_saved.original, &g_saved.cursor);
   SetConsoleCursorPosition(g_saved.original, g_saved.buffer.dwCursorPosition);
