@@ -1,9 +1,10 @@
 # A file made with make --windows, shown by its Windows viewer under wine
 # in tmux and by the terminal viewer in tmux, after the same keys: paging,
-# End, a search, a label, the write prompt and Esc. At every step both
-# panes equal, cell for cell (glyph and PC attribute) and in the cursor,
-# the C++ viewer's screen on the PcMachine after those keys. T writes the
-# text through Windows files; Esc ends the viewer with status 0.
+# End, a search, a label, the write prompt, scrolling by itself and Esc. At
+# every step but the scrolling both panes equal, cell for cell (glyph and
+# PC attribute) and in the cursor, the C++ viewer's screen on the PcMachine
+# after those keys. T writes the text through Windows files; Esc ends the
+# viewer with status 0.
 source "${TILDESHOW_E2E_LIB:?}" "$@"
 source "$(dirname "${BASH_SOURCE[0]}")/windows_lib.sh"
 need_wine
@@ -52,6 +53,9 @@ for viewer in windows terminal; do
   step "$viewer: after the write" "Row=0001,Col=001" Enter -- Enter
   ts_wait_until "$viewer: the written file differs from the text" \
     cmp -s "$TS_DIR/stored.txt" "$TS_DIR/written.txt"
+  # Ctrl+S scrolls by itself on the clock's ticks; Esc stops it and quits.
+  send_keys C-s
+  ts_wait_for "Line 30" 10
   send_keys Escape
   ts_expect_eq "$(ts_wait_exit 10)" "0" "$viewer: exit status after Esc"
   ts_expect_terminal_restored
