@@ -4,7 +4,9 @@
 # viewer as Windows ends a program it interrupts. T refuses read-only files
 # and devices. A document's command is asked
 # about, runs through cmd.exe /C, and its output stays on the screen under
-# the continue message. The largest document make takes shows itself too.
+# the continue message. The largest document make takes shows itself too;
+# into a file the viewer writes the text, and a broken document is one
+# line and exit status 2.
 source "${TILDESHOW_E2E_LIB:?}" "$@"
 source "$(dirname "${BASH_SOURCE[0]}")/windows_lib.sh"
 need_wine
@@ -16,6 +18,22 @@ need_wine
   for i in $(seq 31 40); do echo "Line $i"; done
 } > "$TS_DIR/command.txt"
 make_windows_file command "Command"
+
+# Into a file or a pipe the viewer writes the text, as `view` does; a
+# document it cannot show is one line and exit status 2, the console never
+# taken.
+(cd "$TS_DIR" && WINEDEBUG=-all "$TS_WINE" command.exe < /dev/null > piped.txt 2> piped.err) ||
+  fail "the viewer into a file: $(cat "$TS_DIR/piped.err")"
+cmp -s "$TS_DIR/piped.txt" <("$TS_BIN" text --utf8 "$TS_DIR/command.img") ||
+  fail "the viewer wrote into a file what text --utf8 does not: $(head -3 "$TS_DIR/piped.txt")"
+cp "$TS_DIR/command.exe" "$TS_DIR/broken.exe"
+printf '\x00\x00' | dd of="$TS_DIR/broken.exe" bs=1 seek=$((0x11D9 - 0xC0)) conv=notrunc status=none
+status=0
+(cd "$TS_DIR" && WINEDEBUG=-all "$TS_WINE" broken.exe < /dev/null > broken.out 2> broken.err) || status=$?
+ts_expect_eq "$status" "2" "exit status of a broken document"
+ts_expect_eq "$(tr -d '\r' < "$TS_DIR/broken.err")" \
+  "tildeshow: the carried document: entryCount at 0x11D9 is 0; it must be at least 1" \
+  "the refusal"
 
 TS_BIN=$TS_WINE ts_start WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all cmd
 ts_wait_for ">" 20
