@@ -1,12 +1,11 @@
-# The Windows viewer started from cmd.exe under wine: after Esc the
+# The Windows viewer under wine, started from cmd.exe: after Esc the
 # console is given back as cmd had it (its input echoed and edited again,
 # its own screen buffer active), and after Ctrl+C too, which ends the
-# viewer as Windows ends a program it interrupts. T refuses read-only files
-# and devices. A document's command is asked
-# about, runs through cmd.exe /C, and its output stays on the screen under
-# the continue message. The largest document make takes shows itself too;
-# into a file the viewer writes the text, and a broken document is one
-# line and exit status 2.
+# viewer as Windows ends a program it interrupts. A document's command is
+# asked about, runs through cmd.exe /C, and its output stays on the screen
+# under the continue message. T refuses read-only files and devices. The
+# largest document make takes shows itself; into a file the viewer writes
+# the text, and a broken document is one line and exit status 2.
 source "${TILDESHOW_E2E_LIB:?}" "$@"
 source "$(dirname "${BASH_SOURCE[0]}")/windows_lib.sh"
 need_wine
@@ -14,7 +13,7 @@ need_wine
 {
   echo 'F1 runs a command; Esc quits'
   for i in $(seq 1 29); do echo "Line $i"; done
-  echo '~#1~/X{echo hello from cmd>out.txt}'
+  echo '~#1~/X{echo hello from cmd>out.txt& echo shown by the command}'
   for i in $(seq 31 40); do echo "Line $i"; done
 } > "$TS_DIR/command.txt"
 make_windows_file command "Command"
@@ -36,7 +35,8 @@ ts_expect_eq "$(tr -d '\r' < "$TS_DIR/broken.err")" \
   "the refusal"
 
 TS_BIN=$TS_WINE ts_start WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all cmd
-ts_wait_for ">" 20
+# wine may take a while to start cmd.exe on a busy machine.
+ts_wait_for ">" 60
 at_cmd() {  # COMMAND: typed at cmd's prompt
   ts_type "$1"
   ts_keys Enter
@@ -58,12 +58,17 @@ at_cmd "command.exe"
 ts_wait_for "Row=0001,Col=001" 10
 send_keys F1
 ts_wait_for "Run this command? (Y/N)" 5
-ts_screen | grep -qF "echo hello from cmd>out.txt" || fail "the command is shown as it will run"
+ts_screen | grep -qF "echo hello from cmd>out.txt& echo shown by the command" ||
+  fail "the command is shown as it will run"
 # The question is up before the keys typed ahead are dropped: a moment
 # for them to go, so that the answer is not taken for one.
 sleep 0.3
 send_keys y
 ts_wait_for "Press any key to continue" 10
+# The output's line ends with CR LF, and the message begins with one.
+ts_expect_eq "$(ts_screen | grep -A2 -x 'shown by the command *' | sed 's/ *$//' | tr '\n' '|')" \
+  "shown by the command||Press any key to continue.......|" \
+  "the continue message under the command's output"
 ts_wait_until "the command wrote no out.txt" test -s "$TS_DIR/out.txt"
 ts_expect_eq "$(cat "$TS_DIR/out.txt")" $'hello from cmd\r' "what the command wrote"
 send_keys Space
