@@ -45,11 +45,13 @@ using Pane = std::vector<PaneCell>;
 // ANSI's colour order to the PC's (the map is its own inverse).
 constexpr int kPcOfAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// The PC's bit 7 is the terminal's blink, or wine's bright background.
 struct Style {
   int foreground = 7, background = 0;
-  bool blink = false;
+  bool blink = false, brightBackground = false;
   uint8_t attribute() const {
-    return static_cast<uint8_t>(foreground | (background & 7) << 4 | (blink ? 0x80 : 0));
+    return static_cast<uint8_t>(foreground | background << 4 |
+                                (blink || brightBackground ? 0x80 : 0));
   }
 };
 
@@ -75,20 +77,23 @@ void applySgr(Style& s, const std::string& parameters) {
       s.foreground = 7;
     } else if (v >= 40 && v <= 47) {
       s.background = kPcOfAnsi[v - 40];
-      s.blink = false;
+      s.brightBackground = false;
     } else if (v >= 100 && v <= 107) {
       s.background = kPcOfAnsi[v - 100];
-      s.blink = true;
+      s.brightBackground = true;
     } else if (v == 49) {
       s.background = 0;
+      s.brightBackground = false;
     } else if ((v == 38 || v == 48) && i + 2 < values.size() && values[i + 1] == 5 &&
                values[i + 2] < 16) {
       const int n = values[i + 2];
       const int pc = kPcOfAnsi[n & 7] | (n & 8);
-      if (v == 38)
+      if (v == 38) {
         s.foreground = pc;
-      else
-        s.background = pc & 7, s.blink = (n & 8) != 0;
+      } else {
+        s.background = pc & 7;
+        s.brightBackground = (n & 8) != 0;
+      }
       i += 2;
     } else if (v != 1 && v != 22) {  // bold goes with the bright colours
       throw UsageFault{"the pane holds SGR " + std::to_string(v) +

@@ -14,7 +14,7 @@ need_wine
     case $i in
       40) printf 'Line 40 with a needle \xe2\x96\x91\xe2\x96\x92\xe2\x96\x93\r\n' ;;
       70) printf 'Line 70 with a needle too\r\n' ;;
-      85) printf '%-30s~#3~4Eis label three~1F in colour\r\n' 'Line 85 is a long line' ;;
+      85) printf '%-30s~#3~CEis label three, blinking~1F in colour\r\n' 'Line 85 is a long line' ;;
       *) printf 'Line %d\r\n' "$i" ;;
     esac
   done
