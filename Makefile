@@ -31,10 +31,11 @@ package: build
 install: build
 	cmake --install $(BUILD)
 
-# The sanitized build has no browser page: its tests leave the browser out.
+# The sanitized build has no browser page and no Windows viewer: its tests
+# leave the browser and Windows out.
 $(ASAN_BUILD)/build.ninja:
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTILDESHOW_SANITIZE=ON \
-	  -DTILDESHOW_WEB=OFF
+	  -DTILDESHOW_WEB=OFF -DTILDESHOW_WINDOWS=OFF
 
 # Every test in the normal build; then the unit, scenario and property tests
 # again under ASan and UBSan. The real-terminal, DOSBox and real-mode
@@ -43,7 +44,7 @@ test: build $(ASAN_BUILD)/build.ninja
 	@scripts/bootstrap browser $(BUILD)/browser
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	cmake --build $(ASAN_BUILD)
-	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE 'e2e|dosbox|differential|browser'
+	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE 'e2e|dosbox|differential|browser|windows'
 
 # The libFuzzer targets, built with clang, each run FUZZ_SECONDS at once.
 FUZZ_BUILD ?= build-fuzz
@@ -64,6 +65,12 @@ fuzz:
 # tables in the Markdown of docs/performance.md.
 BENCH_BUILD ?= build-bench
 BENCH_SECONDS ?= 10
+
+# The Windows viewer under wine beside the terminal viewer: start to the
+# first frame and memory (docs/windows.md), in the normal build.
+.PHONY: bench-windows
+bench-windows: build
+	bench/windows_bench.py $(BUILD)/tildeshow --starts 10
 
 .PHONY: bench
 bench: setup

@@ -21,6 +21,9 @@ function(tildeshow_floor library folder)
     endif()
   endforeach()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp)
+  # A file ending in _win32.cpp calls the Windows API: only the Windows
+  # viewer's build (apps/windows_viewer) compiles it.
+  list(FILTER sources EXCLUDE REGEX "_win32\\.cpp$")
   file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.h)
   set(root ${FLOOR_ROOTS}/${library})
   file(REMOVE_RECURSE ${root})
@@ -77,6 +80,11 @@ target_link_libraries(tildeshow_authoring PRIVATE ${CMAKE_DL_LIBS})
 tildeshow_floor(tildeshow_host host PUBLIC tildeshow_platform)
 # The terminal front end: the host of the emulated PC.
 tildeshow_floor(tildeshow_term term PUBLIC tildeshow_image tildeshow_platform tildeshow_host)
+# The Windows console front end: the console's keys as BIOS key words and
+# the cells a frame writes (built and tested here), and the console host,
+# its files and its commands (the _win32 files, cross-compiled).
+tildeshow_floor(tildeshow_wincon wincon PUBLIC tildeshow_platform
+  PRIVATE tildeshow_image tildeshow_host)
 # The terminal library's archive: the viewer-only program is linked fully
 # static, and tildeshow then loads one library fewer at every start (its
 # database is looked for in the same folders either way).

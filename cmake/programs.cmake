@@ -49,8 +49,12 @@ add_custom_command(
   DEPENDS tildeshow_embed ${BUILTIN_DOC_SOURCE}
   COMMENT "Making the built-in document image")
 
-add_executable(tildeshow ${APP_SOURCES} ${BUILTIN_DOC_CPP} ${WEB_PAGE_CPP} ${NATIVE_VIEWER_CPP})
+add_executable(tildeshow ${APP_SOURCES} ${BUILTIN_DOC_CPP} ${WEB_PAGE_CPP} ${NATIVE_VIEWER_CPP}
+  ${WINDOWS_VIEWER_CPP})
 add_dependencies(tildeshow web_page_source native_viewer)
+if(TARGET windows_viewer)
+  add_dependencies(tildeshow windows_viewer)
+endif()
 target_include_directories(tildeshow PRIVATE apps/tildeshow)
 target_link_libraries(tildeshow PRIVATE tildeshow_front_end tildeshow_authoring tildeshow_web
   CLI11::CLI11)

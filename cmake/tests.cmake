@@ -47,8 +47,8 @@ foreach(module platform authoring viewer_output viewer_prompts viewer_autoscroll
   set(LABEL_OF_${module} scenario)
 endforeach()
 foreach(folder platform image authoring viewer viewer/output viewer/screen viewer/markup
-               viewer/prompts viewer/autoscroll viewer/actions viewer/loop host term web property
-               fuzz_regressions pc8086)
+               viewer/prompts viewer/autoscroll viewer/actions viewer/loop host term wincon web
+               property fuzz_regressions pc8086)
   string(REPLACE "/" "_" module ${folder})
   file(GLOB MODULE_TESTS CONFIGURE_DEPENDS tests/${folder}/*.cpp)
   if(MODULE_TESTS)
@@ -164,6 +164,34 @@ foreach(script ${E2E_TESTS})
     ENVIRONMENT "TILDESHOW_E2E_LIB=${CMAKE_SOURCE_DIR}/tests/e2e/lib.sh")
 endforeach()
 
+# Windows tests: files made with make --windows, their Windows viewer run
+# under wine in tmux and compared with the C++ viewer (pane_reference) and
+# the terminal viewer, one wine prefix booted per run in the build folder
+# (the fixture windows.prefix). They skip (77) where wine is missing, and
+# are left out with the Windows viewer.
+if(TARGET windows_viewer)
+  add_executable(pane_reference tests/windows/pane_reference.cpp)
+  target_link_libraries(pane_reference PRIVATE tildeshow_test_support)
+  target_compile_options(pane_reference PRIVATE ${TILDESHOW_WARNINGS})
+  set(WINE_PREFIX ${CMAKE_BINARY_DIR}/tests/windows/prefix)
+  add_test(NAME windows.prefix
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/wine_prefix.sh boot ${WINE_PREFIX})
+  add_test(NAME windows.prefix_stop
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/wine_prefix.sh stop ${WINE_PREFIX})
+  set_tests_properties(windows.prefix PROPERTIES FIXTURES_SETUP wine LABELS windows TIMEOUT 240
+    SKIP_RETURN_CODE 77)
+  set_tests_properties(windows.prefix_stop PROPERTIES FIXTURES_CLEANUP wine LABELS windows
+    SKIP_RETURN_CODE 77)
+  file(GLOB WINDOWS_TESTS CONFIGURE_DEPENDS tests/windows/test_*.sh)
+  foreach(script ${WINDOWS_TESTS})
+    get_filename_component(name ${script} NAME_WE)
+    add_test(NAME windows.${name} COMMAND bash ${script} $<TARGET_FILE:tildeshow>)
+    set_tests_properties(windows.${name} PROPERTIES TIMEOUT 180 LABELS windows
+      SKIP_RETURN_CODE 77 FIXTURES_REQUIRED wine ENVIRONMENT
+      "TILDESHOW_E2E_LIB=${CMAKE_SOURCE_DIR}/tests/e2e/lib.sh;WINEPREFIX=${WINE_PREFIX};PANE_REFERENCE=$<TARGET_FILE:pane_reference>")
+  endforeach()
+endif()
+
 # Browser tests: the page in headless Chromium and Firefox, driven by
 # puppeteer-core (installed into the build by `scripts/bootstrap browser
 # DIR`), compared with the C++ viewer run by browser_reference. They skip
@@ -211,7 +239,7 @@ if(DOSBOX_EXECUTABLE)
   add_dependencies(dosbox_reference tildeshow)
   foreach(case keys quit colours direct monochrome every_byte search label goto presentation
                write command no_comspec slide_show full_size page_one command_mode7
-               command_40_columns low_memory)
+               command_40_columns low_memory windows)
     add_test(NAME dosbox.${case}
       COMMAND bash ${CMAKE_SOURCE_DIR}/tests/dosbox/dosbox_test.sh ${case}
               $<TARGET_FILE:tildeshow> $<TARGET_FILE:dosbox_reference> ${DOSBOX_PROGRAMS_DIR})

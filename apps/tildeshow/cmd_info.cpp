@@ -1,6 +1,7 @@
-// tildeshow info: what an author wants to know about a document image or a
-// self-displaying executable: title, size, room left, listing notice, the
-// viewer its code regions hold, its KeyTable, notes.
+// tildeshow info: what an author wants to know about a document image (one
+// with a Windows viewer behind it too) or a self-displaying executable:
+// title, size, room left, listing notice, the viewer its code regions hold,
+// its KeyTable, notes.
 
 #include <cstdio>
 #include <memory>
@@ -79,8 +80,17 @@ int runInfo(const std::string& path) {
   std::printf("text length:    %u bytes\n", unsigned{image.textLength()});
   std::printf("image size:     %u bytes (%u with its header)\n", imageSize,
               imageSize + L::kHeaderBytes);
+  std::string kind;
+  if (native) {
+    kind = " (a self-displaying executable for x86-64 Linux)";
+  } else if (file.windowsHeader != 0) {
+    char at[16];
+    std::snprintf(at, sizeof at, "0x%X", file.windowsHeader);
+    kind =
+        std::string(" (the image, then a Windows console viewer whose PE header is at ") + at + ")";
+  }
   std::printf("file size:      %llu bytes%s\n", static_cast<unsigned long long>(fileBytes),
-              native ? " (a self-displaying executable for x86-64 Linux)" : "");
+              kind.c_str());
   // Room up to where the image must end, below the loader's stack.
   const uint32_t end = image.imageEnd();
   std::printf("room left:      %u bytes in the program segment\n",

@@ -1,5 +1,6 @@
-// tildeshow make: turns an author's text into a document image, or with
-// --native into a self-displaying executable for x86-64 Linux.
+// tildeshow make: turns an author's text into a document image, with
+// --windows into one that shows itself on Windows too, or with --native
+// into a self-displaying executable for x86-64 Linux.
 
 #include <cstdio>
 #include <filesystem>
@@ -11,8 +12,10 @@
 #include "file_io.h"
 #include "html_page.h"
 #include "image/native_trailer.h"
+#include "image/windows_program.h"
 #include "native_viewer.h"
 #include "source_image.h"
+#include "windows_viewer.h"
 
 namespace tildeshow::cli {
 namespace {
@@ -21,6 +24,7 @@ struct MakeOptions {
   std::string input;
   std::string output;
   bool native = false;
+  bool windows = false;
   bool html = false;
   bool emitSource = false;
   SourceImageOptions document;
@@ -81,6 +85,17 @@ int runMake(const MakeOptions& options) {
     file.insert(file.end(), built.bytes.begin(), built.bytes.end());
     const auto trailer = nativeTrailer(static_cast<uint32_t>(built.bytes.size()));
     file.insert(file.end(), trailer.begin(), trailer.end());
+  } else if (options.windows) {
+    // The image as DOS runs it, and behind it the Windows console viewer,
+    // which Windows runs instead.
+    const std::span<const uint8_t> viewer = windowsViewerProgram();
+    if (viewer.empty())
+      throw UsageError(
+          "this tildeshow was built without its Windows viewer: --windows is not "
+          "available");
+    WindowsFile made = windowsExecutable(built.bytes, viewer);
+    if (!made.error.empty()) throw UsageError(made.error);
+    file = std::move(made.bytes);
   } else {
     file = std::move(built.bytes);
   }
@@ -95,7 +110,9 @@ int runMake(const MakeOptions& options) {
 void addMakeCommand(CLI::App& app, int& exitStatus) {
   auto options = std::make_shared<MakeOptions>();
   auto* make = app.add_subcommand(
-      "make", "Make a document image (or with --native a self-displaying executable) from a text");
+      "make",
+      "Make a document image (with --windows one that shows itself on Windows too, with "
+      "--native a self-displaying executable for Linux) from a text");
   make->footer(
       "The text may be UTF-8 (converted to code page 437, a character the code page lacks "
       "in its closest form) or code page 437 bytes, tilde markup or Markdown; line ends "
@@ -113,6 +130,11 @@ void addMakeCommand(CLI::App& app, int& exitStatus) {
       make->add_flag("--native", options->native,
                      "Write a self-displaying executable for x86-64 Linux: a small viewer, "
                      "linked statically, carrying the document, which shows it when started");
+  auto* windows =
+      make->add_flag("--windows", options->windows,
+                     "Write an image that shows itself on Windows too: DOS runs the image as "
+                     "always, Windows 10 and 11 run the console viewer that follows it")
+          ->excludes(native);
   auto* html =
       make->add_flag("--html", options->html,
                      "Also write OUT with the extension .html: a page that shows the document in "
@@ -123,6 +145,7 @@ void addMakeCommand(CLI::App& app, int& exitStatus) {
                  "markup (for Markdown, the markup made from it), instead of an image: to OUT "
                  "with -o, else to standard output")
       ->excludes(native)
+      ->excludes(windows)
       ->excludes(html);
   make->add_option("--notice", options->notice,
                    "A file with the publisher's words for the listing notice (what DOS TYPE "

@@ -13,6 +13,7 @@
 #include "commands.h"
 #include "host/file_writer.h"
 #include "image/native_trailer.h"
+#include "image/windows_program.h"
 #include "input_files.h"
 #include "native_viewer.h"
 
@@ -50,15 +51,25 @@ struct CarriedFile {
   std::optional<std::vector<uint8_t>> text;
 };
 
+// A file whose image a Windows program follows is its image and that
+// program: far less than this, whatever the viewer's version.
+constexpr uint64_t kLargestWindowsFileBytes = 64ULL << 20;
+
 CarriedFile readCarried(int fd, const std::string& name, bool keepText) {
-  // Only the first two bytes and the last kLargestCarriedBytes decide; the
-  // program part of a self-displaying executable is counted, not kept. The
-  // first two bytes also say which limit applies.
+  // Only the first kWindowsStartBytes and the last kLargestCarriedBytes
+  // decide; the program part of a self-displaying executable is counted,
+  // not kept. The start also says which limit applies, and holds the whole
+  // image of a file with a Windows program, whose end is not looked at.
   std::vector<uint8_t> start, end, whole;
   uint64_t limit = 0;
   const char* kind = nullptr;
+  bool windows = false;
   const auto limitFor = [&] {
-    if (start.size() == 2 && start[0] == 'M' && start[1] == 'Z') {
+    windows = windowsProgramOf(start).has_value();
+    if (windows) {
+      limit = kLargestWindowsFileBytes;
+      kind = "a document image with a Windows viewer";
+    } else if (start.size() >= 2 && start[0] == 'M' && start[1] == 'Z') {
       limit = kLargestImageBytes;
       kind = "a document image";
     } else {
@@ -71,33 +82,39 @@ CarriedFile readCarried(int fd, const std::string& name, bool keepText) {
   };
   uint64_t total = regularSize(fd);
   if (total != UINT64_MAX) {
-    start.resize(std::min<uint64_t>(total, 2));
+    start.resize(std::min<uint64_t>(total, kWindowsStartBytes));
     readAt(fd, start.data(), start.size(), 0, name);
     limitFor();
     if (total > limit) throw UsageError(tooLarge(name, limit, kind));
-    end.resize(std::min<uint64_t>(total, kLargestCarriedBytes));
-    readAt(fd, end.data(), end.size(), static_cast<off_t>(total - end.size()), name);
+    if (!windows) {
+      end.resize(std::min<uint64_t>(total, kLargestCarriedBytes));
+      readAt(fd, end.data(), end.size(), static_cast<off_t>(total - end.size()), name);
+    }
   } else {
     total = 0;
     uint8_t buffer[65536];
     for (std::size_t got; (got = readSome(fd, buffer, sizeof buffer, name)) > 0;) {
-      if (start.size() < 2) {
-        for (std::size_t i = 0; i < got && start.size() < 2; ++i) start.push_back(buffer[i]);
-        if (start.size() == 2) limitFor();
-      }
       total += got;
+      if (kind == nullptr) {
+        start.insert(start.end(), buffer,
+                     buffer + std::min<uint64_t>(got, kWindowsStartBytes - start.size()));
+        if (start.size() == kWindowsStartBytes) limitFor();
+      }
       if (kind != nullptr && total > limit) throw UsageError(tooLarge(name, limit, kind));
+      if (windows) continue;
       if (keepText && total <= kLargestSourceBytes) whole.insert(whole.end(), buffer, buffer + got);
       end.insert(end.end(), buffer, buffer + got);
       if (end.size() > 2 * kLargestCarriedBytes)
         end.erase(end.begin(), end.end() - static_cast<std::ptrdiff_t>(kLargestCarriedBytes));
     }
+    if (kind == nullptr) limitFor();
+    if (total > limit) throw UsageError(tooLarge(name, limit, kind));
     if (end.size() > kLargestCarriedBytes)
       end.erase(end.begin(), end.end() - static_cast<std::ptrdiff_t>(kLargestCarriedBytes));
   }
 
   CarriedFile file{carriedImage(start, end, total), total, false, std::nullopt};
-  file.signature = (start.size() == 2 && start[0] == 'M' && start[1] == 'Z') ||
+  file.signature = (start.size() >= 2 && start[0] == 'M' && start[1] == 'Z') ||
                    trailerImageBytes(end).has_value();
   if (keepText && !file.signature && total <= kLargestSourceBytes) {
     if (end.size() == total) {
@@ -146,7 +163,8 @@ DocumentFile readDocumentFile(const std::string& path) {
   const Descriptor in(openInput(path, path));
   CarriedFile file = readCarried(in.fd, path, false);
   if (!file.carried.error.empty()) throw UsageError(path + ": " + file.carried.error);
-  return {std::move(file.carried.image), file.carried.appended, file.total};
+  return {std::move(file.carried.image), file.carried.appended, file.carried.windowsHeader,
+          file.total};
 }
 
 ViewInput readViewInput(const std::string& path) {
@@ -158,7 +176,8 @@ ViewInput readViewInput(const std::string& path) {
   ViewInput input;
   input.name = name;
   if (file.carried.error.empty()) {
-    input.document = DocumentFile{std::move(file.carried.image), file.carried.appended, file.total};
+    input.document = DocumentFile{std::move(file.carried.image), file.carried.appended,
+                                  file.carried.windowsHeader, file.total};
     return input;
   }
   // A file the rule refuses stays refused if it has either signature; one

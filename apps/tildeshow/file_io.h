@@ -18,7 +18,8 @@ namespace tildeshow::cli {
 // by the one rule that decides which (see image/native_trailer.h).
 struct DocumentFile {
   std::vector<uint8_t> image;
-  bool appended = false;  // from a self-displaying executable
+  bool appended = false;       // from a self-displaying executable
+  uint32_t windowsHeader = 0;  // a Windows viewer's PE header follows the image here
   uint64_t fileBytes = 0;
 };
 DocumentFile readDocumentFile(const std::string& path);

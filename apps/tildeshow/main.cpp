@@ -73,8 +73,9 @@ std::string versionText() {
   return std::string("tildeshow ") + TILDESHOW_VERSION +
          "\ndocument images: DOS executables (MZ) for an 80x25 text screen, at most " +
          std::to_string(tildeshow::kLargestImageBytes) +
-         " bytes, with this version's 8086 viewer; self-displaying executables for x86-64 "
-         "Linux: a static terminal viewer with an image and a trailer appended";
+         " bytes, with this version's 8086 viewer, and with a Windows console viewer behind "
+         "the image (make --windows); self-displaying executables for x86-64 Linux: a static "
+         "terminal viewer with an image and a trailer appended";
 }
 
 // The words that name subcommands: a file of such a name is shown only

@@ -14,24 +14,13 @@
 #include <ctime>
 #include <utility>
 
+#include "platform/dos_names.h"
+
 extern char** environ;
 
 namespace tildeshow {
 
 namespace {
-
-enum class Device { none, lpt1, lpt2, nul };
-
-// LPT1, LPT2, PRN and NUL in any case, with an optional trailing colon.
-Device deviceOf(std::string_view name) {
-  if (!name.empty() && name.back() == ':') name.remove_suffix(1);
-  std::string upper;
-  for (char c : name) upper.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
-  if (upper == "LPT1" || upper == "PRN") return Device::lpt1;
-  if (upper == "LPT2") return Device::lpt2;
-  if (upper == "NUL") return Device::nul;
-  return Device::none;
-}
 
 std::vector<std::string> splitOnSpaces(const std::string& line) {
   std::vector<std::string> words;
@@ -104,11 +93,9 @@ bool startPrinter(const std::string& commandLine, int& fd, pid_t& pid) {
   return true;
 }
 
-// DOS's reading of a name: trailing spaces are no part of it, and a
-// backslash separates folders.
-std::string dosName(std::string_view typed) {
-  while (!typed.empty() && typed.back() == ' ') typed.remove_suffix(1);
-  std::string name(typed);
+// DOS's reading of a name, with a backslash separating folders.
+std::string posixName(std::string_view typed) {
+  std::string name = dosName(typed);
   for (char& c : name)
     if (c == '\\') c = '/';
   return name;
@@ -154,15 +141,15 @@ PosixFiles::~PosixFiles() {
 }
 
 std::optional<int> PosixFiles::begin(std::string_view typed, WriteTarget::Replace replace) {
-  const std::string name = dosName(typed);
+  const std::string name = posixName(typed);
   auto file = std::make_unique<OpenFile>();
-  const Device device = deviceOf(name);
-  if (device == Device::nul) {
+  const DosDevice device = dosDeviceOf(name);
+  if (device == DosDevice::nul) {
     file->kind = OpenFile::Kind::discard;
-  } else if (device != Device::none) {
+  } else if (device != DosDevice::none) {
     int fd = -1;
     pid_t pid = -1;
-    if (!startPrinter(device == Device::lpt1 ? printers_.lpt1 : printers_.lpt2, fd, pid)) {
+    if (!startPrinter(device == DosDevice::lpt1 ? printers_.lpt1 : printers_.lpt2, fd, pid)) {
       failure_ = "no print command";
       return std::nullopt;
     }

@@ -50,6 +50,10 @@ inline constexpr uint16_t kInitialIp = 0x14;
 inline constexpr uint16_t kInitialCs = 0x16;
 inline constexpr uint16_t kRelocationTable = 0x18;
 inline constexpr uint16_t kOverlay = 0x1A;
+// 32 bits: 0 in a plain image; in a file with a Windows viewer behind the
+// image (make --windows), the file offset of that program's PE header.
+// DOS never reads it.
+inline constexpr uint16_t kWindowsHeader = 0x3C;
 
 inline constexpr uint16_t kMaxExtraValue = 0xFFFF;
 inline constexpr uint16_t kInitialSsValue = 0xFFF0;

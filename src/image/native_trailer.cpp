@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "image/windows_program.h"
+
 namespace tildeshow {
 
 std::optional<uint32_t> trailerImageBytes(std::span<const uint8_t> end) {
@@ -27,6 +29,9 @@ CarriedImage carriedImage(std::span<const uint8_t> start, std::span<const uint8_
   const std::string largest = std::to_string(kLargestImageBytes);
   if (fileBytes == 0) {
     carried.error = "it is empty: not a document image";
+  } else if (const auto windows = windowsProgramOf(start)) {
+    carried.image.assign(start.begin(), start.begin() + windows->imageBytes);
+    carried.windowsHeader = windows->headerOffset;
   } else if (imageAtStart && appended) {
     carried.error =
         "it holds a document image at offset 0 and a self-displaying executable's trailer at its "

@@ -35,14 +35,19 @@ inline constexpr std::size_t kLargestCarriedBytes = kLargestImageBytes + kNative
 
 // Which document a file carries, by one rule for every command that shows
 // or describes one: an image at offset 0, or the image a self-displaying
-// executable's trailer marks at its end. A file with both is refused.
+// executable's trailer marks at its end. A file with both is refused. An
+// image whose header points at a Windows program behind it
+// (image/windows_program.h) is the bytes that header counts, whatever
+// follows them: the rest of such a file is never read.
 struct CarriedImage {
   std::vector<uint8_t> image;  // the document image's bytes
   bool appended = false;       // it came from a self-displaying executable
+  uint32_t windowsHeader = 0;  // the PE header's offset, where a Windows program follows
   std::string error;           // one line; empty when the document is known
 };
-// `start`: the file's first two bytes (fewer when it is shorter); `end`: its
-// last kLargestCarriedBytes bytes (the whole file when it is shorter).
+// `start`: the file's first kWindowsStartBytes bytes (all of a shorter
+// file); `end`: its last kLargestCarriedBytes bytes (the whole file when it
+// is shorter), not looked at when `start` shows a Windows program.
 CarriedImage carriedImage(std::span<const uint8_t> start, std::span<const uint8_t> end,
                           uint64_t fileBytes);
 

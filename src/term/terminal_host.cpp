@@ -12,7 +12,7 @@
 
 #include "host/shell.h"
 #include "host/tick_clock.h"
-#include "term/status_notice.h"
+#include "image/status_notice.h"
 
 extern char** environ;
 

@@ -137,7 +137,7 @@ view_and_compare() {
   frames=$(dos_file FRAMES.BIN)
   [ -n "$frames" ] || { cat "$work/dosbox.log"; fail "FRAMES.COM made no FRAMES.BIN"; }
   # shellcheck disable=SC2086  # the words are separate arguments
-  "$reference" compare "$work/DOC.EXE" "$dump" --frames "$frames" "${options[@]}" $words ||
+  "$reference" compare "${reference_image:-$work/DOC.EXE}" "$dump" --frames "$frames" "${options[@]}" $words ||
     fail "the DOSBox screen differs from the C++ viewer's (keys: $*)"
 }
 
@@ -334,6 +334,33 @@ case "$case_name" in
     make_image "Slide show"
     keys_command='KEYS /W'
     view_and_compare x x x x x x Esc
+    ;;
+  windows)
+    # A file made with --windows: DOS loads the image its header counts and
+    # never the Windows viewer behind it, so its run is the plain image's,
+    # screen for screen at every key read.
+    {
+      echo '~1EPress F1 for the label; the Windows viewer follows this image'
+      numbered_lines 1 29
+      echo '~#1~4FLabel one is here'
+      numbered_lines 31 59
+    } >"$work/doc.txt"
+    if ! "$tildeshow" make --windows "$work/doc.txt" -o "$work/DOC.EXE" -t "Windows" \
+      2>"$work/make.log"; then
+      grep -q "without its Windows viewer" "$work/make.log" &&
+        { echo "SKIPPED ($case_name): $(cat "$work/make.log")"; exit 77; }
+      cat "$work/make.log"
+      fail "make --windows refused the document"
+    fi
+    "$tildeshow" make "$work/doc.txt" -o "$work/PLAIN.EXE" -t "Windows" || fail "make refused it"
+    image_code=$("$reference" viewer "$work/PLAIN.EXE") || fail "cannot read the image"
+    plain=$(stat -c %s "$work/PLAIN.EXE")
+    [ "$(stat -c %s "$work/DOC.EXE")" -gt $((plain + 65536)) ] || fail "DOC.EXE carries no viewer"
+    cmp -s <(head -c 60 "$work/PLAIN.EXE") <(head -c 60 "$work/DOC.EXE") &&
+      cmp -s <(tail -c +65 "$work/PLAIN.EXE") <(head -c "$plain" "$work/DOC.EXE" | tail -c +65) ||
+      fail "DOC.EXE's image differs from PLAIN.EXE beyond 0x3C-0x3F"
+    reference_image=$work/PLAIN.EXE
+    view_and_compare PgDn End F1 Home Esc
     ;;
   full_size)
     # The largest text make takes: the image ends at 0xFFF0, clear of the

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "image/native_trailer.h"
+#include "image/windows_program.h"
 #include "image_fixture.h"
 
 namespace tildeshow::test {
@@ -18,10 +19,10 @@ std::vector<uint8_t> joined(std::initializer_list<std::vector<uint8_t>> parts) {
   return all;
 }
 
-// As the reader hands them over: the first two bytes and the end.
+// As the reader hands them over: the start and the end.
 CarriedImage carriedBy(const std::vector<uint8_t>& file) {
   const std::span<const uint8_t> all(file);
-  return carriedImage(all.first(std::min<std::size_t>(file.size(), 2)),
+  return carriedImage(all.first(std::min(file.size(), kWindowsStartBytes)),
                       all.last(std::min(file.size(), kLargestCarriedBytes)), file.size());
 }
 
@@ -36,6 +37,16 @@ TEST(CarriedImage, OneRuleForEveryKindOfFile) {
   padded.resize(kLargestImageBytes, 0);
   std::vector<uint8_t> overLargest = padded;
   overLargest.push_back(0);
+
+  // An image with a Windows program behind it: 0x3C gives the page after
+  // the image, where a PE signature starts what DOS does not load.
+  std::vector<uint8_t> windowsImage = image;
+  const uint32_t peHeader = static_cast<uint32_t>((image.size() + 511) / 512 * 512);
+  for (int i = 0; i < 4; ++i) windowsImage[0x3C + i] = static_cast<uint8_t>(peHeader >> (8 * i));
+  std::vector<uint8_t> windows = windowsImage;
+  windows.resize(peHeader, 0);
+  const std::vector<uint8_t> pe = bytesOf(std::string("PE\0\0", 4) + std::string(100000, 'w'));
+  windows.insert(windows.end(), pe.begin(), pe.end());
 
   struct Case {
     const char* what;
@@ -57,6 +68,9 @@ TEST(CarriedImage, OneRuleForEveryKindOfFile) {
        "marks an image of " + std::to_string(image.size() + 100) + " bytes"},
       {"a trailer marking more than the largest image",
        joined({program, nativeTrailer(0x7FFFFFFF)}), false, "marks an image of 2147483647 bytes"},
+      {"an image with a Windows program behind it", windows, false, ""},
+      {"an image with a Windows program and a trailer", joined({windows, image, trailer}), false,
+       ""},
       {"neither", program, false, "no MZ signature"},
       {"nothing", {}, false, "empty"},
   };
@@ -66,7 +80,9 @@ TEST(CarriedImage, OneRuleForEveryKindOfFile) {
     if (c.error.empty()) {
       EXPECT_EQ(carried.error, "");
       EXPECT_EQ(carried.appended, c.appended);
-      EXPECT_EQ(carried.image, c.appended ? image : c.file);
+      const bool behind = c.file.size() > peHeader && c.file[peHeader] == 'P';
+      EXPECT_EQ(carried.image, c.appended ? image : behind ? windowsImage : c.file);
+      EXPECT_EQ(carried.windowsHeader, behind ? peHeader : 0u);
     } else {
       EXPECT_NE(carried.error.find(c.error), std::string::npos) << carried.error;
       EXPECT_EQ(carried.error.find('\n'), std::string::npos);

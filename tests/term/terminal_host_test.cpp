@@ -25,12 +25,12 @@
 
 #include "host/command_consent.h"
 #include "image/image_layout.h"
+#include "image/status_notice.h"
 #include "platform/pc_machine.h"
 #include "support/keys.h"
 #include "support/screen_of_bytes.h"
 #include "term/key_decoder.h"
 #include "term/presenter.h"
-#include "term/status_notice.h"
 #include "term/terminal_modes.h"
 #include "term/terminfo.h"
 #include "term/tty.h"

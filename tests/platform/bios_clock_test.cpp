@@ -1,13 +1,13 @@
-// The host's BIOS clock: ticks since local midnight at 1,193,182 / 65,536 Hz.
+// The BIOS clock's ticks since local midnight at 1,193,182 / 65,536 Hz.
 
-#include "host/tick_clock.h"
+#include "platform/bios_clock.h"
 
 #include <gtest/gtest.h>
 
 namespace tildeshow {
 namespace {
 
-TEST(TickClock, TicksSinceMidnight) {
+TEST(BiosClock, TicksSinceMidnight) {
   constexpr uint64_t kSecond = 1'000'000;
   EXPECT_EQ(ticksAt(0), 0u);
   EXPECT_EQ(ticksAt(54'925), 0u);  // one tick is 54,925.4 microseconds
@@ -20,7 +20,7 @@ TEST(TickClock, TicksSinceMidnight) {
   EXPECT_EQ(ticksAt(86'400 * kSecond - 1), 2u);
 }
 
-TEST(TickClock, TheWaitEndsAtTheNextTick) {
+TEST(BiosClock, TheWaitEndsAtTheNextTick) {
   EXPECT_EQ(microsecondsToNextTick(0), 54'926u);
   EXPECT_EQ(microsecondsToNextTick(54'925), 1u);
   for (uint64_t us : {0ULL, 12'345ULL, 54'926ULL, 3'600'000'000ULL}) {

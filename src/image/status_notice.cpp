@@ -1,11 +1,12 @@
-#include "term/status_notice.h"
+#include "image/status_notice.h"
 
 #include "image/image_layout.h"
 #include "platform/text_bytes.h"
 
 namespace tildeshow {
 
-void overlayNotice(ScreenCells& cells, std::string_view text) {
+void overlayNotice(std::array<uint16_t, kScreenRows * kScreenColumns>& cells,
+                   std::string_view text) {
   constexpr uint16_t kStatusColours = layout::kBarAttribute << 8;
   uint16_t* row = cells.data() + layout::kStatusRow * kScreenColumns;
   for (int c = 0; c < layout::kHelpAreaCells; ++c)
