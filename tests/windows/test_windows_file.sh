@@ -20,9 +20,11 @@ ts_expect_eq "$(diff <("$TS_BIN" info "$TS_DIR/doc.img" | grep -v '^file size') 
 
 ts_expect_eq "$("$TS_BIN" text "$TS_DIR/doc.exe" | od -An -tx1)" \
   "$("$TS_BIN" text "$TS_DIR/doc.img" | od -An -tx1)" "the text as stored"
-# Into a pipe, view writes the text; from a pipe it reads the image at the
-# start and nothing of the viewer behind it is kept.
-expected=$("$TS_BIN" text --utf8 "$TS_DIR/doc.img")
+# Into a pipe, view writes the reader's text, the same as of the plain
+# image; from a pipe it reads the image at the start and nothing of the
+# viewer behind it is kept.
+expected=$("$TS_BIN" view "$TS_DIR/doc.img" < /dev/null | cat)
+[ -n "$expected" ] || fail "no reader's text of the plain image"
 ts_expect_eq "$("$TS_BIN" view "$TS_DIR/doc.exe" < /dev/null | cat)" "$expected" "view of the file"
 ts_expect_eq "$(cat "$TS_DIR/doc.exe" | "$TS_BIN" view - | cat)" "$expected" "view of the piped file"
 "$TS_BIN" check "$TS_DIR/doc.exe" > "$TS_DIR/check.out" 2>&1 || fail "check: $(cat "$TS_DIR/check.out")"
