@@ -68,26 +68,74 @@ void markLabels(std::span<const uint8_t> bytes, std::array<bool, 256>& marked) {
   }
 }
 
+// A word that begins at `at` (a path, say), up to the next space, quoted.
+std::string quotedWord(std::span<const uint8_t> bytes, size_t at) {
+  size_t end = at;
+  while (end < bytes.size() && bytes[end] != ' ' && end - at < 24) ++end;
+  return quoted(bytes.subspan(at, end - at));
+}
+
+uint8_t hexValue(uint8_t high, uint8_t low) {
+  auto value = [](uint8_t digit) { return digit <= '9' ? digit - '0' : (digit | 0x20) - 'a' + 10; };
+  return static_cast<uint8_t>(value(high) << 4 | value(low));
+}
+
+std::string colourCode(uint8_t attribute) {
+  constexpr const char* kDigits = "0123456789ABCDEF";
+  return std::string{'~', kDigits[attribute >> 4], kDigits[attribute & 0xF]};
+}
+
 // One line's checks. A jump to a digit label is noted with its warning,
 // which stays only if no line marks the label.
 class Checker {
  public:
   using Jumps = std::vector<std::pair<size_t, uint8_t>>;
+  template <typename Colours>
   Checker(bool scrollCuts, bool onlyFirstScrollCut, uint32_t& scrollCutCount,
-          std::vector<MarkupWarning>& warnings, Jumps& jumps)
+          std::vector<MarkupWarning>& warnings, Jumps& jumps, Colours& colours,
+          std::optional<MarkupWarning>& unreset)
       : scrollCuts_(scrollCuts),
         onlyFirstScrollCut_(onlyFirstScrollCut),
         scrollCutCount_(scrollCutCount),
         warnings_(warnings),
-        jumps_(jumps) {}
+        jumps_(jumps),
+        opening_(colours.opening),
+        colour_(colours.now),
+        leftHere_(colours.leftInLastLine),
+        unreset_(unreset) {}
 
   void run(const Line& line) { checkLine(line); }
 
  private:
-  void warn(const Line& line, size_t at, std::string message, bool scrollCut = false) {
+  static MarkupWarning warningAt(const Line& line, size_t at, std::string message,
+                                 WarningKind kind) {
     const uint32_t column =
         at < line.columns.size() ? line.columns[at] : static_cast<uint32_t>(at + 1);
-    warnings_.push_back({line.number, column, std::move(message), scrollCut});
+    return {line.number, column, std::move(message), kind};
+  }
+  void warn(const Line& line, size_t at, std::string message,
+            WarningKind kind = WarningKind::markup) {
+    warnings_.push_back(warningAt(line, at, std::move(message), kind));
+  }
+
+  // A colour code that acts. The last one that leaves the opening colour
+  // is kept aside until a later code sets the opening colour again.
+  void setColour(const Line& line, size_t p, uint8_t attribute) {
+    if (line.number == 1 && p == 0) opening_ = attribute;
+    if (attribute != opening_ && colour_ == opening_) {
+      unreset_ = warningAt(
+          line, p,
+          quoted(line.bytes.subspan(p, 3)) +
+              " sets a colour that no later code sets back: every line drawn after it shows "
+              "in it (end the coloured part with \"" +
+              colourCode(opening_) + "\")",
+          WarningKind::colourLeft);
+      leftHere_ = true;
+    } else if (attribute == opening_) {
+      unreset_.reset();
+      leftHere_ = false;
+    }
+    colour_ = attribute;
   }
 
   // A braced text after "~/H", "~/F", "~/{" or "~/X": the index of its
@@ -139,11 +187,22 @@ class Checker {
       } else if (isHexDigit(c) && isHexDigit(byteAt(p + 2))) {
         length = 3;
         acts = true;
+        const uint8_t next = byteAt(p + 3);
+        if (next >= '0' && next <= '9')
+          warn(line, p,
+               quoted(bytes.subspan(p, 4)) + " is read as colour " +
+                   std::string(bytes.begin() + static_cast<long>(p) + 1,
+                               bytes.begin() + static_cast<long>(p) + 3) +
+                   " then \"" + std::string(1, static_cast<char>(next)) +
+                   "\"; \"~~\" shows a tilde",
+               WarningKind::tildeAsText);
+        if (cellsAtTilde < kScreenColumns) setColour(line, p, hexValue(c, byteAt(p + 2)));
       } else if (isHexDigit(c)) {
         warn(line, p,
              quoted(bytes.subspan(p, 2)) +
                  ": a tilde before a single hexadecimal digit is dropped and the digit shown; a "
-                 "colour takes two digits, \"~~\" shows a tilde");
+                 "colour takes two digits, \"~~\" shows a tilde",
+             WarningKind::tildeAsText);
       } else {
         ++cells;  // a tilde shown as it is
       }
@@ -169,10 +228,15 @@ class Checker {
       return;
     }
     if (!isCommand(command)) {
-      std::string message = name + " is no command; it shows nothing and does nothing";
-      if (command >= 'a' && command <= 'z' && isCommand(command - 0x20))
-        message += " (commands are upper-case: \"~/" + std::string(1, char(command - 0x20)) + "\")";
-      warn(line, p, message);
+      // No command is a lower-case letter or a dot: "~/bin", "~/.profile".
+      if ((command >= 'a' && command <= 'z') || command == '.')
+        warn(line, p,
+             quotedWord(bytes, p) +
+                 " looks like a path; write \"~~/\" or make it with --plain (the markup reads "
+                 "\"~/\" and the next character as a command, showing neither)",
+             WarningKind::tildeAsText);
+      else
+        warn(line, p, name + " is no command; it shows nothing and does nothing");
       return;
     }
     const bool braced =
@@ -230,7 +294,7 @@ class Checker {
            quoted(line.bytes.subspan(p, std::min(length, line.bytes.size() - p))) +
                " crosses column " + std::to_string(firstCut + 1) +
                ": scrolled right by 20, the view cuts it and shows its rest as text",
-           true);
+           WarningKind::scrollCut);
     }
   }
 
@@ -239,17 +303,31 @@ class Checker {
   uint32_t& scrollCutCount_;
   std::vector<MarkupWarning>& warnings_;
   Jumps& jumps_;
+  uint8_t& opening_;
+  uint8_t& colour_;
+  bool& leftHere_;
+  std::optional<MarkupWarning>& unreset_;
 };
 
 }  // namespace
+
+MarkupChecker::MarkupChecker(bool scrollCuts, bool onlyFirstScrollCut)
+    : colours_{layout::kInitialTextAttribute, layout::kInitialTextAttribute},
+      scrollCuts_(scrollCuts),
+      onlyFirstScrollCut_(onlyFirstScrollCut) {}
 
 std::span<MarkupWarning> MarkupChecker::addLine(std::span<const uint8_t> line,
                                                 std::span<const uint32_t> sourceColumns) {
   markLabels(line, marked_);
   const size_t first = warnings_.size();
-  Checker(scrollCuts_, onlyFirstScrollCut_, scrollCutCount_, warnings_, jumps_)
+  colours_.leftInLastLine = false;
+  Checker(scrollCuts_, onlyFirstScrollCut_, scrollCutCount_, warnings_, jumps_, colours_, unreset_)
       .run(Line{line, sourceColumns, ++lines_});
   return std::span(warnings_).subspan(first);
+}
+
+MarkupWarning* MarkupChecker::unresetColourOfLastLine() {
+  return colours_.leftInLastLine ? &*unreset_ : nullptr;
 }
 
 std::vector<MarkupWarning> MarkupChecker::finish() {
@@ -264,6 +342,8 @@ std::vector<MarkupWarning> MarkupChecker::finish() {
     }
   warnings_.resize(kept);
   jumps_.clear();
+  if (unreset_) warnings_.push_back(std::move(*unreset_));
+  unreset_.reset();
   std::vector<MarkupWarning> told = std::move(warnings_);
   warnings_.clear();
   return told;

@@ -16,9 +16,13 @@
 namespace tildeshow {
 
 enum class SourceEncoding {
-  automatic,  // UTF-8 when the input is valid UTF-8 and not plain ASCII, else bytes as they are
+  // UTF-8 when the input is valid UTF-8 and not plain ASCII, else the
+  // single-byte encoding its bytes look most like (encodings.h)
+  automatic,
   utf8,
-  cp437,
+  cp437,        // bytes as they are
+  latin1,       // ISO-8859-1
+  windows1252,  // Latin-1 with printable characters at 0x80 to 0x9F
 };
 
 struct SourceOptions {

@@ -109,7 +109,7 @@ TEST_F(MakeCommand, RefusalsSayOneLineAndLeaveFilesAsTheyWere) {
       {"make -t " + std::string(81, 'T') + " long.txt -o out.exe", "81"},
       {"make missing.txt -o out.exe", "missing.txt"},
       {"make --notice notice.txt good.txt -o out.exe", "room for"},
-      {"make --encoding latin1 good.txt -o out.exe", "latin1"},
+      {"make --encoding ebcdic good.txt -o out.exe", "ebcdic"},
       {"make -o good.txt good.txt", "replace the input"},
       {"make --emit-source --native good.txt -o out.exe", "excludes"},
       {"make --wrap=81 good.txt -o out.exe", "--wrap"},
@@ -146,11 +146,11 @@ TEST_F(MakeCommand, NoticeTabsAndEncodingOptions) {
 }
 
 TEST_F(MakeCommand, CheckWarnsWithPositionsAndMakeWritesAnyway) {
-  writeText(dir_ / "warned.txt", "fine\n\t~/q\n");
+  writeText(dir_ / "warned.txt", "fine\n\t~/Y\n");
   writeText(dir_ / "clean.txt", "~1F~#1 fine ~~ text\n");
   const RunResult checked = run("check warned.txt");
   EXPECT_EQ(checked.status, 1);
-  EXPECT_EQ(checked.out.rfind("warned.txt:2:2: warning: \"~/q\" is no command", 0), size_t{0})
+  EXPECT_EQ(checked.out.rfind("warned.txt:2:2: warning: \"~/Y\" is no command", 0), size_t{0})
       << checked.out;
   EXPECT_EQ(std::count(checked.out.begin(), checked.out.end(), '\n'), 1) << checked.out;
 
@@ -169,7 +169,7 @@ TEST_F(MakeCommand, CheckWarnsWithPositionsAndMakeWritesAnyway) {
 
 // The source options as make and check take them: warnings let make write
 // the image, an error stops it with nothing written, check's exit status says
-// which, and both say the same lines (make on standard error, check on
+// which, and both say the same errors (make on standard error, check on
 // standard output).
 TEST_F(MakeCommand, SourceOptionsAndWhatEachOutcomeLeaves) {
   writeText(dir_ / "dash.txt", "a — b\n");
@@ -178,12 +178,11 @@ TEST_F(MakeCommand, SourceOptionsAndWhatEachOutcomeLeaves) {
 
   const RunResult warned = run("make dash.txt");
   EXPECT_EQ(warned.status, 0);
-  EXPECT_EQ(warned.err,
-            "dash.txt:1:3: warning: U+2014 \"—\" has no code page 437 form; written as \"-\"\n");
   EXPECT_EQ(run("text dash.exe").out, "a - b\r\n");
   const RunResult checked = run("check dash.txt");
   EXPECT_EQ(checked.status, 1);
-  EXPECT_EQ(checked.out, warned.err);
+  EXPECT_EQ(checked.out,
+            "dash.txt:1:3: warning: U+2014 \"—\" has no code page 437 form; written as \"-\"\n");
 
   const RunResult strict = run("make --strict dash.txt -o strict.exe");
   EXPECT_EQ(strict.status, 2);
@@ -243,7 +242,8 @@ TEST_F(MakeCommand, EmitSourceWritesTheMarkupMadeFromMarkdown) {
   const RunResult emitted = run("make --emit-source notes.md");
   ASSERT_EQ(emitted.status, 0) << emitted.err;
   EXPECT_EQ(emitted.err,
-            "notes.md:3:16: warning: U+2014 \"—\" has no code page 437 form; written as \"-\"\n");
+            "notes.md: warning: 1 typographic character written in its closest code page 437 "
+            "form, at notes.md:3:16; `tildeshow check` lists it\n");
   EXPECT_EQ(emitted.out.rfind("~1F~1EF1~1F   Notes\n~1EF2~1F     More\n", 0), 0u) << emitted.out;
   EXPECT_NE(emitted.out.find("\nA ~1Dshort~1F text - with ~~tildes.\n"), std::string::npos)
       << emitted.out;

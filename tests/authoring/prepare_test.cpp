@@ -48,7 +48,7 @@ TEST(PrepareSource, EveryCharacterItsFormAndOneWarningAtItsPlace) {
       {"✓", "\xFB", "U+2713 \"✓\" has no code page 437 form; written as \"√\""},
       {"ā", "a", "U+0101 \"ā\" has no code page 437 form; written as \"a\""},
       {"Ł", "L", "U+0141 \"Ł\" has no code page 437 form; written as \"L\""},
-      {"e\xCC\x81", "e", ""},  // the combining accent stands in column 4
+      {"q\xCC\x83", "q", "U+0071 U+0303 \"q\xCC\x83\" has no code page 437 form; written as \"q\""},
       {"☃", "?", "U+2603 \"☃\" has no code page 437 form at all; written as \"?\""},
       {"♪", "?",
        "U+266A \"♪\" is the glyph of a line-end byte, which a line cannot hold; written as "
@@ -58,11 +58,7 @@ TEST(PrepareSource, EveryCharacterItsFormAndOneWarningAtItsPlace) {
     const PreparedSource prepared = prepare("x " + c.written + "\n");
     EXPECT_EQ(stored(prepared), "x " + c.stored + "\r\n") << c.written;
     ASSERT_EQ(prepared.diagnostics.size(), 1u) << c.written;
-    const std::string expected =
-        c.warning.empty()
-            ? "f.txt:1:4: warning: U+0301 \"\xCC\x81\" has no code page 437 form; left out"
-            : "f.txt:1:3: warning: " + c.warning;
-    EXPECT_EQ(prepared.diagnostics[0].text, expected);
+    EXPECT_EQ(prepared.diagnostics[0].text, "f.txt:1:3: warning: " + c.warning);
     EXPECT_FALSE(prepared.failed());
 
     AuthoringOptions strict;
@@ -85,22 +81,19 @@ TEST(PrepareSource, EveryCharacterItsFormAndOneWarningAtItsPlace) {
 TEST(PrepareSource, EveryProblemOfAFileInOneRun) {
   const std::string source =
       "title — “quoted”\n"
-      "\tsee ~/q here\n"
+      "\tsee ~/Y here\n"
       "fine\n"
-      "x … ~/z and ☃\n";
+      "x … ~/! and ☃\n";
   AuthoringOptions strict;
   strict.strict = true;
   const PreparedSource prepared = prepare(source, strict);
   EXPECT_TRUE(prepared.failed());
   const std::vector<std::string> expected = {
-      "f.txt:1:7: error: U+2014 \"—\" has no code page 437 form",
-      "f.txt:1:9: error: U+201C \"“\" has no code page 437 form",
+      "f.txt:1:7: error: 2 characters \"— “\" have no code page 437 form",
       "f.txt:1:16: error: U+201D \"”\" has no code page 437 form",
-      "f.txt:2:6: warning: \"~/q\" is no command; it shows nothing and does nothing (commands "
-      "are upper-case: \"~/Q\")",
+      "f.txt:2:6: warning: \"~/Y\" is no command; it shows nothing and does nothing",
       "f.txt:4:3: error: U+2026 \"…\" has no code page 437 form",
-      "f.txt:4:5: warning: \"~/z\" is no command; it shows nothing and does nothing (commands "
-      "are upper-case: \"~/Z\")",
+      "f.txt:4:5: warning: \"~/!\" is no command; it shows nothing and does nothing",
       "f.txt:4:13: error: U+2603 \"☃\" has no code page 437 form at all",
   };
   EXPECT_EQ(lines(prepared), expected);
@@ -110,18 +103,19 @@ TEST(PrepareSource, EveryProblemOfAFileInOneRun) {
   const PreparedSource lenient = prepare(source);
   EXPECT_FALSE(lenient.failed());
   EXPECT_EQ(lenient.diagnostics.size(), expected.size());
-  EXPECT_EQ(lenient.diagnostics[5].text, expected[5]);
+  EXPECT_EQ(lenient.diagnostics[4].text, expected[4]);
 }
 
 TEST(PrepareSource, AutomaticEncodingSaysWhyItTookTheBytesAsTheyAre) {
-  // One stray Latin-1 byte: the file is read as code page 437, and the
-  // warning names the byte's line, column and value.
-  const PreparedSource latin1 = prepare("first ü line\ngood \xE9 and ü\n");
-  EXPECT_EQ(lines(latin1),
+  // One stray byte that tells nothing: the file is read as code page 437,
+  // and the warning names the byte's line, column and value.
+  const PreparedSource stray = prepare("first ü line\ngood \xE9 and ü\n");
+  EXPECT_EQ(lines(stray),
             std::vector<std::string>{
                 "f.txt:2:6: warning: byte 0xE9 is not UTF-8, so the whole file is read as code "
-                "page 437 bytes (--encoding utf-8 or cp437 to say which it is)"});
-  EXPECT_EQ(stored(latin1), "first \xC3\xBC line\r\ngood \xE9 and \xC3\xBC\r\n");
+                "page 437, which its bytes look most like (--encoding utf-8, latin1, "
+                "windows-1252 or cp437 to say which it is)"});
+  EXPECT_EQ(stored(stray), "first \xC3\xBC line\r\ngood \xE9 and \xC3\xBC\r\n");
 
   // Asked for UTF-8, every such byte is an error of its own.
   AuthoringOptions utf8;
@@ -170,10 +164,10 @@ TEST(PrepareSource, WrapBreaksLongLinesAtSpaces) {
        "   alpha beta gamma\r\n   delta\r\n"},
       {"a word longer than the width", word30 + " end\n", 20,
        std::string(20, 'w') + "\r\n" + std::string(10, 'w') + " end\r\n"},
-      {"markup counts no cells", "aaaa bbbb ~1Ecccc dddd eeee\n", 20,
-       "aaaa bbbb ~1Ecccc dddd\r\neeee\r\n"},
-      {"markup moves with its word", "aaaa bbbb cccc dddd~1Eeee ffff\n", 20,
-       "aaaa bbbb cccc\r\ndddd~1Eeee ffff\r\n"},
+      {"markup counts no cells", "aaaa bbbb ~1Ecccc~1F dddd eeee\n", 20,
+       "aaaa bbbb ~1Ecccc~1F dddd\r\neeee\r\n"},
+      {"markup moves with its word", "aaaa bbbb cccc dddd~1Eeee~1F ffff\n", 20,
+       "aaaa bbbb cccc\r\ndddd~1Eeee~1F ffff\r\n"},
       {"spaces past the width are dropped", "alpha beta" + std::string(30, ' ') + "\n", 20,
        "alpha beta\r\n"},
       {"at 80 a shorter line stays", std::string(80, 'x') + "\n", 80,
@@ -191,10 +185,9 @@ TEST(PrepareSource, WrapBreaksLongLinesAtSpaces) {
   // A warning on a continuation line names the source's own column.
   AuthoringOptions options;
   options.wrap = 20;
-  EXPECT_EQ(lines(prepare("alpha beta gamma delta ~/q\n", options)),
+  EXPECT_EQ(lines(prepare("alpha beta gamma delta ~/Y\n", options)),
             std::vector<std::string>{
-                "f.txt:1:24: warning: \"~/q\" is no command; it shows nothing and does nothing "
-                "(commands are upper-case: \"~/Q\")"});
+                "f.txt:1:24: warning: \"~/Y\" is no command; it shows nothing and does nothing"});
 }
 
 TEST(PrepareSource, WithoutWrapLongLinesAreToldOncePerFile) {
@@ -211,11 +204,11 @@ TEST(PrepareSource, WithoutWrapLongLinesAreToldOncePerFile) {
 TEST(PrepareSource, ScrollCutsAreOneSummaryWhenAskedFor) {
   // Three colour codes that straddle column 21, 41 and 61.
   const std::string line =
-      std::string(19, 'a') + "~1E" + std::string(17, 'b') + "~1F" + std::string(17, 'c') + "~17d\n";
+      std::string(19, 'a') + "~1E" + std::string(17, 'b') + "~17" + std::string(17, 'c') + "~1Fd\n";
   const PreparedSource full = prepare(line);
   EXPECT_EQ(full.diagnostics.size(), 3u);
   AuthoringOptions summary;
-  summary.summarizeScrollCuts = true;
+  summary.summarize = true;
   EXPECT_EQ(lines(prepare(line, summary)),
             std::vector<std::string>{
                 "f.txt:1:20: warning: 3 markup sequences cross a 20-column step, the first "
@@ -229,7 +222,7 @@ TEST(PrepareSource, SummarizedScrollCutsLeaveTheOtherWarningsWhereTheyWere) {
   const std::string cut = std::string(19, 'a') + "~1E" + std::string(17, 'b') + "~1Fc\n";
   const std::string text = cut + "~/4 ~/5\n" + cut + "~#4\n";
   AuthoringOptions summary;
-  summary.summarizeScrollCuts = true;
+  summary.summarize = true;
   const std::vector<std::string> told = lines(prepare(text, summary));
   const std::vector<std::string> every = lines(prepare(text));
   ASSERT_EQ(every.size(), 5u);  // four cuts and the jump to label 5
