@@ -62,7 +62,8 @@ void checkLines(const SourceText& t) {
 
 // make's whole way from a file, with the options taken from the input's
 // second byte: the text is lines ending in CR LF, wrapped lines fit their
-// width, every diagnostic is one line naming the file, only --strict,
+// width and are no fewer than the lines unwrapped, every diagnostic is one line naming the file,
+// only --strict,
 // --encoding utf-8 and a text too large for a document refuse, and the
 // text given back as a source makes the same text again.
 void checkPrepare(std::span<const uint8_t> source, uint8_t first) {
@@ -93,6 +94,10 @@ void checkPrepare(std::span<const uint8_t> source, uint8_t first) {
     fail("only --strict, --encoding utf-8 and a text too large refuse a text");
   if (prepared.title.size() > 80) fail("the title fits the title bar");
   if (options.wrap && !prepared.markdown) {
+    AuthoringOptions unwrapped = options;
+    unwrapped.wrap.reset();
+    if (std::ranges::count(prepareSource(source, "f", unwrapped).text, '\n') > lines.lineCount)
+      fail("wrapping loses no line");
     std::u32string line;
     for (const uint8_t byte : prepared.text) {
       if (byte == '\n') {

@@ -4,6 +4,7 @@
 // names every KeyTable entry that differs from the standard table.
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,14 +17,14 @@
 #include "image/document_image.h"
 #include "image/native_trailer.h"
 #include "image_report.h"
-#include "source_options.h"
+#include "source_image.h"
 
 namespace tildeshow::cli {
 namespace {
 
 struct CheckOptions {
   std::string input;
-  SourceFlags source;
+  SourceImageOptions document;
 };
 
 int runCheck(const CheckOptions& options) {
@@ -50,9 +51,12 @@ int runCheck(const CheckOptions& options) {
     std::fflush(stdout);
     return warnings.empty() && keys.empty() ? 0 : 1;
   }
-  AuthoringOptions authoring = authoringOptionsOf(options.source);
+  // The title as make gives it, so that a name too long for the title bar
+  // is refused here too.
+  const std::string defaultTitle =
+      fromStdin ? inputName : std::filesystem::path(options.input).filename().string();
   // check's findings are its output: on standard output, as linters print theirs.
-  const PreparedSource prepared = prepareSource(source, inputName, authoring);
+  const PreparedSource prepared = prepareText(source, inputName, defaultTitle, options.document);
   printDiagnostics(prepared, stdout);
   return prepared.failed() ? 2 : prepared.diagnostics.empty() ? 0 : 1;
 }
@@ -74,7 +78,7 @@ void addCheckCommand(CLI::App& app, int& exitStatus) {
                    "check as stored; - reads standard input")
       ->required()
       ->type_name("");
-  addSourceOptions(*check, options->source);
+  addSourceImageOptions(*check, options->document);
   check->callback([options, &exitStatus] { exitStatus = runCheck(*options); });
 }
 

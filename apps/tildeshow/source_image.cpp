@@ -19,11 +19,12 @@ void addSourceImageOptions(CLI::App& command, SourceImageOptions& options) {
 
 PreparedSource prepareText(const std::vector<uint8_t>& source, const std::string& name,
                            const std::string& defaultTitle, const SourceImageOptions& options,
-                           bool summarize) {
+                           bool summarize, bool forImage) {
   AuthoringOptions authoring = authoringOptionsOf(options.source);
   if (options.titleGiven) authoring.title = options.title;
   authoring.defaultTitle = defaultTitle;
   authoring.summarize = summarize;
+  authoring.forImage = forImage;
   return prepareSource(source, name, authoring);
 }
 

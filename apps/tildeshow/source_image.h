@@ -30,10 +30,11 @@ void addSourceImageOptions(CLI::App& command, SourceImageOptions& options);
 // "NAME:LINE:COLUMN: warning|error: ..." in the author's own file.
 // `defaultTitle` is the title without -t or a Markdown heading;
 // `summarize`: one line each for the markup a scroll right would cut and
-// the typographic characters written in their closest form.
+// the typographic characters written in their closest form; `forImage`:
+// a text too large for an image is refused.
 PreparedSource prepareText(const std::vector<uint8_t>& source, const std::string& name,
                            const std::string& defaultTitle, const SourceImageOptions& options,
-                           bool summarize = false);
+                           bool summarize = false, bool forImage = true);
 
 struct SourceImage {
   std::vector<uint8_t> bytes;            // empty: refused (an error, or it does not fit)

@@ -267,7 +267,7 @@ void Preparer::suggestPlain(const std::vector<MarkupWarning>& warnings) {
 // the source up to which it fits.
 void Preparer::reportSize() {
   const std::string refusal = sizeRefusal(result_.text.size(), storedLines_);
-  if (refusal.empty()) return;
+  if (refusal.empty() || !options_.forImage) return;
   report(Severity::error, {}, refusal);
   if (lastFittingLine_ == 0)
     report(Severity::note, {1, 0}, "its first line alone does not fit; split it");

@@ -45,6 +45,9 @@ struct AuthoringOptions {
   // to the right would cut and of every typographic character written in
   // its closest form (make and view say so once; check lists each).
   bool summarize = false;
+  // The text is for an image, which a text too large cannot make (not so
+  // for make --emit-source).
+  bool forImage = true;
 };
 
 enum class Severity { warning, error, note };

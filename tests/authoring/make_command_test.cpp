@@ -215,6 +215,72 @@ TEST_F(MakeCommand, SourceOptionsAndWhatEachOutcomeLeaves) {
       << unwrapped.err;
 }
 
+// check is make's dry run: whatever make refuses, check refuses with the
+// same lines and exit status, nothing written.
+TEST_F(MakeCommand, CheckRefusesWhatMakeRefusesInTheSameLines) {
+  std::string large, paragraphs;
+  for (int i = 0; i < 800; ++i) large += std::string(79, 'x') + "\n";
+  for (int i = 0; i < 800; ++i) paragraphs += "Paragraph " + std::string(70, 'p') + "\n\n";
+  writeText(dir_ / "large.txt", large);
+  writeText(dir_ / "large.md", paragraphs);
+  writeText(dir_ / "snow.txt", "it ☃ snows\n");
+  writeText(dir_ / "latin1.txt", "caf\xE9\n");
+  writeText(dir_ / "bad.theme", "body = 0G\n");
+  writeText(dir_ / "notes.md", "# Notes\n\ntext\n");
+  const std::string longName = std::string(81, 'n') + ".txt";
+  writeText(dir_ / longName, "a title too long\n");
+  for (const std::string& arguments :
+       std::vector<std::string>{"large.txt", "large.md", "--wrap=40 large.txt", "--strict snow.txt",
+                                "--encoding utf-8 latin1.txt", "--theme bad.theme notes.md",
+                                "-t " + std::string(81, 'T') + " notes.md", longName}) {
+    SCOPED_TRACE(arguments);
+    const RunResult made = run("make " + arguments + " -o out.exe");
+    const RunResult checked = run("check " + arguments);
+    EXPECT_EQ(made.status, 2);
+    EXPECT_EQ(checked.status, 2);
+    EXPECT_NE(made.err.find(": error: "), std::string::npos) << made.err;
+    EXPECT_EQ(checked.out, made.err);
+    EXPECT_FALSE(fs::exists(dir_ / "out.exe"));
+  }
+  // The size refusal names the source's last line that fits, which makes
+  // a document.
+  const RunResult refused = run("check large.txt");
+  EXPECT_EQ(refused.out,
+            "large.txt: error: the document does not fit the program segment: 6874 bytes too "
+            "many (800 lines, 64800 text bytes; room for 57926 with that many lines)\n"
+            "large.txt:717: note: the text fits up to here; split the file after this line into "
+            "documents of their own\n");
+  writeText(dir_ / "fits.txt", large.substr(0, 717 * 80));
+  EXPECT_EQ(run("make fits.txt").status, 0);
+  // Written out as a source, a text need not fit a document.
+  const RunResult emitted = run("make --emit-source large.txt");
+  EXPECT_EQ(emitted.status, 0) << emitted.err;
+  EXPECT_EQ(emitted.out, large);
+}
+
+// make and view say the typographic characters in one line; view says all
+// of a file's warnings in one line after the viewer; check lists each.
+TEST_F(MakeCommand, MakeAndViewSumUpWhatCheckLists) {
+  writeText(dir_ / "notes.txt", "a — b — c\n“quoted”\nsnow ☃\nicons ☃☃\n");
+  const RunResult checked = run("check notes.txt");
+  EXPECT_EQ(checked.status, 1);
+  EXPECT_EQ(std::count(checked.out.begin(), checked.out.end(), '\n'), 6) << checked.out;
+  const RunResult made = run("make notes.txt");
+  EXPECT_EQ(made.status, 0);
+  EXPECT_EQ(made.err,
+            "notes.txt: warning: 4 typographic characters written in their closest code page "
+            "437 form, first at notes.txt:1:3; `tildeshow check` lists them\n"
+            "notes.txt:3:6: warning: U+2603 \"☃\" has no code page 437 form at all; written as "
+            "\"?\"\n"
+            "notes.txt:4:7: warning: 2 characters \"☃☃\" have no code page 437 form at all; "
+            "written as \"??\"\n");
+  const RunResult viewed = run("view notes.txt");
+  EXPECT_EQ(viewed.status, 0);
+  EXPECT_EQ(viewed.err,
+            "notes.txt: 2 warnings, the first at line 3, and 4 typographic characters in their "
+            "closest code page 437 form; `tildeshow check` lists them\n");
+}
+
 // --plain stores every tilde as the literal tilde; the text given back by
 // `text --utf8` makes the same document again without --plain.
 TEST_F(MakeCommand, PlainTextRoundTripsThroughText) {
