@@ -41,7 +41,8 @@ int runCheck(const CheckOptions& options) {
   }
   const std::vector<uint8_t> source = input.text ? std::move(*input.text) : std::vector<uint8_t>{};
   if (image) {
-    const auto warnings = checkMarkup(image->text());
+    // An image's colours may be a renderer's, coloured digits among them.
+    const auto warnings = checkMarkup(image->text(), {}, {.colourBeforeDigit = false});
     for (const MarkupWarning& warning : warnings)
       std::printf("%s:%u:%u: warning: %s\n", inputName.c_str(), warning.line, warning.column,
                   warning.message.c_str());

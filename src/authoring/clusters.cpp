@@ -30,9 +30,14 @@ size_t readCluster(std::string_view text, size_t at, std::u32string& into) {
   int32_t state = 0;
   while (end < text.size()) {
     const uint8_t byte = static_cast<uint8_t>(text[end]);
-    // Controls stand alone, and two ASCII characters are two clusters
-    // (but for CR LF, a control): utf8proc need not be asked.
-    if (byte < 0x20 || byte == 0x7F || (byte < 0x80 && into.back() < 0x80)) break;
+    // Controls stand alone, and nothing but a prepended mark holds on to
+    // a printable ASCII character: utf8proc need not be asked to break.
+    if (byte < 0x20 || byte == 0x7F) break;
+    if (byte < 0x80 &&
+        (into.back() < 0x80 ||
+         utf8proc_get_property(static_cast<utf8proc_int32_t>(into.back()))->boundclass !=
+             UTF8PROC_BOUNDCLASS_PREPEND))
+      break;
     const utf8::Decoded next = utf8::decode(text, end);
     if (next.length == 0 || clusterBreak(into.back(), next.codePoint, state)) break;
     into += next.codePoint;

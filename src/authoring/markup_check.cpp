@@ -89,20 +89,7 @@ std::string colourCode(uint8_t attribute) {
 // which stays only if no line marks the label.
 class Checker {
  public:
-  using Jumps = std::vector<std::pair<size_t, uint8_t>>;
-  template <typename Colours>
-  Checker(bool scrollCuts, bool onlyFirstScrollCut, uint32_t& scrollCutCount,
-          std::vector<MarkupWarning>& warnings, Jumps& jumps, Colours& colours,
-          std::optional<MarkupWarning>& unreset)
-      : scrollCuts_(scrollCuts),
-        onlyFirstScrollCut_(onlyFirstScrollCut),
-        scrollCutCount_(scrollCutCount),
-        warnings_(warnings),
-        jumps_(jumps),
-        opening_(colours.opening),
-        colour_(colours.now),
-        leftHere_(colours.leftInLastLine),
-        unreset_(unreset) {}
+  explicit Checker(MarkupChecker::State& state) : state_(state), checks_(state.checks) {}
 
   void run(const Line& line) { checkLine(line); }
 
@@ -115,27 +102,27 @@ class Checker {
   }
   void warn(const Line& line, size_t at, std::string message,
             WarningKind kind = WarningKind::markup) {
-    warnings_.push_back(warningAt(line, at, std::move(message), kind));
+    state_.warnings.push_back(warningAt(line, at, std::move(message), kind));
   }
 
   // A colour code that acts. The last one that leaves the opening colour
   // is kept aside until a later code sets the opening colour again.
   void setColour(const Line& line, size_t p, uint8_t attribute) {
-    if (line.number == 1 && p == 0) opening_ = attribute;
-    if (attribute != opening_ && colour_ == opening_) {
-      unreset_ = warningAt(
+    if (line.number == 1 && p == 0) state_.opening = attribute;
+    if (attribute != state_.opening && state_.colour == state_.opening && checks_.ordinaryTildes) {
+      state_.unreset = warningAt(
           line, p,
           quoted(line.bytes.subspan(p, 3)) +
               " sets a colour that no later code sets back: every line drawn after it shows "
               "in it (end the coloured part with \"" +
-              colourCode(opening_) + "\")",
+              colourCode(state_.opening) + "\")",
           WarningKind::colourLeft);
-      leftHere_ = true;
-    } else if (attribute == opening_) {
-      unreset_.reset();
-      leftHere_ = false;
+      state_.unresetInLastLine = true;
+    } else if (attribute == state_.opening) {
+      state_.unreset.reset();
+      state_.unresetInLastLine = false;
     }
-    colour_ = attribute;
+    state_.colour = attribute;
   }
 
   // A braced text after "~/H", "~/F", "~/{" or "~/X": the index of its
@@ -188,7 +175,7 @@ class Checker {
         length = 3;
         acts = true;
         const uint8_t next = byteAt(p + 3);
-        if (next >= '0' && next <= '9')
+        if (next >= '0' && next <= '9' && checks_.ordinaryTildes && checks_.colourBeforeDigit)
           warn(line, p,
                quoted(bytes.subspan(p, 4)) + " is read as colour " +
                    std::string(bytes.begin() + static_cast<long>(p) + 1,
@@ -198,6 +185,7 @@ class Checker {
                WarningKind::tildeAsText);
         if (cellsAtTilde < kScreenColumns) setColour(line, p, hexValue(c, byteAt(p + 2)));
       } else if (isHexDigit(c)) {
+        // A tilde dropped before a single digit is told in any text.
         warn(line, p,
              quoted(bytes.subspan(p, 2)) +
                  ": a tilde before a single hexadecimal digit is dropped and the digit shown; a "
@@ -215,7 +203,7 @@ class Checker {
       // steps; a long text crosses one wherever it stands.
       size_t head = length;
       if (c == kSlash) head = std::min<size_t>(length, byteAt(p + 2) == kOpenBrace ? 3 : 4);
-      if (scrollCuts_) checkScrollCut(line, p, head);
+      if (checks_.scrollCuts) checkScrollCut(line, p, head);
       p += length;
     }
   }
@@ -229,7 +217,7 @@ class Checker {
     }
     if (!isCommand(command)) {
       // No command is a lower-case letter or a dot: "~/bin", "~/.profile".
-      if ((command >= 'a' && command <= 'z') || command == '.')
+      if (((command >= 'a' && command <= 'z') || command == '.') && checks_.ordinaryTildes)
         warn(line, p,
              quotedWord(bytes, p) +
                  " looks like a path; write \"~~/\" or make it with --plain (the markup reads "
@@ -263,7 +251,7 @@ class Checker {
       }
     }
     if (command >= '0' && command <= '9') {
-      jumps_.emplace_back(warnings_.size(), command);
+      state_.jumps.emplace_back(state_.warnings.size(), command);
       warn(line, p,
            name + " jumps to label " + std::string(1, char(command)) +
                ", which has no marker \"~#" + std::string(1, char(command)) + "\"");
@@ -289,7 +277,7 @@ class Checker {
     const size_t firstCut = (p / kHorizontalStep + 1) * kHorizontalStep;
     if (firstCut < p + length && firstCut <= static_cast<size_t>(kMaxColumnOffset) &&
         firstCut < line.bytes.size()) {
-      if (scrollCutCount_++ > 0 && onlyFirstScrollCut_) return;
+      if (state_.scrollCuts++ > 0 && checks_.onlyFirstScrollCut) return;
       warn(line, p,
            quoted(line.bytes.subspan(p, std::min(length, line.bytes.size() - p))) +
                " crosses column " + std::to_string(firstCut + 1) +
@@ -298,60 +286,54 @@ class Checker {
     }
   }
 
-  bool scrollCuts_;
-  bool onlyFirstScrollCut_;
-  uint32_t& scrollCutCount_;
-  std::vector<MarkupWarning>& warnings_;
-  Jumps& jumps_;
-  uint8_t& opening_;
-  uint8_t& colour_;
-  bool& leftHere_;
-  std::optional<MarkupWarning>& unreset_;
+  MarkupChecker::State& state_;
+  const MarkupChecks& checks_;
 };
 
 }  // namespace
 
-MarkupChecker::MarkupChecker(bool scrollCuts, bool onlyFirstScrollCut)
-    : colours_{layout::kInitialTextAttribute, layout::kInitialTextAttribute},
-      scrollCuts_(scrollCuts),
-      onlyFirstScrollCut_(onlyFirstScrollCut) {}
+MarkupChecker::MarkupChecker(MarkupChecks checks) {
+  state_.checks = checks;
+  state_.opening = state_.colour = layout::kInitialTextAttribute;
+}
 
 std::span<MarkupWarning> MarkupChecker::addLine(std::span<const uint8_t> line,
                                                 std::span<const uint32_t> sourceColumns) {
   markLabels(line, marked_);
-  const size_t first = warnings_.size();
-  colours_.leftInLastLine = false;
-  Checker(scrollCuts_, onlyFirstScrollCut_, scrollCutCount_, warnings_, jumps_, colours_, unreset_)
-      .run(Line{line, sourceColumns, ++lines_});
-  return std::span(warnings_).subspan(first);
+  const size_t first = state_.warnings.size();
+  state_.unresetInLastLine = false;
+  Checker(state_).run(Line{line, sourceColumns, ++lines_});
+  return std::span(state_.warnings).subspan(first);
 }
 
 MarkupWarning* MarkupChecker::unresetColourOfLastLine() {
-  return colours_.leftInLastLine ? &*unreset_ : nullptr;
+  return state_.unresetInLastLine ? &*state_.unreset : nullptr;
 }
 
 std::vector<MarkupWarning> MarkupChecker::finish() {
-  std::vector<bool> drop(warnings_.size(), false);
-  for (const auto& [warning, label] : jumps_) drop[warning] = marked_[label];
+  std::vector<MarkupWarning>& warnings = state_.warnings;
+  std::vector<bool> drop(warnings.size(), false);
+  for (const auto& [warning, label] : state_.jumps) drop[warning] = marked_[label];
   // Compacted in place: a second vector would hold every warning twice.
   size_t kept = 0;
-  for (size_t i = 0; i < warnings_.size(); ++i)
+  for (size_t i = 0; i < warnings.size(); ++i)
     if (!drop[i]) {
-      if (kept != i) warnings_[kept] = std::move(warnings_[i]);
+      if (kept != i) warnings[kept] = std::move(warnings[i]);
       ++kept;
     }
-  warnings_.resize(kept);
-  jumps_.clear();
-  if (unreset_) warnings_.push_back(std::move(*unreset_));
-  unreset_.reset();
-  std::vector<MarkupWarning> told = std::move(warnings_);
-  warnings_.clear();
+  warnings.resize(kept);
+  state_.jumps.clear();
+  if (state_.unreset) warnings.push_back(std::move(*state_.unreset));
+  state_.unreset.reset();
+  std::vector<MarkupWarning> told = std::move(warnings);
+  warnings.clear();
   return told;
 }
 
 std::vector<MarkupWarning> checkMarkup(std::span<const uint8_t> text,
-                                       std::span<const uint32_t> sourceColumns) {
-  MarkupChecker checker;
+                                       std::span<const uint32_t> sourceColumns,
+                                       MarkupChecks checks) {
+  MarkupChecker checker(checks);
   size_t start = 0;
   auto add = [&](size_t end) {
     const size_t length = end - start;

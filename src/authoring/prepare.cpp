@@ -45,7 +45,7 @@ PreparedSource Preparer::run() {
   if (result_.markdown) {
     // The renderer sets colours in mid-line, where a scroll may cut them;
     // the author of the Markdown can do nothing about that.
-    markup_ = MarkupChecker(false);
+    markup_ = MarkupChecker({.scrollCuts = false, .ordinaryTildes = false});
     headingTitle = renderMarkdownSource();
   } else {
     // A pager's overstrike: a backspace between two characters. Its
@@ -60,7 +60,9 @@ PreparedSource Preparer::run() {
         break;
       }
     }
-    markup_ = MarkupChecker(!pager_, options_.summarize);
+    markup_ = MarkupChecker({.scrollCuts = !pager_,
+                             .onlyFirstScrollCut = options_.summarize,
+                             .colourBeforeDigit = !pager_});
     // Line ends take two bytes where the source may have one.
     result_.text.reserve(bytes_.size() + bytes_.size() / 8 + 2);
     readText();

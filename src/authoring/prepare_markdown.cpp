@@ -122,9 +122,9 @@ class Walk {
       at_ = to.line >= 1 && to.line <= lineStarts_.size() ? lineStarts_[to.line - 1] : text_.size();
     }
     for (; column_ < to.column && at_ < text_.size(); ++column_) {
-      const utf8::Decoded c = utf8::decode(text_, at_);
-      spaces = spaces && c.codePoint == U' ';
-      at_ += static_cast<size_t>(std::max(c.length, 1));
+      const uint8_t lead = static_cast<uint8_t>(text_[at_]);
+      spaces = spaces && lead == ' ';
+      at_ += static_cast<size_t>(std::max(utf8::sequenceLength(lead), 1));
     }
     return spaces;
   }
@@ -178,10 +178,11 @@ std::optional<std::string> Preparer::renderMarkdownSource() {
 
   // The characters not stored as written, in the order of their places:
   // a cluster's marks are one note with it.
-  std::stable_sort(rendered.notes.begin(), rendered.notes.end(),
-                   [](const TransliterationNote& a, const TransliterationNote& b) {
-                     return a.line != b.line ? a.line < b.line : a.column < b.column;
-                   });
+  const auto byPlace = [](const TransliterationNote& a, const TransliterationNote& b) {
+    return a.line != b.line ? a.line < b.line : a.column < b.column;
+  };
+  if (!std::is_sorted(rendered.notes.begin(), rendered.notes.end(), byPlace))
+    std::stable_sort(rendered.notes.begin(), rendered.notes.end(), byPlace);
   Walk walk(rendered.notes.empty() ? std::string_view() : source);
   auto cluster = given.clusters.begin();
   for (auto note = rendered.notes.begin(); note != rendered.notes.end(); ++note) {

@@ -364,6 +364,11 @@ TEST(PrepareSource, TildesOfOrdinaryTextAreToldAsWhatTheyAre) {
     plain.plain = true;
     EXPECT_TRUE(prepare(c.source, plain).diagnostics.empty());
   }
+  // The colours tildeshow sets are no tildes of the author's, before a
+  // digit too: Markdown's code and links, a pager's bold.
+  EXPECT_EQ(lines(prepare("Version `2.0`, see [3](https://example.org)\n", {}, "f.md")),
+            std::vector<std::string>{});
+  EXPECT_EQ(lines(prepare("1\b12\b2 items\n")), std::vector<std::string>{});
 }
 
 struct EncodingCase {
