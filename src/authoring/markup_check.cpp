@@ -9,6 +9,7 @@
 #include "image/image_layout.h"
 #include "platform/text_bytes.h"
 #include "platform/text_screen.h"
+#include "platform/visible_text.h"
 
 namespace tildeshow {
 namespace {
@@ -34,12 +35,12 @@ bool isCommand(uint8_t c) {
 
 // The bytes of a sequence as the author would write them, quoted.
 std::string quoted(std::span<const uint8_t> bytes) {
-  std::string shown = "\"";
+  std::string shown;
   for (uint8_t b : bytes) {
     if (b == kCarriageReturn) break;
     shown += cp437ToUtf8(std::span<const uint8_t>(&b, 1));
   }
-  return shown + "\"";
+  return "\"" + visibleText(shown) + "\"";
 }
 
 struct Line {
@@ -73,16 +74,6 @@ std::string quotedWord(std::span<const uint8_t> bytes, size_t at) {
   size_t end = at;
   while (end < bytes.size() && bytes[end] != ' ' && end - at < 24) ++end;
   return quoted(bytes.subspan(at, end - at));
-}
-
-uint8_t hexValue(uint8_t high, uint8_t low) {
-  auto value = [](uint8_t digit) { return digit <= '9' ? digit - '0' : (digit | 0x20) - 'a' + 10; };
-  return static_cast<uint8_t>(value(high) << 4 | value(low));
-}
-
-std::string colourCode(uint8_t attribute) {
-  constexpr const char* kDigits = "0123456789ABCDEF";
-  return std::string{'~', kDigits[attribute >> 4], kDigits[attribute & 0xF]};
 }
 
 // One line's checks. A jump to a digit label is noted with its warning,
@@ -183,7 +174,7 @@ class Checker {
                    " then \"" + std::string(1, static_cast<char>(next)) +
                    "\"; \"~~\" shows a tilde",
                WarningKind::tildeAsText);
-        if (cellsAtTilde < kScreenColumns) setColour(line, p, hexValue(c, byteAt(p + 2)));
+        if (cellsAtTilde < kScreenColumns) setColour(line, p, colourValue(c, byteAt(p + 2)));
       } else if (isHexDigit(c)) {
         // A tilde dropped before a single digit is told in any text.
         warn(line, p,
@@ -291,6 +282,18 @@ class Checker {
 };
 
 }  // namespace
+
+uint8_t colourValue(char32_t high, char32_t low) {
+  auto value = [](char32_t digit) {
+    return digit <= U'9' ? digit - U'0' : (digit | 0x20) - U'a' + 10;
+  };
+  return static_cast<uint8_t>(value(high) << 4 | value(low));
+}
+
+std::string colourCode(uint8_t attribute) {
+  constexpr const char* kDigits = "0123456789ABCDEF";
+  return std::string{'~', kDigits[attribute >> 4], kDigits[attribute & 0xF]};
+}
 
 MarkupChecker::MarkupChecker(MarkupChecks checks) {
   state_.checks = checks;

@@ -32,6 +32,11 @@ struct MarkupWarning {
   WarningKind kind = WarningKind::markup;
 };
 
+// The attribute of a colour code's two hexadecimal digits, and the code
+// ("~1F") of an attribute.
+uint8_t colourValue(char32_t high, char32_t low);
+std::string colourCode(uint8_t attribute);
+
 // What a text is checked for besides what every text is.
 struct MarkupChecks {
   bool scrollCuts = true;           // sequences that a scroll to the right cuts

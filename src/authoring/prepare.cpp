@@ -33,6 +33,17 @@ bool endsWith(std::string_view name, std::string_view ending) {
                     [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b; });
 }
 
+// A text formatted for a pager: a backspace between two characters.
+bool hasOverstrike(std::span<const uint8_t> bytes) {
+  for (size_t at = 1; at + 1 < bytes.size(); ++at) {
+    const void* found = std::memchr(bytes.data() + at, bytes::kBackspace, bytes.size() - 1 - at);
+    if (found == nullptr) return false;
+    at = static_cast<size_t>(static_cast<const uint8_t*>(found) - bytes.data());
+    if (bytes[at - 1] >= 0x20 && bytes[at + 1] >= 0x20) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 PreparedSource Preparer::run() {
@@ -48,18 +59,8 @@ PreparedSource Preparer::run() {
     markup_ = MarkupChecker({.scrollCuts = false, .ordinaryTildes = false});
     headingTitle = renderMarkdownSource();
   } else {
-    // A pager's overstrike: a backspace between two characters. Its
-    // colours are tildeshow's, as a Markdown document's are.
-    for (const uint8_t* at = bytes_.data();
-         (at = static_cast<const uint8_t*>(
-              std::memchr(at, bytes::kBackspace, bytes_.data() + bytes_.size() - at))) != nullptr;
-         ++at) {
-      if (at > bytes_.data() && at + 1 < bytes_.data() + bytes_.size() && at[-1] >= 0x20 &&
-          at[1] >= 0x20) {
-        pager_ = true;
-        break;
-      }
-    }
+    // A pager's colours are tildeshow's, as a Markdown document's are.
+    pager_ = hasOverstrike(bytes_);
     markup_ = MarkupChecker({.scrollCuts = !pager_,
                              .onlyFirstScrollCut = options_.summarize,
                              .colourBeforeDigit = !pager_});

@@ -8,7 +8,6 @@
 #include "authoring/wrap.h"
 #include "image/image_layout.h"
 #include "image/image_writer.h"
-#include "platform/text_screen.h"
 
 namespace tildeshow::preparing {
 namespace {
@@ -17,11 +16,6 @@ using bytes::kBackspace;
 
 bool endsLine(uint8_t byte) {
   return byte == kCr || byte == kLf;
-}
-
-std::string colourCode(uint8_t attribute) {
-  constexpr const char* kDigits = "0123456789ABCDEF";
-  return std::string{'~', kDigits[attribute >> 4], kDigits[attribute & 0xF]};
 }
 
 bool startsWithColour(std::span<const uint8_t> bytes) {
@@ -35,11 +29,8 @@ uint8_t colourAfter(std::span<const uint8_t> bytes, uint8_t colour) {
   const std::u32string chars(bytes.begin(), bytes.end());
   for (size_t at = 0; at < chars.size();) {
     const MarkupUnit unit = markupUnitAt(chars, at);
-    if (unit.length == 3 && unit.cells == 0 && bytes::isHexDigit(chars[at + 1]) &&
-        chars[at] == U'~') {
-      const auto value = [](char32_t d) { return d <= U'9' ? d - U'0' : (d | 0x20) - U'a' + 10; };
-      colour = static_cast<uint8_t>(value(chars[at + 1]) << 4 | value(chars[at + 2]));
-    }
+    if (unit.length == 3 && unit.cells == 0 && bytes::isHexDigit(chars[at + 1]))
+      colour = colourValue(chars[at + 1], chars[at + 2]);
     at += unit.length;
   }
   return colour;
@@ -74,7 +65,7 @@ void Preparer::readText() {
     open = false;
   };
   const size_t size = bytes_.size();
-  const bool bytesAsThey = decoding_ == SourceEncoding::cp437;
+  const bool rawBytes = decoding_ == SourceEncoding::cp437;
   const bool utf8 = decoding_ == SourceEncoding::utf8;
   for (size_t at = textStart(); at < size;) {
     const uint8_t byte = bytes_[at];
@@ -109,7 +100,7 @@ void Preparer::readText() {
       continue;
     }
     const uint8_t next = at + 1 < size ? bytes_[at + 1] : kCr;
-    if ((byte < 0x80 || bytesAsThey) && (next < 0x80 || !utf8) && next != kBackspace) {
+    if ((byte < 0x80 || rawBytes) && (next < 0x80 || !utf8) && next != kBackspace) {
       line.add(byte, place);
       if (runOpen_) {
         if (byte == ' ')
