@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "authoring/source_text.h"
 #include "platform/utf8.h"
 
 namespace tildeshow {
@@ -30,16 +31,15 @@ size_t readCluster(std::string_view text, size_t at, std::u32string& into) {
   int32_t state = 0;
   while (end < text.size()) {
     const uint8_t byte = static_cast<uint8_t>(text[end]);
-    // Controls stand alone, and nothing but a prepended mark holds on to
-    // a printable ASCII character: utf8proc need not be asked to break.
-    if (byte < 0x20 || byte == 0x7F) break;
-    if (byte < 0x80 &&
-        (into.back() < 0x80 ||
-         utf8proc_get_property(static_cast<utf8proc_int32_t>(into.back()))->boundclass !=
-             UTF8PROC_BOUNDCLASS_PREPEND))
-      break;
+    if (byte < 0x20 || byte == 0x7F) break;  // controls stand alone
     const utf8::Decoded next = utf8::decode(text, end);
-    if (next.length == 0 || clusterBreak(into.back(), next.codePoint, state)) break;
+    if (next.length == 0) break;
+    // Two characters code page 437 has are never one: none of them is a
+    // mark, a joiner, a prepended sign, a Hangul jamo or a flag's half.
+    // Most of a text is told apart so without a look at utf8proc's tables,
+    // which a text of such characters then never brings into memory.
+    if (cp437FromCodePoint(into.back()) && cp437FromCodePoint(next.codePoint)) break;
+    if (clusterBreak(into.back(), next.codePoint, state)) break;
     into += next.codePoint;
     end += static_cast<size_t>(next.length);
   }

@@ -19,14 +19,26 @@
 namespace tildeshow {
 namespace {
 
-// Where glibc has no form, or a worse one than the code page offers. Forms
-// are written as the glyphs they stand for; each must have a code page 437
-// byte (checked when the table is first used).
+// Where glibc has no form, or a worse one than the code page offers, and
+// the commonest ones. Forms are written as the glyphs they stand for; each
+// must have a code page 437 byte (checked when the table is first used).
 struct OwnForm {
   char32_t codePoint;
   const char* glyphs;
 };
-constexpr std::array<OwnForm, 51> kOwnForms = {{
+constexpr std::array<OwnForm, 62> kOwnForms = {{
+    // The commonest in texts, as glibc gives them, without asking it.
+    {0x2013, "-"},
+    {0x2018, "'"},
+    {0x2019, "'"},
+    {0x201C, "\""},
+    {0x201D, "\""},
+    {0x201E, ",,"},
+    {0x2026, "..."},
+    {0x20AC, "EUR"},
+    {0x2122, "(TM)"},
+    {0x00A9, "(C)"},
+    {0x00AE, "(R)"},
     {0x2014, "-"},  // em dash: glibc gives "--"
     {0x2015, "-"},
     {0x2032, "'"},
@@ -147,15 +159,15 @@ Transliteration lookUp(char32_t codePoint) {
   if (codePoint == U'\r' || codePoint == U'\n') return {"?", CharacterForm::replaced};
   if (const auto byte = cp437FromCodePoint(codePoint))
     return {std::string(1, static_cast<char>(*byte)), CharacterForm::exact};
+  const auto& own = ownForms();
+  if (const auto found = own.find(codePoint); found != own.end())
+    return {found->second, CharacterForm::transliterated};
   if (isDefaultIgnorable(codePoint)) return {"", CharacterForm::ignored};
   // A character that is another one composed (the ohm sign an omega).
   if (const std::u32string same = composed(std::u32string_view(&codePoint, 1));
       same.size() == 1 && same[0] != codePoint)
     return lookUp(same[0]);
   if (isMark(codePoint)) return {"", CharacterForm::transliterated};
-  const auto& own = ownForms();
-  if (const auto found = own.find(codePoint); found != own.end())
-    return {found->second, CharacterForm::transliterated};
   for (locale_t locale : transliterationLocales()) {
     if (locale == nullptr) continue;
     auto ascii = iconvAscii(codePoint, locale);
