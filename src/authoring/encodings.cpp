@@ -1,6 +1,7 @@
 #include "authoring/encodings.h"
 
 #include <array>
+#include <cstring>
 
 #include "authoring/clusters.h"
 #include "platform/cp437.h"
@@ -62,21 +63,34 @@ int plausibility(char32_t before, char32_t c, char32_t after) {
   return asciiLetters == 2 ? -1 : 0;  // a Greek letter or a sign within a word
 }
 
+constexpr SourceEncoding kReadings[] = {SourceEncoding::cp437, SourceEncoding::latin1,
+                                        SourceEncoding::windows1252};
+
+// Each reading's score, in one pass that skips ASCII eight bytes at a time.
 // Bytes of well-formed UTF-8 characters count for none: a text of UTF-8
 // with a stray byte is told by the stray bytes.
-int textScore(std::span<const uint8_t> bytes, SourceEncoding encoding) {
-  int score = 0;
+std::array<int, 3> textScores(std::span<const uint8_t> bytes) {
+  std::array<int, 3> scores{};
   for (size_t i = 0; i < bytes.size(); ++i) {
+    uint64_t eight;
+    if (i + 8 <= bytes.size() && (std::memcpy(&eight, bytes.data() + i, 8), true) &&
+        (eight & 0x8080808080808080u) == 0) {
+      i += 7;
+      continue;
+    }
     if (bytes[i] < 0x80) continue;
     if (const utf8::Decoded c = utf8::decode(bytes.data(), bytes.size(), i); c.length > 1) {
       i += static_cast<size_t>(c.length) - 1;
       continue;
     }
-    const char32_t before = i > 0 ? readAs(bytes[i - 1], encoding) : U' ';
-    const char32_t after = i + 1 < bytes.size() ? readAs(bytes[i + 1], encoding) : U' ';
-    score += plausibility(before, readAs(bytes[i], encoding), after);
+    for (size_t r = 0; r < scores.size(); ++r) {
+      const SourceEncoding encoding = kReadings[r];
+      const char32_t before = i > 0 ? readAs(bytes[i - 1], encoding) : U' ';
+      const char32_t after = i + 1 < bytes.size() ? readAs(bytes[i + 1], encoding) : U' ';
+      scores[r] += plausibility(before, readAs(bytes[i], encoding), after);
+    }
   }
-  return score;
+  return scores;
 }
 
 }  // namespace
@@ -101,17 +115,13 @@ std::string_view encodingName(SourceEncoding encoding) {
 }
 
 SourceEncoding likeliestSingleByteEncoding(std::span<const uint8_t> bytes) {
-  SourceEncoding best = SourceEncoding::cp437;
-  int bestScore = textScore(bytes, best);
-  // Latin-1 before Windows-1252: the same where Latin-1 has no controls.
-  for (const SourceEncoding other : {SourceEncoding::latin1, SourceEncoding::windows1252}) {
-    const int score = textScore(bytes, other);
-    if (score > bestScore) {
-      best = other;
-      bestScore = score;
-    }
-  }
-  return best;
+  // Code page 437 first, then Latin-1 before Windows-1252 (the same where
+  // Latin-1 has no controls): the first of the best scores.
+  const std::array<int, 3> scores = textScores(bytes);
+  size_t best = 0;
+  for (size_t r = 1; r < scores.size(); ++r)
+    if (scores[r] > scores[best]) best = r;
+  return kReadings[best];
 }
 
 }  // namespace tildeshow

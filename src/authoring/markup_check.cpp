@@ -40,7 +40,8 @@ std::string quoted(std::span<const uint8_t> bytes) {
     if (b == kCarriageReturn) break;
     shown += cp437ToUtf8(std::span<const uint8_t>(&b, 1));
   }
-  return "\"" + visibleText(shown) + "\"";
+  // Glyphs show as they are; only a NUL byte would not.
+  return "\"" + (shown.find('\0') == std::string::npos ? shown : visibleText(shown)) + "\"";
 }
 
 struct Line {
@@ -101,13 +102,9 @@ class Checker {
   void setColour(const Line& line, size_t p, uint8_t attribute) {
     if (line.number == 1 && p == 0) state_.opening = attribute;
     if (attribute != state_.opening && state_.colour == state_.opening && checks_.ordinaryTildes) {
-      state_.unreset = warningAt(
-          line, p,
-          quoted(line.bytes.subspan(p, 3)) +
-              " sets a colour that no later code sets back: every line drawn after it shows "
-              "in it (end the coloured part with \"" +
-              colourCode(state_.opening) + "\")",
-          WarningKind::colourLeft);
+      // Its words only if it is told: most such codes are set back.
+      state_.unreset = warningAt(line, p, {}, WarningKind::colourLeft);
+      std::copy_n(line.bytes.begin() + static_cast<long>(p), 3, state_.unresetCode.begin());
       state_.unresetInLastLine = true;
     } else if (attribute == state_.opening) {
       state_.unreset.reset();
@@ -326,7 +323,14 @@ std::vector<MarkupWarning> MarkupChecker::finish() {
     }
   warnings.resize(kept);
   state_.jumps.clear();
-  if (state_.unreset) warnings.push_back(std::move(*state_.unreset));
+  if (state_.unreset) {
+    state_.unreset->message =
+        quoted(state_.unresetCode) +
+        " sets a colour that no later code sets back: every line drawn after it shows in it "
+        "(end the coloured part with \"" +
+        colourCode(state_.opening) + "\")";
+    warnings.push_back(std::move(*state_.unreset));
+  }
   state_.unreset.reset();
   std::vector<MarkupWarning> told = std::move(warnings);
   warnings.clear();

@@ -94,6 +94,7 @@ class MarkupChecker {
     uint8_t opening;
     uint8_t colour;
     std::optional<MarkupWarning> unreset;
+    std::array<uint8_t, 3> unresetCode{};
     bool unresetInLastLine = false;
   };
 

@@ -69,6 +69,34 @@ void Preparer::readText() {
   const bool utf8 = decoding_ == SourceEncoding::utf8;
   for (size_t at = textStart(); at < size;) {
     const uint8_t byte = bytes_[at];
+    // Most of a text: printable characters of one byte, stored as they
+    // are, that no mark follows and nothing strikes over; taken a run at a
+    // time.
+    auto plain = [&](size_t i) {
+      const uint8_t b = bytes_[i];
+      const uint8_t next = i + 1 < size ? bytes_[i + 1] : 0;
+      return b >= 0x20 && (b < 0x80 || rawBytes) && (next < 0x80 || !utf8) && next != kBackspace;
+    };
+    if (plain(at)) {
+      size_t end = at + 1;
+      while (end < size && plain(end)) ++end;
+      for (size_t i = at; i < end && runOpen_; ++i) {
+        if (bytes_[i] == ' ')
+          ++runSpaces_;
+        else
+          closeRun();
+      }
+      line.bytes.insert(line.bytes.end(), bytes_.begin() + static_cast<long>(at),
+                        bytes_.begin() + static_cast<long>(end));
+      const size_t placed = line.places.size();
+      line.places.resize(placed + (end - at));
+      for (size_t i = 0; i < end - at; ++i)
+        line.places[placed + i] = {lineNumber, column + static_cast<uint32_t>(i)};
+      column += static_cast<uint32_t>(end - at);
+      at = end;
+      open = true;
+      continue;
+    }
     if (endsLine(byte)) {
       ++at;
       if (byte == kCr && at < size && bytes_[at] == kLf) ++at;
@@ -96,18 +124,6 @@ void Preparer::readText() {
       const size_t width = static_cast<size_t>(options_.tabWidth);
       do line.add(' ', place);
       while (line.bytes.size() % width != 0);
-      ++at, ++column;
-      continue;
-    }
-    const uint8_t next = at + 1 < size ? bytes_[at + 1] : kCr;
-    if ((byte < 0x80 || rawBytes) && (next < 0x80 || !utf8) && next != kBackspace) {
-      line.add(byte, place);
-      if (runOpen_) {
-        if (byte == ' ')
-          ++runSpaces_;
-        else
-          closeRun();
-      }
       ++at, ++column;
       continue;
     }
