@@ -59,8 +59,11 @@ PreparedSource Preparer::run() {
     markup_ = MarkupChecker({.scrollCuts = false, .ordinaryTildes = false});
     headingTitle = renderMarkdownSource();
   } else {
+    // Code page 437 named outright is its bytes as they are, the glyphs of
+    // a backspace and a form feed too.
+    printerControls_ = options_.encoding != SourceEncoding::cp437;
     // A pager's colours are tildeshow's, as a Markdown document's are.
-    pager_ = hasOverstrike(bytes_);
+    pager_ = printerControls_ && hasOverstrike(bytes_);
     markup_ = MarkupChecker({.scrollCuts = !pager_,
                              .onlyFirstScrollCut = options_.summarize,
                              .colourBeforeDigit = !pager_});

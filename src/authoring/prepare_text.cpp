@@ -105,7 +105,7 @@ void Preparer::readText() {
       column = 1;
       continue;
     }
-    if (byte == kFormFeed) {
+    if (byte == kFormFeed && printerControls_) {
       // What follows starts the next page; a line end right after the form
       // feed ends no line of its own.
       if (open) endLine();
@@ -132,7 +132,8 @@ void Preparer::readText() {
     // Struck over, as a pager shows it: the same character twice is bold,
     // one and an underscore underlined, two others the later one.
     uint8_t style = 0;
-    while (at + 1 < size && bytes_[at] == kBackspace && bytes_[at + 1] >= 0x20) {
+    while (printerControls_ && at + 1 < size && bytes_[at] == kBackspace &&
+           bytes_[at + 1] >= 0x20) {
       at += 1 + readCharacter(at + 1, struck_);
       column += 1 + std::max<uint32_t>(1, static_cast<uint32_t>(struck_.size()));
       if (struck_ == character_) {

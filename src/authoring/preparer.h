@@ -144,6 +144,9 @@ class Preparer {
   // A text formatted for a pager: it has overstruck characters, and opens
   // in the body colour made dim, so that bold can be the bright one.
   bool pager_ = false;
+  // Whether a backspace strikes over and a form feed starts a page, as
+  // they do on a printer (not in code page 437 named outright).
+  bool printerControls_ = true;
   bool pageBreak_ = false;  // a form feed: the next line stored starts a page
 
   // Characters not stored as written: the run at hand, the spaces read

@@ -573,6 +573,10 @@ TEST(PrepareSource, OverstrikeIsBoldOrUnderlinedAndAFormFeedStartsAPage) {
   pages += "four\r\n";
   EXPECT_EQ(stored(paged), pages);
   EXPECT_EQ(stored(prepare("\fat the top\n")), "at the top\r\n");
+  // Code page 437 named outright is its bytes as they are: the glyphs.
+  AuthoringOptions cp437;
+  cp437.encoding = SourceEncoding::cp437;
+  EXPECT_EQ(stored(prepare("a\fb x\bx\n", cp437)), "a\fb x\bx\r\n");
 }
 
 // A text too large for a document is refused in make's words, with where
