@@ -46,6 +46,8 @@ SourceText convertSource(std::span<const uint8_t> source, const SourceOptions& o
 // text stores comes from at most three bytes of UTF-8, a byte order mark may
 // stand before them, and the text with its one-line table must fit the
 // program segment. Longer sources are refused before they are read whole.
+// (Characters that store nothing, never seen or struck over by a pager,
+// could make a longer one fit; no real text is made mostly of them.)
 inline constexpr std::size_t kLargestSourceBytes =
     3 + 3 * (std::size_t{layout::kSegmentBytes} - layout::kTextBase - 4);
 

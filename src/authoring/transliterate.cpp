@@ -260,7 +260,7 @@ TransliteratedText transliterateText(std::string_view text) {
     }
     Transliteration t = transliterate(c.codePoint);
     result.utf8 += cp437GlyphsAsUtf8(t.cp437);
-    if (t.form != CharacterForm::exact)
+    if (t.form != CharacterForm::exact && t.form != CharacterForm::ignored)
       result.notes.push_back({line, column, c.codePoint, t.form, std::move(t.cp437)});
     ++column;
   }
