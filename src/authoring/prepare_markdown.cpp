@@ -7,7 +7,6 @@
 #include "authoring/markdown.h"
 #include "authoring/preparer.h"
 #include "authoring/wrap.h"
-#include "image/image_writer.h"
 #include "platform/cp437.h"
 #include "platform/utf8.h"
 
