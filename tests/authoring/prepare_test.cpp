@@ -563,7 +563,6 @@ TEST(PrepareSource, OverstrikeIsBoldOrUnderlinedAndAFormFeedStartsAPage) {
 
   // Page breaks: 23 rows to a page, a form feed's line end ends no line.
   const PreparedSource paged = prepare("one\n\ftwo\fthree\n\f\n\f\nfour\n");
-  std::string expected = "one\r\n" + std::string(2 * 22, ' ');
   std::string pages = "one\r\n";
   for (int i = 1; i < 23; ++i) pages += "\r\n";
   pages += "two\r\n";
