@@ -36,7 +36,7 @@ Made make(const std::string& markdown) {
   const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(markdown.data()),
                                        markdown.size());
   AuthoringOptions options;
-  options.summarizeScrollCuts = true;
+  options.summarize = true;
   Made made{prepareSource(bytes, "bench.md", options), {}};
   ImageSource source;
   source.text = made.prepared.text;

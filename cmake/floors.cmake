@@ -76,6 +76,14 @@ tildeshow_floor(tildeshow_authoring authoring
 target_include_directories(tildeshow_authoring SYSTEM PRIVATE
   $<TARGET_PROPERTY:PkgConfig::MD4C,INTERFACE_INCLUDE_DIRECTORIES>)
 target_link_libraries(tildeshow_authoring PRIVATE ${CMAKE_DL_LIBS})
+# utf8proc composes a text (NFC) and finds its user-perceived characters.
+# Its archive is linked in: no library more to load at a viewing start,
+# which never converts a text, and none to miss where a text is converted.
+find_path(UTF8PROC_INCLUDE_DIR utf8proc.h REQUIRED)
+find_library(UTF8PROC_ARCHIVE NAMES libutf8proc.a REQUIRED)
+target_include_directories(tildeshow_authoring SYSTEM PRIVATE ${UTF8PROC_INCLUDE_DIR})
+target_compile_definitions(tildeshow_authoring PRIVATE UTF8PROC_STATIC)
+target_link_libraries(tildeshow_authoring PRIVATE ${UTF8PROC_ARCHIVE})
 # What a real machine gives the PC: files and printers, the clock, a shell.
 tildeshow_floor(tildeshow_host host PUBLIC tildeshow_platform)
 # The terminal front end: the host of the emulated PC.

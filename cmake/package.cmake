@@ -31,7 +31,8 @@ install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDI
   RENAME tildeshow)
 
 # make package: a .deb of what cmake --install installs. Its Depends are the
-# shared libraries the binary links, found by dpkg-shlibdeps. md4c is loaded
+# shared libraries the binary links, found by dpkg-shlibdeps (utf8proc is
+# linked in from its archive, so it is none of them). md4c is loaded
 # with dlopen when Markdown is first made (src/authoring/md4c_library.cpp),
 # so the binary does not name it: it is recommended, not depended on, as
 # everything but Markdown works without it, and Markdown without it is

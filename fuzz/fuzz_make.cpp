@@ -62,13 +62,14 @@ void checkLines(const SourceText& t) {
 
 // make's whole way from a file, with the options taken from the input's
 // second byte: the text is lines ending in CR LF, wrapped lines fit their
-// width, every diagnostic is one line naming the file, only --strict and
-// --encoding utf-8 refuse, and the text given back as a source makes the
-// same text again.
+// width and are no fewer than the lines unwrapped, every diagnostic is one line naming the file,
+// only --strict,
+// --encoding utf-8 and a text too large for a document refuse, and the
+// text given back as a source makes the same text again.
 void checkPrepare(std::span<const uint8_t> source, uint8_t first) {
   const uint8_t flags = source.empty() ? 0 : source[0];
   AuthoringOptions options;
-  options.encoding = static_cast<SourceEncoding>(first % 3);
+  options.encoding = static_cast<SourceEncoding>(first % 5);
   options.tabWidth = (first >> 2) % 17;
   options.format = flags & 1 ? SourceFormat::markdown : SourceFormat::text;
   options.plain = flags & 2;
@@ -84,13 +85,19 @@ void checkPrepare(std::span<const uint8_t> source, uint8_t first) {
   for (const Diagnostic& d : prepared.diagnostics) {
     if (!oneLine(d.text) || d.text.rfind("f", 0) != 0 ||
         (d.text.find(": warning: ") == std::string::npos &&
-         d.text.find(": error: ") == std::string::npos))
+         d.text.find(": error: ") == std::string::npos &&
+         d.text.find(": note: ") == std::string::npos))
       fail("a diagnostic is one line naming the file");
   }
-  if (prepared.failed() && !options.strict && options.encoding != SourceEncoding::utf8)
-    fail("only --strict and --encoding utf-8 refuse a text");
+  const bool tooLarge = !sizeRefusal(prepared.text.size(), lines.lineCount).empty();
+  if (prepared.failed() && !options.strict && options.encoding != SourceEncoding::utf8 && !tooLarge)
+    fail("only --strict, --encoding utf-8 and a text too large refuse a text");
   if (prepared.title.size() > 80) fail("the title fits the title bar");
   if (options.wrap && !prepared.markdown) {
+    AuthoringOptions unwrapped = options;
+    unwrapped.wrap.reset();
+    if (std::ranges::count(prepareSource(source, "f", unwrapped).text, '\n') > lines.lineCount)
+      fail("wrapping loses no line");
     std::u32string line;
     for (const uint8_t byte : prepared.text) {
       if (byte == '\n') {
@@ -121,7 +128,7 @@ int checkMake(const uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   static const std::regex kPosition("^line ([0-9]+), column ([0-9]+): .+");
   SourceOptions options;
-  options.encoding = static_cast<SourceEncoding>(data[0] % 3);
+  options.encoding = static_cast<SourceEncoding>(data[0] % 5);
   options.tabWidth = (data[0] >> 2) % 17;
   const std::span<const uint8_t> source(data + 1, size - 1);
   checkPrepare(source, data[0]);

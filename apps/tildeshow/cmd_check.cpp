@@ -3,6 +3,7 @@
 // or a self-displaying executable, it checks the text the image carries and
 // names every KeyTable entry that differs from the standard table.
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,14 +16,13 @@
 #include "image/native_trailer.h"
 #include "image_report.h"
 #include "source_image.h"
-#include "source_options.h"
 
 namespace tildeshow::cli {
 namespace {
 
 struct CheckOptions {
   std::string input;
-  SourceFlags source;
+  SourceImageOptions document;
 };
 
 int runCheck(const CheckOptions& options) {
@@ -34,7 +34,9 @@ int runCheck(const CheckOptions& options) {
     const ImageReadResult read = DocumentImage::read(std::move(input.document->image));
     if (!read.image) throw UsageError(input.name + ": " + read.error);
     std::vector<std::string> lines;
-    for (const MarkupWarning& warning : checkMarkup(read.image->text()))
+    // An image's colours may be a renderer's, coloured digits among them.
+    for (const MarkupWarning& warning :
+         checkMarkup(read.image->text(), {}, {.colourBeforeDigit = false}))
       lines.push_back(input.name + ":" + std::to_string(warning.line) + ":" +
                       std::to_string(warning.column) + ": warning: " + warning.message);
     for (const std::string& line : keyTableDifferences(*read.image))
@@ -42,9 +44,13 @@ int runCheck(const CheckOptions& options) {
     printDiagnostics(lines, stdout);
     return lines.empty() ? 0 : 1;
   }
-  AuthoringOptions authoring = authoringOptionsOf(options.source);
+  // The title as make gives it, so that a name too long for the title bar
+  // is refused here too.
+  const std::string defaultTitle = options.input == "-"
+                                       ? input.name
+                                       : std::filesystem::path(options.input).filename().string();
   // check's findings are its output: on standard output, as linters print theirs.
-  const PreparedSource prepared = prepareSource(*input.text, input.name, authoring);
+  const PreparedSource prepared = prepareText(*input.text, input.name, defaultTitle, options.document);
   printDiagnostics(prepared, stdout);
   return prepared.failed() ? 2 : prepared.diagnostics.empty() ? 0 : 1;
 }
@@ -66,7 +72,7 @@ void addCheckCommand(CLI::App& app, int& exitStatus) {
                    "check as stored; - reads standard input")
       ->required()
       ->type_name("");
-  addSourceOptions(*check, options->source);
+  addSourceImageOptions(*check, options->document);
   check->callback([options, &exitStatus] { exitStatus = runCheck(*options); });
 }
 

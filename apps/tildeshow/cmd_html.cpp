@@ -88,7 +88,8 @@ std::optional<std::vector<uint8_t>> imageOfInput(const std::string& path) {
     return std::move(input.document->image);
   }
   const std::string title = std::filesystem::path(path).filename().string();
-  SourceImage made = makeSourceImage(*input.text, input.name, title, SourceImageOptions{});
+  SourceImage made =
+      makeSourceImage(*input.text, input.name, title, SourceImageOptions{}, "", true);
   printDiagnostics(made.diagnostics);
   if (made.refused()) return std::nullopt;
   return std::move(made.bytes);

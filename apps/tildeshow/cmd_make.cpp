@@ -55,8 +55,8 @@ int runMake(const MakeOptions& options) {
   const std::string defaultTitle =
       std::filesystem::path(fromStdin ? output : options.input).filename().string();
   // The source is let go once read: only the text made from it goes on.
-  PreparedSource prepared =
-      prepareText(readSourceText(options.input), inputName, defaultTitle, options.document, true);
+  PreparedSource prepared = prepareText(readSourceText(options.input), inputName, defaultTitle,
+                                        options.document, true, !options.emitSource);
   if (options.emitSource) {
     printDiagnostics(prepared, stderr);
     if (prepared.failed()) return 2;

@@ -86,14 +86,16 @@ int viewFile(const std::string& path, const ViewOptions& options) {
   if (input.document) return showImage(std::move(input.document->image), input.name, settings);
   const std::string title =
       path == "-" ? input.name : std::filesystem::path(path).filename().string();
-  const SourceImage made = makeSourceImage(*input.text, input.name, title, options.document);
+  const SourceImage made =
+      makeSourceImage(*input.text, input.name, title, options.document, "", true);
   if (made.refused()) {
     printDiagnostics(made.diagnostics);
     return 2;
   }
   const int status = showImage(made.bytes, input.name, settings);
-  // After the viewer, so that they stand below its last screen.
-  printDiagnostics(made.diagnostics);
+  // After the viewer, so that it stands below its last screen: one line,
+  // for a reader who only wanted to read the file.
+  if (!made.summary.empty()) printDiagnostics({made.summary});
   return status;
 }
 
@@ -102,8 +104,8 @@ void addViewCommand(CLI::App& app, int& exitStatus, ViewOptions& shared) {
       "view", "Show a document image, a self-displaying executable or a text in the terminal");
   view->footer(
       std::string("A text is made into an image in memory as make makes it (-t and the source "
-                  "options as for make); its markup warnings are printed on standard error after "
-                  "the viewer ends. Where standard output is not a terminal, the text is written "
+                  "options as for make); one line on standard error after the viewer ends sums "
+                  "up its warnings. Where standard output is not a terminal, the text is written "
                   "as its reader sees it: the markup taken out, hidden text left blank, in the "
                   "locale's character set (with --raw as stored, as text --utf8 writes it).\n\n") +
       kViewingKeys);

@@ -20,11 +20,12 @@ void addSourceImageOptions(CLI::App& command, SourceImageOptions& options) {
 
 PreparedSource prepareText(const std::vector<uint8_t>& source, const std::string& name,
                            const std::string& defaultTitle, const SourceImageOptions& options,
-                           bool summarizeScrollCuts) {
+                           bool summarize, bool forImage) {
   AuthoringOptions authoring = authoringOptionsOf(options.source);
   if (options.titleGiven) authoring.title = options.title;
   authoring.defaultTitle = defaultTitle;
-  authoring.summarizeScrollCuts = summarizeScrollCuts;
+  authoring.summarize = summarize;
+  authoring.forImage = forImage;
   return prepareSource(source, name, authoring);
 }
 
@@ -32,6 +33,7 @@ SourceImage imageOf(PreparedSource prepared, const std::string& name,
                     const SourceImageOptions& options, const std::string& notice) {
   SourceImage made;
   const bool failed = prepared.failed();
+  made.summary = prepared.summary(name);
   made.diagnostics.reserve(prepared.diagnostics.size());
   for (Diagnostic& diagnostic : prepared.diagnostics)
     made.diagnostics.push_back(std::move(diagnostic.text));
@@ -60,9 +62,9 @@ SourceImage imageOf(PreparedSource prepared, const std::string& name,
 
 SourceImage makeSourceImage(const std::vector<uint8_t>& source, const std::string& name,
                             const std::string& defaultTitle, const SourceImageOptions& options,
-                            const std::string& notice, bool summarizeScrollCuts) {
-  return imageOf(prepareText(source, name, defaultTitle, options, summarizeScrollCuts), name,
-                 options, notice);
+                            const std::string& notice, bool summarize) {
+  return imageOf(prepareText(source, name, defaultTitle, options, summarize), name, options,
+                 notice);
 }
 
 void printDiagnostics(const std::vector<std::string>& lines, std::FILE* out) {

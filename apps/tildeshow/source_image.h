@@ -29,14 +29,17 @@ void addSourceImageOptions(CLI::App& command, SourceImageOptions& options);
 // Reads the source by those options: every problem found, each a line
 // "NAME:LINE:COLUMN: warning|error: ..." in the author's own file.
 // `defaultTitle` is the title without -t or a Markdown heading;
-// `summarizeScrollCuts`: one line for the markup a scroll right would cut.
+// `summarize`: one line each for the markup a scroll right would cut and
+// the typographic characters written in their closest form; `forImage`:
+// a text too large for an image is refused.
 PreparedSource prepareText(const std::vector<uint8_t>& source, const std::string& name,
                            const std::string& defaultTitle, const SourceImageOptions& options,
-                           bool summarizeScrollCuts = false);
+                           bool summarize = false, bool forImage = true);
 
 struct SourceImage {
   std::vector<uint8_t> bytes;            // empty: refused (an error, or it does not fit)
   std::vector<std::string> diagnostics;  // every line, warnings and errors
+  std::string summary;                   // at most one line for them all (PreparedSource)
   bool refused() const { return bytes.empty(); }
 };
 
@@ -49,7 +52,7 @@ SourceImage imageOf(PreparedSource prepared, const std::string& name,
 // prepareText, then imageOf.
 SourceImage makeSourceImage(const std::vector<uint8_t>& source, const std::string& name,
                             const std::string& defaultTitle, const SourceImageOptions& options,
-                            const std::string& notice = "", bool summarizeScrollCuts = false);
+                            const std::string& notice = "", bool summarize = false);
 
 // Prints the lines to `out` (make and view: standard error).
 void printDiagnostics(const std::vector<std::string>& lines, std::FILE* out = stderr);

@@ -12,10 +12,13 @@ void addSourceOptions(CLI::App& command, SourceFlags& flags) {
   command
       .add_option("--encoding", flags.encoding,
                   "How to read the text: auto (UTF-8 when it is valid UTF-8 and not plain "
-                  "ASCII, else bytes as they are, with a warning naming the first byte that "
-                  "is not UTF-8), utf-8, or cp437 (bytes as they are)")
+                  "ASCII, else code page 437, Latin-1 or Windows-1252, whichever its bytes look "
+                  "most like, with a warning naming the first byte that is not UTF-8 and the "
+                  "encoding taken), utf-8, cp437 (bytes as they are), latin1 (ISO-8859-1) or "
+                  "windows-1252")
       ->type_name("ENCODING")
-      ->check(CLI::IsMember({"auto", "utf-8", "cp437"}))
+      ->check(CLI::IsMember(
+          {"auto", "utf-8", "cp437", "latin1", "iso-8859-1", "windows-1252", "cp1252"}))
       ->capture_default_str();
   command
       .add_option("--tabs", flags.tabs,
@@ -46,16 +49,20 @@ void addSourceOptions(CLI::App& command, SourceFlags& flags) {
                    "closest form");
   command
       .add_option("--theme", flags.theme,
-                  "The colours of a Markdown document, from FILE (NAME = COLOUR lines; see "
-                  "the authoring guide)")
+                  "The colours of a Markdown document, and of the bold and underlined words of "
+                  "a text formatted for a pager, from FILE (NAME = COLOUR lines; see the "
+                  "authoring guide)")
       ->type_name("FILE");
 }
 
 AuthoringOptions authoringOptionsOf(const SourceFlags& flags) {
   AuthoringOptions options;
-  options.encoding = flags.encoding == "utf-8"   ? SourceEncoding::utf8
-                     : flags.encoding == "cp437" ? SourceEncoding::cp437
-                                                 : SourceEncoding::automatic;
+  options.encoding =
+      flags.encoding == "utf-8"                                        ? SourceEncoding::utf8
+      : flags.encoding == "cp437"                                      ? SourceEncoding::cp437
+      : flags.encoding == "latin1" || flags.encoding == "iso-8859-1"   ? SourceEncoding::latin1
+      : flags.encoding == "windows-1252" || flags.encoding == "cp1252" ? SourceEncoding::windows1252
+                                                                       : SourceEncoding::automatic;
   options.tabWidth = flags.tabs;
   options.format = flags.from == "text"       ? SourceFormat::text
                    : flags.from == "markdown" ? SourceFormat::markdown

@@ -9,6 +9,7 @@
 #include "image/image_layout.h"
 #include "platform/text_bytes.h"
 #include "platform/text_screen.h"
+#include "platform/visible_text.h"
 
 namespace tildeshow {
 namespace {
@@ -34,12 +35,13 @@ bool isCommand(uint8_t c) {
 
 // The bytes of a sequence as the author would write them, quoted.
 std::string quoted(std::span<const uint8_t> bytes) {
-  std::string shown = "\"";
+  std::string shown;
   for (uint8_t b : bytes) {
     if (b == kCarriageReturn) break;
     shown += cp437ToUtf8(std::span<const uint8_t>(&b, 1));
   }
-  return shown + "\"";
+  // Glyphs show as they are; only a NUL byte would not.
+  return "\"" + (shown.find('\0') == std::string::npos ? shown : visibleText(shown)) + "\"";
 }
 
 struct Line {
@@ -68,26 +70,47 @@ void markLabels(std::span<const uint8_t> bytes, std::array<bool, 256>& marked) {
   }
 }
 
+// A word that begins at `at` (a path, say), up to the next space, quoted.
+std::string quotedWord(std::span<const uint8_t> bytes, size_t at) {
+  size_t end = at;
+  while (end < bytes.size() && bytes[end] != ' ' && end - at < 24) ++end;
+  return quoted(bytes.subspan(at, end - at));
+}
+
 // One line's checks. A jump to a digit label is noted with its warning,
 // which stays only if no line marks the label.
 class Checker {
  public:
-  using Jumps = std::vector<std::pair<size_t, uint8_t>>;
-  Checker(bool scrollCuts, bool onlyFirstScrollCut, uint32_t& scrollCutCount,
-          std::vector<MarkupWarning>& warnings, Jumps& jumps)
-      : scrollCuts_(scrollCuts),
-        onlyFirstScrollCut_(onlyFirstScrollCut),
-        scrollCutCount_(scrollCutCount),
-        warnings_(warnings),
-        jumps_(jumps) {}
+  explicit Checker(MarkupChecker::State& state) : state_(state), checks_(state.checks) {}
 
   void run(const Line& line) { checkLine(line); }
 
  private:
-  void warn(const Line& line, size_t at, std::string message, bool scrollCut = false) {
+  static MarkupWarning warningAt(const Line& line, size_t at, std::string message,
+                                 WarningKind kind) {
     const uint32_t column =
         at < line.columns.size() ? line.columns[at] : static_cast<uint32_t>(at + 1);
-    warnings_.push_back({line.number, column, std::move(message), scrollCut});
+    return {line.number, column, std::move(message), kind};
+  }
+  void warn(const Line& line, size_t at, std::string message,
+            WarningKind kind = WarningKind::markup) {
+    state_.warnings.push_back(warningAt(line, at, std::move(message), kind));
+  }
+
+  // A colour code that acts. The last one that leaves the opening colour
+  // is kept aside until a later code sets the opening colour again.
+  void setColour(const Line& line, size_t p, uint8_t attribute) {
+    if (line.number == 1 && p == 0) state_.opening = attribute;
+    if (attribute != state_.opening && state_.colour == state_.opening && checks_.ordinaryTildes) {
+      // Its words only if it is told: most such codes are set back.
+      state_.unreset = warningAt(line, p, {}, WarningKind::colourLeft);
+      std::copy_n(line.bytes.begin() + static_cast<long>(p), 3, state_.unresetCode.begin());
+      state_.unresetInLastLine = true;
+    } else if (attribute == state_.opening) {
+      state_.unreset.reset();
+      state_.unresetInLastLine = false;
+    }
+    state_.colour = attribute;
   }
 
   // A braced text after "~/H", "~/F", "~/{" or "~/X": the index of its
@@ -139,11 +162,23 @@ class Checker {
       } else if (isHexDigit(c) && isHexDigit(byteAt(p + 2))) {
         length = 3;
         acts = true;
+        const uint8_t next = byteAt(p + 3);
+        if (next >= '0' && next <= '9' && checks_.ordinaryTildes && checks_.colourBeforeDigit)
+          warn(line, p,
+               quoted(bytes.subspan(p, 4)) + " is read as colour " +
+                   std::string(bytes.begin() + static_cast<long>(p) + 1,
+                               bytes.begin() + static_cast<long>(p) + 3) +
+                   " then \"" + std::string(1, static_cast<char>(next)) +
+                   "\"; \"~~\" shows a tilde",
+               WarningKind::tildeAsText);
+        if (cellsAtTilde < kScreenColumns) setColour(line, p, colourValue(c, byteAt(p + 2)));
       } else if (isHexDigit(c)) {
+        // A tilde dropped before a single digit is told in any text.
         warn(line, p,
              quoted(bytes.subspan(p, 2)) +
                  ": a tilde before a single hexadecimal digit is dropped and the digit shown; a "
-                 "colour takes two digits, \"~~\" shows a tilde");
+                 "colour takes two digits, \"~~\" shows a tilde",
+             WarningKind::tildeAsText);
       } else {
         ++cells;  // a tilde shown as it is
       }
@@ -156,7 +191,7 @@ class Checker {
       // steps; a long text crosses one wherever it stands.
       size_t head = length;
       if (c == kSlash) head = std::min<size_t>(length, byteAt(p + 2) == kOpenBrace ? 3 : 4);
-      if (scrollCuts_) checkScrollCut(line, p, head);
+      if (checks_.scrollCuts) checkScrollCut(line, p, head);
       p += length;
     }
   }
@@ -169,10 +204,15 @@ class Checker {
       return;
     }
     if (!isCommand(command)) {
-      std::string message = name + " is no command; it shows nothing and does nothing";
-      if (command >= 'a' && command <= 'z' && isCommand(command - 0x20))
-        message += " (commands are upper-case: \"~/" + std::string(1, char(command - 0x20)) + "\")";
-      warn(line, p, message);
+      // No command is a lower-case letter or a dot: "~/bin", "~/.profile".
+      if (((command >= 'a' && command <= 'z') || command == '.') && checks_.ordinaryTildes)
+        warn(line, p,
+             quotedWord(bytes, p) +
+                 " looks like a path; write \"~~/\" or make it with --plain (the markup reads "
+                 "\"~/\" and the next character as a command, showing neither)",
+             WarningKind::tildeAsText);
+      else
+        warn(line, p, name + " is no command; it shows nothing and does nothing");
       return;
     }
     const bool braced =
@@ -199,7 +239,7 @@ class Checker {
       }
     }
     if (command >= '0' && command <= '9') {
-      jumps_.emplace_back(warnings_.size(), command);
+      state_.jumps.emplace_back(state_.warnings.size(), command);
       warn(line, p,
            name + " jumps to label " + std::string(1, char(command)) +
                ", which has no marker \"~#" + std::string(1, char(command)) + "\"");
@@ -225,53 +265,82 @@ class Checker {
     const size_t firstCut = (p / kHorizontalStep + 1) * kHorizontalStep;
     if (firstCut < p + length && firstCut <= static_cast<size_t>(kMaxColumnOffset) &&
         firstCut < line.bytes.size()) {
-      if (scrollCutCount_++ > 0 && onlyFirstScrollCut_) return;
+      if (state_.scrollCuts++ > 0 && checks_.onlyFirstScrollCut) return;
       warn(line, p,
            quoted(line.bytes.subspan(p, std::min(length, line.bytes.size() - p))) +
                " crosses column " + std::to_string(firstCut + 1) +
                ": scrolled right by 20, the view cuts it and shows its rest as text",
-           true);
+           WarningKind::scrollCut);
     }
   }
 
-  bool scrollCuts_;
-  bool onlyFirstScrollCut_;
-  uint32_t& scrollCutCount_;
-  std::vector<MarkupWarning>& warnings_;
-  Jumps& jumps_;
+  MarkupChecker::State& state_;
+  const MarkupChecks& checks_;
 };
 
 }  // namespace
 
+uint8_t colourValue(char32_t high, char32_t low) {
+  auto value = [](char32_t digit) {
+    return digit <= U'9' ? digit - U'0' : (digit | 0x20) - U'a' + 10;
+  };
+  return static_cast<uint8_t>(value(high) << 4 | value(low));
+}
+
+std::string colourCode(uint8_t attribute) {
+  constexpr const char* kDigits = "0123456789ABCDEF";
+  return std::string{'~', kDigits[attribute >> 4], kDigits[attribute & 0xF]};
+}
+
+MarkupChecker::MarkupChecker(MarkupChecks checks) {
+  state_.checks = checks;
+  state_.opening = state_.colour = layout::kInitialTextAttribute;
+}
+
 std::span<MarkupWarning> MarkupChecker::addLine(std::span<const uint8_t> line,
                                                 std::span<const uint32_t> sourceColumns) {
   markLabels(line, marked_);
-  const size_t first = warnings_.size();
-  Checker(scrollCuts_, onlyFirstScrollCut_, scrollCutCount_, warnings_, jumps_)
-      .run(Line{line, sourceColumns, ++lines_});
-  return std::span(warnings_).subspan(first);
+  const size_t first = state_.warnings.size();
+  state_.unresetInLastLine = false;
+  Checker(state_).run(Line{line, sourceColumns, ++lines_});
+  return std::span(state_.warnings).subspan(first);
+}
+
+MarkupWarning* MarkupChecker::unresetColourOfLastLine() {
+  return state_.unresetInLastLine ? &*state_.unreset : nullptr;
 }
 
 std::vector<MarkupWarning> MarkupChecker::finish() {
-  std::vector<bool> drop(warnings_.size(), false);
-  for (const auto& [warning, label] : jumps_) drop[warning] = marked_[label];
+  std::vector<MarkupWarning>& warnings = state_.warnings;
+  std::vector<bool> drop(warnings.size(), false);
+  for (const auto& [warning, label] : state_.jumps) drop[warning] = marked_[label];
   // Compacted in place: a second vector would hold every warning twice.
   size_t kept = 0;
-  for (size_t i = 0; i < warnings_.size(); ++i)
+  for (size_t i = 0; i < warnings.size(); ++i)
     if (!drop[i]) {
-      if (kept != i) warnings_[kept] = std::move(warnings_[i]);
+      if (kept != i) warnings[kept] = std::move(warnings[i]);
       ++kept;
     }
-  warnings_.resize(kept);
-  jumps_.clear();
-  std::vector<MarkupWarning> told = std::move(warnings_);
-  warnings_.clear();
+  warnings.resize(kept);
+  state_.jumps.clear();
+  if (state_.unreset) {
+    state_.unreset->message =
+        quoted(state_.unresetCode) +
+        " sets a colour that no later code sets back: every line drawn after it shows in it "
+        "(end the coloured part with \"" +
+        colourCode(state_.opening) + "\")";
+    warnings.push_back(std::move(*state_.unreset));
+  }
+  state_.unreset.reset();
+  std::vector<MarkupWarning> told = std::move(warnings);
+  warnings.clear();
   return told;
 }
 
 std::vector<MarkupWarning> checkMarkup(std::span<const uint8_t> text,
-                                       std::span<const uint32_t> sourceColumns) {
-  MarkupChecker checker;
+                                       std::span<const uint32_t> sourceColumns,
+                                       MarkupChecks checks) {
+  MarkupChecker checker(checks);
   size_t start = 0;
   auto add = [&](size_t end) {
     const size_t length = end - start;

@@ -2,13 +2,18 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <numeric>
 #include <string>
 
+#include "authoring/clusters.h"
+#include "authoring/encodings.h"
 #include "authoring/preparer.h"
 #include "image/image_layout.h"
+#include "image/image_writer.h"
 #include "platform/cp437.h"
 #include "platform/utf8.h"
+#include "platform/visible_text.h"
 
 namespace tildeshow {
 namespace preparing {
@@ -28,28 +33,51 @@ bool endsWith(std::string_view name, std::string_view ending) {
                     [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b; });
 }
 
+// A text formatted for a pager: a backspace between two characters.
+bool hasOverstrike(std::span<const uint8_t> bytes) {
+  for (size_t at = 1; at + 1 < bytes.size(); ++at) {
+    const void* found = std::memchr(bytes.data() + at, bytes::kBackspace, bytes.size() - 1 - at);
+    if (found == nullptr) return false;
+    at = static_cast<size_t>(static_cast<const uint8_t*>(found) - bytes.data());
+    if (bytes[at - 1] >= 0x20 && bytes[at + 1] >= 0x20) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 PreparedSource Preparer::run() {
   result_.markdown = options_.format == SourceFormat::markdown ||
                      (options_.format == SourceFormat::automatic &&
                       (endsWith(fileName_, ".md") || endsWith(fileName_, ".markdown")));
-  // The renderer sets colours in mid-line, where a scroll may cut them;
-  // the author of the Markdown can do nothing about that.
-  markup_ = MarkupChecker(!result_.markdown, options_.summarizeScrollCuts);
-  const bool utf8 = decideEncoding();
+  decoding_ = decideEncoding();
+  readTheme();
   std::optional<std::string> headingTitle;
   if (result_.markdown) {
-    headingTitle = renderMarkdownSource(utf8);
+    // The renderer sets colours in mid-line, where a scroll may cut them;
+    // the author of the Markdown can do nothing about that.
+    markup_ = MarkupChecker({.scrollCuts = false, .ordinaryTildes = false});
+    headingTitle = renderMarkdownSource();
   } else {
+    // Code page 437 named outright is its bytes as they are, the glyphs of
+    // a backspace and a form feed too.
+    printerControls_ = options_.encoding != SourceEncoding::cp437;
+    // A pager's colours are tildeshow's, as a Markdown document's are.
+    pager_ = printerControls_ && hasOverstrike(bytes_);
+    markup_ = MarkupChecker({.scrollCuts = !pager_,
+                             .onlyFirstScrollCut = options_.summarize,
+                             .colourBeforeDigit = !pager_});
     // Line ends take two bytes where the source may have one.
     result_.text.reserve(bytes_.size() + bytes_.size() / 8 + 2);
-    readText(utf8);
+    readText();
     reportLongLines();
   }
+  closeRun();
+  reportTypographic();
   reportMarkup();
   makeTitle(headingTitle);
   sortByPlace(result_.diagnostics);
+  reportSize();
   return std::move(result_);
 }
 
@@ -59,36 +87,100 @@ void Preparer::report(Severity severity, Place place, const std::string& message
     text += ':' + std::to_string(place.line);
     if (place.column != 0) text += ':' + std::to_string(place.column);
   }
-  text += severity == Severity::error ? ": error: " : ": warning: ";
+  text += severity == Severity::error  ? ": error: "
+          : severity == Severity::note ? ": note: "
+                                       : ": warning: ";
   text += message;
   result_.diagnostics.push_back({severity, place.line, place.column, std::move(text)});
 }
 
-// A character stored in another form than the author wrote, or refused.
-void Preparer::reportForm(Place place, char32_t codePoint, CharacterForm form,
-                          const std::string& cp437) {
-  const bool lineEndGlyph = codePoint == kCp437Glyphs[kCr] || codePoint == kCp437Glyphs[kLf];
-  std::string message = describeCodePoint(codePoint);
-  message += lineEndGlyph ? " is the glyph of a line-end byte, which a line cannot hold"
-             : form == CharacterForm::replaced ? " has no code page 437 form at all"
-                                               : " has no code page 437 form";
-  if (options_.strict) return report(Severity::error, place, message);
-  if (cp437.empty())
-    message += "; left out";
-  else
-    message += "; written as \"" + cp437GlyphsAsUtf8(cp437) + "\"";
-  report(Severity::warning, place, message);
+// A character stored in another form than written: it joins the run at
+// hand when it is of the same kind, on the same line, with nothing but
+// spaces between.
+void Preparer::noteForm(Place place, std::u32string_view written, const Transliteration& form,
+                        uint32_t spacesBefore) {
+  const bool lineEndGlyph =
+      written.size() == 1 && (written[0] == kCp437Glyphs[kCr] || written[0] == kCp437Glyphs[kLf]);
+  // A check mark with its variation selector is a check mark.
+  const std::u32string shown = written.size() == 1 ? std::u32string(written) : composed(written);
+  const bool typographic =
+      form.form == CharacterForm::transliterated && shown.size() == 1 && isTypographic(shown[0]);
+  if (runOpen_ && run_.form == form.form && run_.typographic == typographic &&
+      run_.lineEndGlyph == lineEndGlyph && run_.next.line == place.line &&
+      place.column == run_.next.column + spacesBefore) {
+    run_.written.append(spacesBefore, U' ');
+    run_.cp437.append(spacesBefore, ' ');
+  } else {
+    closeRun();
+    run_ = FormRun{place, place, {}, {}, 0, form.form, typographic, lineEndGlyph};
+    runOpen_ = true;
+  }
+  run_.written += written;
+  run_.cp437 += form.cp437;
+  ++run_.characters;
+  run_.next = {place.line, place.column + static_cast<uint32_t>(written.size())};
+  runSpaces_ = 0;
 }
 
-// Whether the bytes are read as UTF-8. automatic takes UTF-8 when the
-// file is well-formed UTF-8 with at least one character past ASCII, and
-// says so when a byte that is not UTF-8 makes it take the bytes as they are.
-bool Preparer::decideEncoding() {
-  if (options_.encoding == SourceEncoding::cp437) return false;
+void Preparer::closeRun() {
+  runSpaces_ = 0;
+  if (!runOpen_) return;
+  runOpen_ = false;
+  if (options_.summarize && run_.typographic && !options_.strict) {
+    if (typographic_ == 0) firstTypographic_ = run_.first;
+    typographic_ += run_.characters;
+    return;
+  }
+  reportRun(run_);
+}
+
+void Preparer::reportRun(const FormRun& run) {
+  const bool one = run.characters == 1;
+  std::string message = one ? describeCluster(run.written)
+                            : std::to_string(run.characters) + " characters \"" +
+                                  visibleText(utf8::fromCodePoints(run.written)) + "\"";
+  message +=
+      run.lineEndGlyph ? (one ? " is the glyph of a line-end byte, which a line cannot hold"
+                              : " are glyphs of line-end bytes, which a line cannot hold")
+      : run.form == CharacterForm::replaced
+          ? (one ? " has no code page 437 form at all" : " have no code page 437 form at all")
+          : (one ? " has no code page 437 form" : " have no code page 437 form");
+  if (options_.strict) return report(Severity::error, run.first, message);
+  if (run.cp437.empty())
+    message += "; left out";
+  else
+    message += "; written as \"" + cp437GlyphsAsUtf8(run.cp437) + "\"";
+  report(Severity::warning, run.first, message);
+}
+
+// make and view: the typographic characters in one line.
+void Preparer::reportTypographic() {
+  if (typographic_ == 0) return;
+  result_.typographic = typographic_;
+  std::string first(fileName_);
+  first +=
+      ':' + std::to_string(firstTypographic_.line) + ':' + std::to_string(firstTypographic_.column);
+  report(Severity::warning, {},
+         typographic_ == 1
+             ? "1 typographic character written in its closest code page 437 form, at " + first +
+                   "; `tildeshow check` lists it"
+             : std::to_string(typographic_) +
+                   " typographic characters written in their closest code page 437 form, first "
+                   "at " +
+                   first + "; `tildeshow check` lists them");
+}
+
+// How the bytes are read. automatic takes UTF-8 when the file is
+// well-formed UTF-8 with at least one character past ASCII; at a byte that
+// is not UTF-8, it takes the single-byte encoding the bytes look most like,
+// and says which and why.
+SourceEncoding Preparer::decideEncoding() {
+  if (options_.encoding != SourceEncoding::automatic && options_.encoding != SourceEncoding::utf8)
+    return options_.encoding;
   // A byte order mark says UTF-8, and is no character of the first line.
-  bool pastAscii = textStart(true) != 0;
+  bool pastAscii = textStart() != 0;
   uint32_t line = 1, column = 1;
-  for (size_t at = textStart(true); at < bytes_.size();) {
+  for (size_t at = textStart(); at < bytes_.size();) {
     const utf8::Decoded c = utf8::decode(bytes_.data(), bytes_.size(), at);
     if (c.length == 0 && options_.encoding == SourceEncoding::utf8) {
       // Asked for UTF-8: every such byte is an error, read as "?".
@@ -99,11 +191,13 @@ bool Preparer::decideEncoding() {
       continue;
     }
     if (c.length == 0) {
+      const SourceEncoding likeliest = likeliestSingleByteEncoding(bytes_);
       report(Severity::warning, {line, column},
-             "byte " + byteName(bytes_[at]) +
-                 " is not UTF-8, so the whole file is read as code page 437 bytes "
-                 "(--encoding utf-8 or cp437 to say which it is)");
-      return false;
+             "byte " + byteName(bytes_[at]) + " is not UTF-8, so the whole file is read as " +
+                 std::string(encodingName(likeliest)) +
+                 ", which its bytes look most like (--encoding utf-8, latin1, windows-1252 or "
+                 "cp437 to say which it is)");
+      return likeliest;
     }
     if (c.length > 1) pastAscii = true;
     if (c.codePoint == kLf ||
@@ -115,22 +209,36 @@ bool Preparer::decideEncoding() {
     }
     at += static_cast<size_t>(c.length);
   }
-  return options_.encoding == SourceEncoding::utf8 || pastAscii;
+  return options_.encoding == SourceEncoding::utf8 || pastAscii ? SourceEncoding::utf8
+                                                                : SourceEncoding::cp437;
 }
 
-size_t Preparer::textStart(bool utf8) const {
+// Where the text begins: after a UTF-8 byte order mark, once the
+// encoding is decided; while it is being decided, after any.
+size_t Preparer::textStart() const {
   const bool bom =
       bytes_.size() >= 3 && bytes_[0] == 0xEF && bytes_[1] == 0xBB && bytes_[2] == 0xBF;
-  return utf8 && bom ? 3 : 0;
+  return bom && decoding_ == SourceEncoding::utf8 ? 3 : 0;
+}
+
+// --theme: a Markdown document's colours, and a pager's text's.
+void Preparer::readTheme() {
+  if (!options_.theme) return;
+  ThemeReading theme = tildeshow::readTheme(*options_.theme, options_.themeName);
+  for (std::string& error : theme.errors)
+    result_.diagnostics.push_back({Severity::error, 0, 0, std::move(error)});
+  theme_ = theme.theme;
 }
 
 void Preparer::reportMarkup() {
   // Summarized, the checker keeps only the first cut and counts the rest.
-  const uint32_t scrollCuts = options_.summarizeScrollCuts ? markup_.scrollCuts() : 0;
+  const uint32_t scrollCuts = options_.summarize ? markup_.scrollCuts() : 0;
   Place firstCut;
-  for (MarkupWarning& warning : markup_.finish()) {
+  std::vector<MarkupWarning> warnings = markup_.finish();
+  suggestPlain(warnings);
+  for (MarkupWarning& warning : warnings) {
     const Place place{warning.line, warning.column};
-    if (!(warning.scrollCut && options_.summarizeScrollCuts))
+    if (!(warning.kind == WarningKind::scrollCut && options_.summarize))
       report(Severity::warning, place, warning.message);
     else
       firstCut = place;
@@ -144,6 +252,35 @@ void Preparer::reportMarkup() {
                (scrollCuts == 1 ? " markup sequence crosses" : " markup sequences cross") +
                " a 20-column step, the first here: scrolled right, the view cuts such a "
                "sequence and shows its rest as text (tildeshow check lists each)");
+}
+
+// A text whose tildes are all ordinary ones that the markup misreads (a
+// path, a number) is better made with --plain: one line says so.
+void Preparer::suggestPlain(const std::vector<MarkupWarning>& warnings) {
+  if (result_.markdown || options_.plain) return;
+  bool misread = false;  // a path or a number, not only a colour left or a scroll's cut
+  for (const MarkupWarning& warning : warnings) {
+    if (warning.kind == WarningKind::markup) return;
+    misread = misread || warning.kind == WarningKind::tildeAsText;
+  }
+  if (misread)
+    report(Severity::warning, {},
+           "every tilde it warns about reads as ordinary text, not markup: with --plain each "
+           "tilde shows as written");
+}
+
+// A text too large for a document: make's refusal, and the last line of
+// the source up to which it fits.
+void Preparer::reportSize() {
+  const std::string refusal = sizeRefusal(result_.text.size(), storedLines_);
+  if (refusal.empty() || !options_.forImage) return;
+  report(Severity::error, {}, refusal);
+  if (lastFittingLine_ == 0)
+    report(Severity::note, {1, 0}, "its first line alone does not fit; split it");
+  else
+    report(Severity::note, {lastFittingLine_, 0},
+           "the text fits up to here; split the file after this line into documents of their "
+           "own");
 }
 
 // The title bar's text: -t as typed, else the Markdown's first heading,
@@ -161,33 +298,28 @@ void Preparer::makeTitle(const std::optional<std::string>& headingTitle) {
   }
   const bool utf8 = options_.encoding == SourceEncoding::utf8 || wellFormed;
   std::vector<uint8_t> bytes;
+  std::u32string character;
   for (size_t at = 0; at < title.size();) {
-    char32_t codePoint = static_cast<uint8_t>(title[at]);
-    size_t length = 1;
-    if (utf8) {
-      const utf8::Decoded c = utf8::decode(title, at);
-      if (c.length == 0) {
-        report(Severity::error, {},
-               "the title is not valid UTF-8 (byte " + byteName(static_cast<uint8_t>(title[at])) +
-                   ")");
-        return;
-      }
-      codePoint = c.codePoint;
-      length = static_cast<size_t>(c.length);
-    }
-    at += length;
-    if (codePoint == kCr || codePoint == kLf) {
+    const uint8_t byte = static_cast<uint8_t>(title[at]);
+    if (byte == kCr || byte == kLf) {
       report(Severity::error, {}, "the title holds a line end, which the title bar cannot");
       return;
     }
-    if (!utf8 || codePoint < 0x80) {
-      bytes.push_back(static_cast<uint8_t>(codePoint));
+    const bool alone = at + 1 == title.size() || static_cast<uint8_t>(title[at + 1]) < 0x80;
+    if (!utf8 || (byte < 0x80 && alone)) {
+      bytes.push_back(byte);
+      ++at;
       continue;
     }
-    const Transliteration t = transliterate(codePoint);
-    if (t.form != CharacterForm::exact) {
+    at += readCluster(title, at, character);
+    if (character.empty()) {
+      report(Severity::error, {}, "the title is not valid UTF-8 (byte " + byteName(byte) + ")");
+      return;
+    }
+    const Transliteration t = transliterateCluster(character);
+    if (t.form != CharacterForm::exact && t.form != CharacterForm::ignored) {
       std::string message =
-          "the title's " + describeCodePoint(codePoint) + " has no code page 437 form";
+          "the title's " + describeCluster(character) + " has no code page 437 form";
       if (options_.strict) {
         report(Severity::error, {}, message);
       } else {
@@ -243,6 +375,21 @@ bool PreparedSource::failed() const {
 
 std::string PreparedSource::sourceText() const {
   return cp437ToUtf8(text);
+}
+
+std::string PreparedSource::summary(std::string_view fileName) const {
+  if (diagnostics.size() <= 1) return diagnostics.empty() ? std::string() : diagnostics[0].text;
+  // The typographic characters' own line is one of them.
+  const size_t warnings = diagnostics.size() - (typographic > 0 ? 1 : 0);
+  const auto first = std::find_if(diagnostics.begin(), diagnostics.end(),
+                                  [](const Diagnostic& d) { return d.line != 0; });
+  std::string line(fileName);
+  line += ": " + std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings");
+  if (first != diagnostics.end()) line += ", the first at line " + std::to_string(first->line);
+  if (typographic > 0)
+    line += ", and " + std::to_string(typographic) +
+            " typographic characters in their closest code page 437 form";
+  return line + "; `tildeshow check` lists them";
 }
 
 PreparedSource prepareSource(std::span<const uint8_t> bytes, std::string_view fileName,

@@ -41,12 +41,16 @@ struct AuthoringOptions {
   // A theme for Markdown: the file's contents and the name its errors give.
   std::optional<std::string> theme;
   std::string themeName;
-  // One summary line in place of every markup sequence that a scroll to
-  // the right would cut (make says so once; check lists each).
-  bool summarizeScrollCuts = false;
+  // One summary line each in place of every markup sequence that a scroll
+  // to the right would cut and of every typographic character written in
+  // its closest form (make and view say so once; check lists each).
+  bool summarize = false;
+  // The text is for an image, which a text too large cannot make (not so
+  // for make --emit-source).
+  bool forImage = true;
 };
 
-enum class Severity { warning, error };
+enum class Severity { warning, error, note };
 
 struct Diagnostic {
   Severity severity = Severity::warning;
@@ -59,13 +63,20 @@ struct PreparedSource {
   std::vector<uint8_t> text;   // code page 437, every line ending in CR LF
   std::vector<uint8_t> title;  // code page 437, at most 80 bytes
   bool markdown = false;       // the source was read as Markdown
-  // In the order of their places in the source, the file's own first.
+  // In the order of their places in the source, the file's own first; a
+  // text too large for a document last, with the note where it still fits.
   std::vector<Diagnostic> diagnostics;
+  // Summarized: the typographic characters the summary line counts.
+  uint32_t typographic = 0;
 
   bool failed() const;
   // The text as UTF-8 with LF line ends: a source that makes the same text
   // again, for authors who want to finish it by hand.
   std::string sourceText() const;
+  // At most one line for the whole of the diagnostics, as viewing a text
+  // tells them after the viewer ends: the one there is, else how many and
+  // where `check` lists them; empty when there is none.
+  std::string summary(std::string_view fileName) const;
 };
 
 // fileName: how diagnostics name the source ("standard input" for a pipe);

@@ -1,14 +1,58 @@
-// A text source, line by line: decoded, transliterated, tabs expanded,
-// --plain's tildes, --wrap or the note of lines longer than the screen,
-// the markup checked as each line is stored.
+// A text source, line by line: decoded, each character in its code page
+// 437 form, tabs expanded, a pager's overstrike and form feeds, --plain's
+// tildes, --wrap or the note of lines longer than the screen, the markup
+// checked as each line is stored.
+#include "authoring/clusters.h"
+#include "authoring/encodings.h"
 #include "authoring/preparer.h"
 #include "authoring/wrap.h"
-#include "platform/utf8.h"
+#include "image/image_layout.h"
+#include "image/image_writer.h"
 
 namespace tildeshow::preparing {
+namespace {
 
-// Lines of a text source: decoded, transliterated, tabs expanded.
-void Preparer::readText(bool utf8) {
+using bytes::kBackspace;
+
+bool endsLine(uint8_t byte) {
+  return byte == kCr || byte == kLf;
+}
+
+bool startsWithColour(std::span<const uint8_t> bytes) {
+  return bytes.size() >= 3 && bytes[0] == '~' && bytes::isHexDigit(bytes[1]) &&
+         bytes::isHexDigit(bytes[2]);
+}
+
+// The colour after the author's own colour codes in bytes, as the viewer
+// reads them.
+uint8_t colourAfter(std::span<const uint8_t> bytes, uint8_t colour) {
+  const std::u32string chars(bytes.begin(), bytes.end());
+  for (size_t at = 0; at < chars.size();) {
+    const MarkupUnit unit = markupUnitAt(chars, at);
+    if (unit.length == 3 && unit.cells == 0 && bytes::isHexDigit(chars[at + 1]))
+      colour = colourValue(chars[at + 1], chars[at + 2]);
+    at += unit.length;
+  }
+  return colour;
+}
+
+}  // namespace
+
+// The character at `at`: for UTF-8 a user-perceived one, else one byte's
+// (code page 437 bytes as they are). Returns the bytes it takes; `into`
+// empty: a byte that is not UTF-8.
+size_t Preparer::readCharacter(size_t at, std::u32string& into) const {
+  if (decoding_ == SourceEncoding::utf8)
+    return readCluster({reinterpret_cast<const char*>(bytes_.data()), bytes_.size()}, at, into);
+  into.assign(1, decoding_ == SourceEncoding::cp437 ? char32_t{bytes_[at]}
+                                                    : codePointOf(bytes_[at], decoding_));
+  return 1;
+}
+
+// Lines of a text source. Most characters are one byte stored as it is;
+// the others are read whole (a letter and its marks, joined emoji), each
+// with any characters struck over it, and take their code page 437 form.
+void Preparer::readText() {
   Line& line = line_;
   line.clear();
   uint32_t lineNumber = 1, column = 1;
@@ -17,57 +61,124 @@ void Preparer::readText(bool utf8) {
     line.end = {lineNumber, column};
     takeTextLine(line);
     line.clear();
-    ++lineNumber;
-    column = 1;
+    closeRun();
     open = false;
   };
-  auto store = [&](uint8_t byte) { line.add(byte, {lineNumber, column}); };
-  for (size_t at = textStart(utf8); at < bytes_.size();) {
-    char32_t codePoint = bytes_[at];
-    size_t length = 1;
-    if (utf8) {
-      const utf8::Decoded c = utf8::decode(bytes_.data(), bytes_.size(), at);
-      if (c.length == 0) {  // reported when the encoding was decided
-        store('?');
-        ++at, ++column, open = true;
-        continue;
+  const size_t size = bytes_.size();
+  const bool rawBytes = decoding_ == SourceEncoding::cp437;
+  const bool utf8 = decoding_ == SourceEncoding::utf8;
+  for (size_t at = textStart(); at < size;) {
+    const uint8_t byte = bytes_[at];
+    // Most of a text: printable characters of one byte, stored as they
+    // are, that no mark follows and nothing strikes over; taken a run at a
+    // time.
+    auto plain = [&](size_t i) {
+      const uint8_t b = bytes_[i];
+      const uint8_t next = i + 1 < size ? bytes_[i + 1] : 0;
+      return b >= 0x20 && (b < 0x80 || rawBytes) && (next < 0x80 || !utf8) && next != kBackspace;
+    };
+    if (plain(at)) {
+      size_t end = at + 1;
+      while (end < size && plain(end)) ++end;
+      for (size_t i = at; i < end && runOpen_; ++i) {
+        if (bytes_[i] == ' ')
+          ++runSpaces_;
+        else
+          closeRun();
       }
-      codePoint = c.codePoint;
-      length = static_cast<size_t>(c.length);
-    }
-    at += length;
-    if (codePoint == kCr) {
-      if (at < bytes_.size() && bytes_[at] == kLf) ++at;
-      endLine();
+      line.bytes.insert(line.bytes.end(), bytes_.begin() + static_cast<long>(at),
+                        bytes_.begin() + static_cast<long>(end));
+      const size_t placed = line.places.size();
+      line.places.resize(placed + (end - at));
+      for (size_t i = 0; i < end - at; ++i)
+        line.places[placed + i] = {lineNumber, column + static_cast<uint32_t>(i)};
+      column += static_cast<uint32_t>(end - at);
+      at = end;
+      open = true;
       continue;
     }
-    if (codePoint == kLf) {
+    if (endsLine(byte)) {
+      ++at;
+      if (byte == kCr && at < size && bytes_[at] == kLf) ++at;
       endLine();
+      ++lineNumber;
+      column = 1;
+      continue;
+    }
+    if (byte == kFormFeed && printerControls_) {
+      // What follows starts the next page; a line end right after the form
+      // feed ends no line of its own.
+      if (open) endLine();
+      pageBreak_ = true;
+      ++at, ++column;
+      if (at < size && endsLine(bytes_[at])) {
+        if (bytes_[at] == kCr && at + 1 < size && bytes_[at + 1] == kLf) ++at;
+        ++at, ++lineNumber, column = 1;
+      }
       continue;
     }
     open = true;
-    if (codePoint == kTab && options_.tabWidth > 0) {
+    const Place place{lineNumber, column};
+    if (byte == kTab && options_.tabWidth > 0) {
+      closeRun();
       const size_t width = static_cast<size_t>(options_.tabWidth);
-      do store(' ');
+      do line.add(' ', place);
       while (line.bytes.size() % width != 0);
-    } else if (!utf8 || codePoint < 0x80) {
-      store(static_cast<uint8_t>(codePoint));
-    } else {
-      const Transliteration t = transliterate(codePoint);
-      if (t.form != CharacterForm::exact)
-        reportForm({lineNumber, column}, codePoint, t.form, t.cp437);
-      for (const char byte : t.cp437) store(static_cast<uint8_t>(byte));
+      ++at, ++column;
+      continue;
     }
-    ++column;
+    at += readCharacter(at, character_);
+    column += std::max<uint32_t>(1, static_cast<uint32_t>(character_.size()));
+    // Struck over, as a pager shows it: the same character twice is bold,
+    // one and an underscore underlined, two others the later one.
+    uint8_t style = 0;
+    while (printerControls_ && at + 1 < size && bytes_[at] == kBackspace &&
+           bytes_[at + 1] >= 0x20) {
+      at += 1 + readCharacter(at + 1, struck_);
+      column += 1 + std::max<uint32_t>(1, static_cast<uint32_t>(struck_.size()));
+      if (struck_ == character_) {
+        style |= kBold;
+      } else if (struck_ == U"_") {
+        style |= kUnderline;
+      } else {
+        if (character_ == U"_") style |= kUnderline;
+        std::swap(character_, struck_);
+      }
+    }
+    storeCharacter(place, style, line);
   }
   if (open) endLine();
 }
 
-// A line of a text source: --plain, then --wrap or the check for lines
-// longer than the screen, then on to the image.
+// The character read, in its form, at its place.
+void Preparer::storeCharacter(Place place, uint8_t style, Line& line) {
+  const uint32_t from = static_cast<uint32_t>(line.bytes.size());
+  if (character_.empty()) {  // not UTF-8: told when the encoding was decided
+    line.add('?', place);
+    closeRun();
+  } else if (decoding_ == SourceEncoding::cp437) {
+    line.add(static_cast<uint8_t>(character_[0]), place);
+    closeRun();
+  } else {
+    const Transliteration t = transliterateCluster(character_);
+    for (const char byte : t.cp437) line.add(static_cast<uint8_t>(byte), place);
+    if (t.form == CharacterForm::exact) {
+      if (runOpen_ && t.cp437 == " ")
+        ++runSpaces_;
+      else
+        closeRun();
+    } else if (t.form != CharacterForm::ignored) {
+      noteForm(place, character_, t, runSpaces_);
+    }
+  }
+  if (style != 0 && line.bytes.size() > from) line.addStyle(from, style);
+}
+
+// A line of a text source: --plain and a pager's colours, then --wrap or
+// the check for lines longer than the screen, then on to the image.
 void Preparer::takeTextLine(Line& line) {
-  if (options_.plain) {
-    escapeTildes(line, escaped_);
+  if (options_.plain || !line.styles.empty() || (pager_ && storedLines_ == 0)) {
+    markUp(line, escaped_);
     std::swap(line, escaped_);
   }
   if (options_.wrap) {
@@ -78,13 +189,40 @@ void Preparer::takeTextLine(Line& line) {
   }
 }
 
-// --plain: every tilde stored as the markup's literal tilde.
-void Preparer::escapeTildes(const Line& line, Line& escaped) {
-  escaped.clear();
-  escaped.end = line.end;
+// --plain: every tilde stored as the markup's literal tilde. Overstruck
+// characters in colours: bold the bright form of the colour they stand in,
+// underline the theme's; the colour before them again after them. A pager's
+// text opens in its colour.
+void Preparer::markUp(const Line& line, Line& out) {
+  out.clear();
+  out.end = line.end;
+  const Place first = line.places.empty() ? line.end : line.places[0];
+  const uint8_t opening = theme_.body & 0xF7;
+  uint8_t colour = storedLines_ == 0 ? opening : markup_.colour();
+  auto addCode = [&out](uint8_t attribute, Place place) {
+    for (const char c : colourCode(attribute)) out.add(static_cast<uint8_t>(c), place);
+  };
+  if (pager_ && storedLines_ == 0 && (options_.plain || !startsWithColour(line.bytes)))
+    addCode(opening, first);
+  size_t styled = 0, coloured = 0;  // the next style; bytes whose colour codes are read
   for (size_t i = 0; i < line.bytes.size(); ++i) {
-    if (line.bytes[i] == '~') escaped.add('~', line.places[i]);
-    escaped.add(line.bytes[i], line.places[i]);
+    if (styled < line.styles.size() && line.styles[styled].from == i) {
+      if (!options_.plain) {
+        colour = colourAfter(std::span(line.bytes).subspan(coloured, i - coloured), colour);
+        coloured = i;
+      }
+      const uint8_t style = line.styles[styled].style;
+      addCode(style & kUnderline ? theme_.underline | (style & kBold ? 0x08 : 0) : colour | 0x08,
+              line.places[i]);
+    }
+    if (line.bytes[i] == '~' && options_.plain) out.add('~', line.places[i]);
+    out.add(line.bytes[i], line.places[i]);
+    if (styled < line.styles.size() && line.styles[styled].to == i + 1) {
+      ++styled;
+      // Back to the colour before, unless the next style begins at once.
+      if (styled == line.styles.size() || line.styles[styled].from != i + 1)
+        addCode(colour, line.places[i]);
+    }
   }
 }
 
@@ -100,7 +238,7 @@ void Preparer::wrapLine(const Line& line, int width) {
   const std::vector<WrappedLine> parts = tildeshow::wrapLine(chars, width);
   // A line that fits comes back whole; one that only ends in spaces
   // past the width comes back as one shorter part.
-  if (parts.empty() || (parts.size() == 1 && parts[0].from == 0 && parts[0].to == chars.size())) {
+  if (parts.size() == 1 && parts[0].from == 0 && parts[0].to == chars.size()) {
     storeLine(line);
     return;
   }
@@ -155,17 +293,47 @@ void Preparer::reportLongLines() {
 // A line as the image stores it, ended by CR LF; its markup is checked
 // now, while its places are at hand. Each warning is told at the place in
 // the author's file that its byte came from (past the line's last byte:
-// the line's end).
+// the line's end). After a form feed, blank lines first to the end of the
+// page, so that the line starts the next one.
 void Preparer::storeLine(const Line& line) {
-  for (MarkupWarning& warning : markup_.addLine(line.bytes)) {
-    const size_t at = warning.column - 1;
-    const Place place = at < line.places.size() ? line.places[at] : line.end;
-    warning.line = place.line;
-    warning.column = place.column;
+  const Place first = line.places.empty() ? line.end : line.places[0];
+  if (pageBreak_) {
+    pageBreak_ = false;
+    while (storedLines_ % layout::kWindowRows != 0) {
+      markup_.addLine({});
+      result_.text.push_back(kCr);
+      result_.text.push_back(kLf);
+      noteSize(first.line, 2);
+    }
   }
+  auto place = [&](MarkupWarning& warning) {
+    const size_t at = warning.column - 1;
+    const Place p = at < line.places.size() ? line.places[at] : line.end;
+    warning.line = p.line;
+    warning.column = p.column;
+  };
+  for (MarkupWarning& warning : markup_.addLine(line.bytes)) place(warning);
+  if (MarkupWarning* unreset = markup_.unresetColourOfLastLine()) place(*unreset);
   result_.text.insert(result_.text.end(), line.bytes.begin(), line.bytes.end());
   result_.text.push_back(kCr);
   result_.text.push_back(kLf);
+  noteSize(first.line, line.bytes.size() + 2);
+}
+
+// The document's size as it grows: the last source line all of whose
+// stored lines still fit, known once a line does not.
+void Preparer::noteSize(uint32_t sourceLine, size_t lineBytes) {
+  if (sourceLine != sourceLine_) {
+    lineBeforeSource_ = sourceLine_;
+    sourceLine_ = sourceLine;
+  }
+  storedBytes_ += lineBytes;
+  ++storedLines_;
+  if (!overflowed_ && storedBytes_ > textRoom(storedLines_)) {
+    overflowed_ = true;
+    overflowLine_ = storedLines_;
+    lastFittingLine_ = lineBeforeSource_;
+  }
 }
 
 }  // namespace tildeshow::preparing

@@ -13,6 +13,7 @@
 
 #include "authoring/markup_check.h"
 #include "authoring/prepare.h"
+#include "authoring/theme.h"
 #include "authoring/transliterate.h"
 #include "platform/text_bytes.h"
 
@@ -21,12 +22,17 @@ namespace tildeshow::preparing {
 using bytes::kTab;
 inline constexpr uint8_t kCr = bytes::kCarriageReturn;
 inline constexpr uint8_t kLf = bytes::kLineFeed;
+inline constexpr uint8_t kFormFeed = 0x0C;  // a printer's next page
 
 // Where a stored byte came from in the author's file.
 struct Place {
   uint32_t line = 0;
   uint32_t column = 0;
 };
+
+// Overstruck characters (a pager's bold and underline): bits of a style.
+inline constexpr uint8_t kBold = 1;
+inline constexpr uint8_t kUnderline = 2;
 
 // One line of the text on its way to the image: code page 437 bytes, each
 // with its place, and the place just past the line's last character. The
@@ -36,16 +42,44 @@ struct Line {
   std::vector<uint8_t> bytes;
   std::vector<Place> places;
   Place end;
+  // Bytes [from, to) of an overstruck style, in order.
+  struct Styled {
+    uint32_t from;
+    uint32_t to;
+    uint8_t style;
+  };
+  std::vector<Styled> styles;
 
   void clear() {
     bytes.clear();
     places.clear();
+    styles.clear();
     end = {};
   }
   void add(uint8_t byte, Place place) {
     bytes.push_back(byte);
     places.push_back(place);
   }
+  void addStyle(uint32_t from, uint8_t style) {
+    const uint32_t to = static_cast<uint32_t>(bytes.size());
+    if (!styles.empty() && styles.back().to == from && styles.back().style == style)
+      styles.back().to = to;
+    else
+      styles.push_back({from, to, style});
+  }
+};
+
+// Characters in a row on a line that are not stored as written, all of one
+// kind: told in one warning.
+struct FormRun {
+  Place first;
+  Place next;              // just past its last character
+  std::u32string written;  // as the source has them, the spaces between too
+  std::string cp437;       // what stands in their place
+  uint32_t characters = 0;
+  CharacterForm form = CharacterForm::transliterated;
+  bool typographic = false;
+  bool lineEndGlyph = false;
 };
 
 class Preparer {
@@ -58,24 +92,37 @@ class Preparer {
 
  private:
   void report(Severity severity, Place place, const std::string& message);
-  void reportForm(Place place, char32_t codePoint, CharacterForm form, const std::string& cp437);
-  bool decideEncoding();
-  size_t textStart(bool utf8) const;
+  // A character (its code points as written) stored in another form than
+  // written, or refused; `spacesBefore`: how many of the columns since the
+  // last one so noted are spaces, so that a run on a line is told once.
+  void noteForm(Place place, std::u32string_view written, const Transliteration& form,
+                uint32_t spacesBefore);
+  void closeRun();
+  void reportRun(const FormRun& run);
+  void reportTypographic();
+  SourceEncoding decideEncoding();
+  size_t textStart() const;
+  void readTheme();
 
   // A text source.
-  void readText(bool utf8);
+  void readText();
+  size_t readCharacter(size_t at, std::u32string& into) const;
+  void storeCharacter(Place place, uint8_t style, Line& line);
   void takeTextLine(Line& line);
-  static void escapeTildes(const Line& line, Line& escaped);
+  void markUp(const Line& line, Line& out);
   const std::u32string& codePointsOf(const Line& line);
   void wrapLine(const Line& line, int width);
   void noteLongLine(const Line& line);
   void reportLongLines();
   void storeLine(const Line& line);
+  void noteSize(uint32_t sourceLine, size_t lineBytes);
+  void reportSize();
 
   // A Markdown source.
-  std::optional<std::string> renderMarkdownSource(bool utf8);
+  std::optional<std::string> renderMarkdownSource();
 
   void reportMarkup();
+  void suggestPlain(const std::vector<MarkupWarning>& warnings);
   void makeTitle(const std::optional<std::string>& headingTitle);
   static void sortByPlace(std::vector<Diagnostic>& diagnostics);
 
@@ -84,12 +131,41 @@ class Preparer {
   const AuthoringOptions& options_;
   PreparedSource result_;
   MarkupChecker markup_;
-  Line line_;     // the line being read
-  Line escaped_;  // the line with --plain's tildes, or a piece of a wrapped one
+  Theme theme_;
+  SourceEncoding decoding_ = SourceEncoding::utf8;  // utf8, cp437, latin1 or windows1252
+  Line line_;                                       // the line being read
+  Line escaped_;  // the line with --plain's tildes and a pager's colours, or a piece of a wrapped
+                  // one
   std::u32string chars_;
-  uint32_t longLines_ = 0;  // without --wrap: lines longer than the screen
-  Place firstLongLine_;     // the first cell past the screen of the first
+  std::u32string character_, struck_;  // the character being read, and one struck over it
+  uint32_t longLines_ = 0;             // without --wrap: lines longer than the screen
+  Place firstLongLine_;                // the first cell past the screen of the first
   bool invalidUtf8_ = false;
+  // A text formatted for a pager: it has overstruck characters, and opens
+  // in the body colour made dim, so that bold can be the bright one.
+  bool pager_ = false;
+  // Whether a backspace strikes over and a form feed starts a page, as
+  // they do on a printer (not in code page 437 named outright).
+  bool printerControls_ = true;
+  bool pageBreak_ = false;  // a form feed: the next line stored starts a page
+
+  // Characters not stored as written: the run at hand, the spaces read
+  // since its last character, and the typographic ones make summarizes.
+  FormRun run_;
+  bool runOpen_ = false;
+  uint32_t runSpaces_ = 0;
+  uint32_t typographic_ = 0;
+  Place firstTypographic_;
+
+  // The document's size as its lines are stored, and the last source line
+  // whose every stored line still fits (0: not even the first).
+  uint64_t storedBytes_ = 0;
+  uint32_t storedLines_ = 0;
+  uint32_t sourceLine_ = 0;        // the source line of the lines being stored
+  uint32_t lineBeforeSource_ = 0;  // the source line stored before that one
+  bool overflowed_ = false;
+  uint32_t overflowLine_ = 0;  // the first stored line that does not fit, 1-based
+  uint32_t lastFittingLine_ = 0;
 };
 
 }  // namespace tildeshow::preparing

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "authoring/encodings.h"
 #include "platform/cp437.h"
 #include "platform/text_bytes.h"
 #include "platform/utf8.h"
@@ -73,10 +74,19 @@ std::string position(uint32_t line, uint32_t column) {
 }
 
 bool decideUtf8(std::span<const uint8_t> source, SourceEncoding encoding) {
-  if (encoding == SourceEncoding::cp437) return false;
   if (encoding == SourceEncoding::utf8) return true;
+  if (encoding != SourceEncoding::automatic) return false;
   bool hasNonAscii = false;
   return isValidUtf8(source, hasNonAscii) && hasNonAscii;
+}
+
+// A byte of a single-byte text as code page 437: as it is, or for Latin-1
+// and Windows-1252 the code page's byte of its character.
+std::optional<uint8_t> singleByte(uint8_t byte, SourceEncoding encoding) {
+  if (byte < 0x80 ||
+      (encoding != SourceEncoding::latin1 && encoding != SourceEncoding::windows1252))
+    return byte;
+  return cp437FromCodePoint(codePointOf(byte, encoding));
 }
 
 std::string notUtf8(uint8_t byte) {
@@ -163,13 +173,12 @@ SourceText convertSource(std::span<const uint8_t> source, const SourceOptions& o
       ++column;
       continue;
     }
-    if (!utf8) {
-      store(static_cast<uint8_t>(d.codePoint));
-    } else {
-      const auto byte = cp437FromCodePoint(d.codePoint);
-      if (!byte) return fail(noCp437Form(d.codePoint));
-      store(*byte);
-    }
+    const auto byte = utf8 ? cp437FromCodePoint(d.codePoint)
+                           : singleByte(static_cast<uint8_t>(d.codePoint), options.encoding);
+    if (!byte)
+      return fail(noCp437Form(
+          utf8 ? d.codePoint : codePointOf(static_cast<uint8_t>(d.codePoint), options.encoding)));
+    store(*byte);
     ++column;
   }
   if (lineOpen) endLine();
@@ -198,14 +207,13 @@ ConvertedLine convertLine(std::string_view source, SourceEncoding encoding) {
       result.bytes.clear();
       return result;
     }
-    if (!utf8) {
-      result.bytes.push_back(static_cast<uint8_t>(d.codePoint));
-      continue;
-    }
-    const auto byte = cp437FromCodePoint(d.codePoint);
+    const auto byte = utf8 ? cp437FromCodePoint(d.codePoint)
+                           : singleByte(static_cast<uint8_t>(d.codePoint), encoding);
     if (!byte) {
-      result.error = "column " + std::to_string(column) + ": " + describe(d.codePoint) +
-                     " has no code page 437 form";
+      result.error =
+          "column " + std::to_string(column) + ": " +
+          describe(utf8 ? d.codePoint : codePointOf(static_cast<uint8_t>(d.codePoint), encoding)) +
+          " has no code page 437 form";
       result.bytes.clear();
       return result;
     }

@@ -16,9 +16,13 @@
 namespace tildeshow {
 
 enum class SourceEncoding {
-  automatic,  // UTF-8 when the input is valid UTF-8 and not plain ASCII, else bytes as they are
+  // UTF-8 when the input is valid UTF-8 and not plain ASCII, else the
+  // single-byte encoding its bytes look most like (encodings.h)
+  automatic,
   utf8,
-  cp437,
+  cp437,        // bytes as they are
+  latin1,       // ISO-8859-1
+  windows1252,  // Latin-1 with printable characters at 0x80 to 0x9F
 };
 
 struct SourceOptions {
@@ -42,6 +46,8 @@ SourceText convertSource(std::span<const uint8_t> source, const SourceOptions& o
 // text stores comes from at most three bytes of UTF-8, a byte order mark may
 // stand before them, and the text with its one-line table must fit the
 // program segment. Longer sources are refused before they are read whole.
+// (Characters that store nothing, never seen or struck over by a pager,
+// could make a longer one fit; no real text is made mostly of them.)
 inline constexpr std::size_t kLargestSourceBytes =
     3 + 3 * (std::size_t{layout::kSegmentBytes} - layout::kTextBase - 4);
 

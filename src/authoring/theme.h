@@ -1,5 +1,7 @@
 #pragma once
-// The colours a Markdown document is drawn in: one attribute byte per part
+// The colours a Markdown document is drawn in, and those tildeshow gives a
+// text formatted for a pager (a man page's bold and underlined words): one
+// attribute byte per part
 // (background in the high digit, foreground in the low one, as a colour code
 // writes them). A theme file overrides any of them, one per line:
 //
@@ -31,6 +33,7 @@ struct Theme {
   uint8_t rule = 0x17;       // horizontal rules
   uint8_t table = 0x17;      // the lines of a table
   uint8_t menuKey = 0x1E;    // "F1" to "F10" in the menu
+  uint8_t underline = 0x1B;  // underlined words of a text formatted for a pager
   friend bool operator==(const Theme&, const Theme&) = default;
 };
 
@@ -39,7 +42,7 @@ struct ThemeEntry {
   const char* name;
   uint8_t Theme::*field;
 };
-inline constexpr std::array<ThemeEntry, 13> kThemeEntries = {{
+inline constexpr std::array<ThemeEntry, 14> kThemeEntries = {{
     {"body", &Theme::body},
     {"heading1", &Theme::heading1},
     {"heading2", &Theme::heading2},
@@ -53,6 +56,7 @@ inline constexpr std::array<ThemeEntry, 13> kThemeEntries = {{
     {"rule", &Theme::rule},
     {"table", &Theme::table},
     {"menukey", &Theme::menuKey},
+    {"underline", &Theme::underline},
 }};
 
 struct ThemeReading {

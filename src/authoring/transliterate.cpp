@@ -3,27 +3,42 @@
 #include <iconv.h>
 #include <locale.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
 
+#include "authoring/clusters.h"
 #include "authoring/source_text.h"
 #include "platform/cp437.h"
 #include "platform/utf8.h"
+#include "platform/visible_text.h"
 
 namespace tildeshow {
 namespace {
 
-// Where glibc has no form, or a worse one than the code page offers. Forms
-// are written as the glyphs they stand for; each must have a code page 437
-// byte (checked when the table is first used).
+// Where glibc has no form, or a worse one than the code page offers, and
+// the commonest ones. Forms are written as the glyphs they stand for; each
+// must have a code page 437 byte (checked when the table is first used).
 struct OwnForm {
   char32_t codePoint;
   const char* glyphs;
 };
-constexpr std::array<OwnForm, 42> kOwnForms = {{
+constexpr std::array<OwnForm, 62> kOwnForms = {{
+    // The commonest in texts, as glibc gives them, without asking it.
+    {0x2013, "-"},
+    {0x2018, "'"},
+    {0x2019, "'"},
+    {0x201C, "\""},
+    {0x201D, "\""},
+    {0x201E, ",,"},
+    {0x2026, "..."},
+    {0x20AC, "EUR"},
+    {0x2122, "(TM)"},
+    {0x00A9, "(C)"},
+    {0x00AE, "(R)"},
     {0x2014, "-"},  // em dash: glibc gives "--"
     {0x2015, "-"},
     {0x2032, "'"},
@@ -35,6 +50,15 @@ constexpr std::array<OwnForm, 42> kOwnForms = {{
     {0x2717, "x"},
     {0x2718, "x"},
     {0x2612, "x"},
+    {0x2705, "√"},  // the emoji check marks and crosses
+    {0x274C, "x"},
+    {0x274E, "x"},
+    {0x2794, "→"},  // heavy arrows as the code page's own
+    {0x279C, "→"},
+    {0x27A1, "→"},
+    {0x2B05, "←"},
+    {0x2B06, "↑"},
+    {0x2B07, "↓"},
     {0x25CF, "■"},
     {0x25AA, "■"},
     {0x22C5, "∙"},
@@ -138,6 +162,12 @@ Transliteration lookUp(char32_t codePoint) {
   const auto& own = ownForms();
   if (const auto found = own.find(codePoint); found != own.end())
     return {found->second, CharacterForm::transliterated};
+  if (isDefaultIgnorable(codePoint)) return {"", CharacterForm::ignored};
+  // A character that is another one composed (the ohm sign an omega).
+  if (const std::u32string same = composed(std::u32string_view(&codePoint, 1));
+      same.size() == 1 && same[0] != codePoint)
+    return lookUp(same[0]);
+  if (isMark(codePoint)) return {"", CharacterForm::transliterated};
   for (locale_t locale : transliterationLocales()) {
     if (locale == nullptr) continue;
     auto ascii = iconvAscii(codePoint, locale);
@@ -162,6 +192,41 @@ Transliteration transliterate(char32_t codePoint) {
   const std::lock_guard lock(mutex);
   if (const auto found = cache.find(codePoint); found != cache.end()) return found->second;
   return cache.emplace(codePoint, lookUp(codePoint)).first->second;
+}
+
+Transliteration transliterateCluster(std::u32string_view codePoints) {
+  if (codePoints.size() == 1) return transliterate(codePoints[0]);
+  static std::mutex mutex;
+  static std::unordered_map<std::u32string, Transliteration> cache;
+  {
+    const std::lock_guard lock(mutex);
+    if (const auto found = cache.find(std::u32string(codePoints)); found != cache.end())
+      return found->second;
+  }
+  const std::u32string character = composed(codePoints);
+  Transliteration form{"", CharacterForm::ignored};
+  if (character.size() == 1) {
+    form = transliterate(character[0]);
+  } else if (!character.empty()) {
+    const Transliteration base = transliterate(character[0]);
+    const bool marks = std::all_of(character.begin() + 1, character.end(), isMark);
+    form = marks && base.form != CharacterForm::replaced
+               ? Transliteration{base.cp437, CharacterForm::transliterated}
+               : Transliteration{"?", CharacterForm::replaced};
+  }
+  const std::lock_guard lock(mutex);
+  return cache.emplace(std::u32string(codePoints), std::move(form)).first->second;
+}
+
+bool isTypographic(char32_t c) {
+  return (c >= 0x2000 && c <= 0x200A) ||  // spaces
+         (c >= 0x2010 && c <= 0x2027) ||  // dashes, quotes, bullets, the ellipsis
+         (c >= 0x2032 && c <= 0x203A) || c == 0x202F || c == 0x205F || c == 0x2043 || c == 0x2212 ||
+         c == 0x00B4 || c == 0x02BC || (c >= 0x2190 && c <= 0x21FF) || c == 0x22C5 || c == 0x25AA ||
+         c == 0x25CF || c == 0x25E6 || (c >= 0x2610 && c <= 0x2612) || c == 0x2705 ||
+         (c >= 0x2713 && c <= 0x2718) || c == 0x274C || c == 0x274E ||
+         (c >= 0x2794 && c <= 0x27BF) || (c >= 0x27F0 && c <= 0x27FF) ||
+         (c >= 0x2900 && c <= 0x297F) || (c >= 0x2B05 && c <= 0x2B07);
 }
 
 TransliteratedText transliterateText(std::string_view text) {
@@ -195,7 +260,7 @@ TransliteratedText transliterateText(std::string_view text) {
     }
     Transliteration t = transliterate(c.codePoint);
     result.utf8 += cp437GlyphsAsUtf8(t.cp437);
-    if (t.form != CharacterForm::exact)
+    if (t.form != CharacterForm::exact && t.form != CharacterForm::ignored)
       result.notes.push_back({line, column, c.codePoint, t.form, std::move(t.cp437)});
     ++column;
   }
@@ -213,6 +278,17 @@ std::string describeCodePoint(char32_t codePoint) {
     text += '"';
   }
   return text;
+}
+
+std::string describeCluster(std::u32string_view codePoints) {
+  if (codePoints.size() == 1) return describeCodePoint(codePoints[0]);
+  std::string text;
+  for (const char32_t c : codePoints) {
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X ", static_cast<unsigned>(c));
+    text += name;
+  }
+  return text + "\"" + visibleText(utf8::fromCodePoints(codePoints)) + "\"";
 }
 
 std::string cp437GlyphsAsUtf8(std::string_view cp437) {

@@ -18,6 +18,7 @@ enum class CharacterForm {
   exact,           // the code page has the character itself
   transliterated,  // a close form stands in (possibly nothing, for a combining mark)
   replaced,        // no form at all: "?"
+  ignored,         // never seen (a zero-width joiner, a variation selector): left out unsaid
 };
 
 struct Transliteration {
@@ -26,8 +27,20 @@ struct Transliteration {
 };
 
 // CR and LF have no form here (they end lines) and are "replaced"; callers
-// split lines before asking. So are the glyphs of those two bytes.
+// split lines before asking. So are the glyphs of those two bytes. A
+// character is composed first (the Kelvin sign is a K), a default-ignorable
+// one is "ignored" and a combining mark on its own adds nothing.
 Transliteration transliterate(char32_t codePoint);
+
+// The form of a user-perceived character (clusters.h), as its code points
+// stand in the source: composed, then one character's form; a letter with
+// marks the code page cannot show is the letter; anything else of more
+// than one character (joined emoji, a flag) is one "?".
+Transliteration transliterateCluster(std::u32string_view codePoints);
+
+// A dash, a quote, an ellipsis, a bullet, a check mark, an arrow or a
+// typographic space: its closest form loses nothing a reader needs.
+bool isTypographic(char32_t codePoint);
 
 // A place where a whole text was not taken as it stands.
 struct TransliterationNote {
@@ -51,6 +64,8 @@ TransliteratedText transliterateText(std::string_view text);
 
 // "U+2014 "—"": how warnings name a character.
 std::string describeCodePoint(char32_t codePoint);
+// The same for a user-perceived character: "U+0071 U+0303 "q̃"".
+std::string describeCluster(std::u32string_view codePoints);
 
 // The code page 437 bytes as the UTF-8 of their glyphs.
 std::string cp437GlyphsAsUtf8(std::string_view cp437);

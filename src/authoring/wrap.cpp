@@ -80,6 +80,8 @@ std::vector<WrappedLine> wrapUnits(const std::vector<Unit>& units, size_t size, 
     while (u < units.size() && units[u].space) ++u;
     first = false;
   }
+  // Nothing but blanks, wider than the line: one empty line.
+  if (lines.empty()) lines.push_back({0, 0, 0});
   return lines;
 }
 

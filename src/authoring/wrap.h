@@ -45,7 +45,8 @@ struct WrappedLine {
 // Continuation lines keep the line's leading indent (spaces, and markup
 // among them), up to half the width. Markup that would stand past the
 // 80th cell, where the viewer never reads it, goes to the next line. A line
-// that needs no break comes back whole. No tabs, no line ends in `line`.
+// that needs no break comes back whole, one of nothing but blanks wider than
+// the width as one empty line. No tabs, no line ends in `line`.
 std::vector<WrappedLine> wrapLine(std::u32string_view line, int width);
 
 // The same for text without markup (every code point one cell, a tilde

@@ -145,6 +145,17 @@ uint32_t textRoom(uint32_t lineCount) {
   return fixed >= L::kImageEndLimit ? 0 : static_cast<uint32_t>(L::kImageEndLimit - fixed);
 }
 
+std::string sizeRefusal(uint64_t textBytes, uint32_t lineCount) {
+  const uint64_t imageEnd = uint64_t{L::kTextBase} + textBytes + 2 * (uint64_t{lineCount} + 1);
+  // The image keeps clear of the loader's stack at the top of the segment.
+  if (imageEnd <= L::kImageEndLimit) return {};
+  const uint64_t over = imageEnd - L::kImageEndLimit;
+  return "the document does not fit the program segment: " + std::to_string(over) +
+         (over == 1 ? " byte" : " bytes") + " too many (" + std::to_string(lineCount) + " lines, " +
+         std::to_string(textBytes) + " text bytes; room for " +
+         std::to_string(textRoom(lineCount)) + " with that many lines)";
+}
+
 namespace {
 
 // Lines end in CR LF and CR and LF occur nowhere else: the offset just
@@ -243,15 +254,8 @@ ImageBuild makeImage(const ImageSource& source, std::vector<uint8_t>* inPlace) {
   if (!lineEnds) return build;
   const uint32_t lines = static_cast<uint32_t>(lineEnds->size());
   const uint64_t imageEnd = uint64_t{L::kTextBase} + text.size() + 2 * (uint64_t{lines} + 1);
-  // The image keeps clear of the loader's stack at the top of the segment.
-  if (imageEnd > L::kImageEndLimit) {
-    const uint64_t over = imageEnd - L::kImageEndLimit;
-    build.error = "the document does not fit the program segment: " + std::to_string(over) +
-                  (over == 1 ? " byte" : " bytes") + " too many (" + std::to_string(lines) +
-                  " lines, " + std::to_string(text.size()) + " text bytes; room for " +
-                  std::to_string(textRoom(lines)) + " with that many lines)";
-    return build;
-  }
+  build.error = sizeRefusal(text.size(), lines);
+  if (!build.error.empty()) return build;
 
   auto notice = buildListingNotice(source.notice, build.error);
   if (!notice) return build;

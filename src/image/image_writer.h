@@ -28,4 +28,8 @@ ImageBuild buildImage(ImageSource&& source);
 // The most text bytes that fit the program segment with a given line count.
 uint32_t textRoom(uint32_t lineCount);
 
+// Why a text of so many bytes and lines makes no image, by how many bytes it
+// is too large (one line, the writer's own words); empty when it fits.
+std::string sizeRefusal(uint64_t textBytes, uint32_t lineCount);
+
 }  // namespace tildeshow

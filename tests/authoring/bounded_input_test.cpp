@@ -145,13 +145,16 @@ TEST_F(BoundedInput, EachLimitTakesItsLargestInputAndRefusesOneByteMore) {
   expectRefused(run({"info", "over.exe"}),
                 "more than " + std::to_string(kLargestImageBytes) + " bytes");
 
-  // A source of the longest size is read (and found too long for the segment).
+  // A source of the longest size is read (and found too long for the
+  // segment, by check as by make).
   std::vector<uint8_t> source(kLargestSourceBytes, 'a');
   for (std::size_t i = 79; i < source.size(); i += 80) source[i] = '\n';
   writeBytes(dir_ / "longest.txt", source);
-  const Ran checked = run({"check", "longest.txt"});
-  EXPECT_EQ(checked.status, 0) << checked.err;
-  expectRefused(run({"make", "longest.txt", "-o", "l.exe"}), "does not fit the program segment");
+  EXPECT_EQ(run({"check", "longest.txt"}).status, 2);
+  const Ran made = run({"make", "longest.txt", "-o", "l.exe"});
+  EXPECT_EQ(made.status, 2);
+  EXPECT_EQ(made.err.find("longest.txt: error: the document does not fit the program segment"), 0u)
+      << made.err;
   source.push_back('\n');
   writeBytes(dir_ / "over.txt", source);
   for (const std::string command : {"check", "make"})

@@ -109,7 +109,7 @@ TEST_F(MakeCommand, RefusalsSayOneLineAndLeaveFilesAsTheyWere) {
       {"make -t " + std::string(81, 'T') + " long.txt -o out.exe", "81"},
       {"make missing.txt -o out.exe", "missing.txt"},
       {"make --notice notice.txt good.txt -o out.exe", "room for"},
-      {"make --encoding latin1 good.txt -o out.exe", "latin1"},
+      {"make --encoding ebcdic good.txt -o out.exe", "ebcdic"},
       {"make -o good.txt good.txt", "replace the input"},
       {"make --emit-source --native good.txt -o out.exe", "excludes"},
       {"make --wrap=81 good.txt -o out.exe", "--wrap"},
@@ -195,11 +195,11 @@ TEST_F(MakeCommand, NoticeTabsAndEncodingOptions) {
 }
 
 TEST_F(MakeCommand, CheckWarnsWithPositionsAndMakeWritesAnyway) {
-  writeText(dir_ / "warned.txt", "fine\n\t~/q\n");
+  writeText(dir_ / "warned.txt", "fine\n\t~/Y\n");
   writeText(dir_ / "clean.txt", "~1F~#1 fine ~~ text\n");
   const RunResult checked = run("check warned.txt");
   EXPECT_EQ(checked.status, 1);
-  EXPECT_EQ(checked.out.rfind("warned.txt:2:2: warning: \"~/q\" is no command", 0), size_t{0})
+  EXPECT_EQ(checked.out.rfind("warned.txt:2:2: warning: \"~/Y\" is no command", 0), size_t{0})
       << checked.out;
   EXPECT_EQ(std::count(checked.out.begin(), checked.out.end(), '\n'), 1) << checked.out;
 
@@ -218,7 +218,7 @@ TEST_F(MakeCommand, CheckWarnsWithPositionsAndMakeWritesAnyway) {
 
 // The source options as make and check take them: warnings let make write
 // the image, an error stops it with nothing written, check's exit status says
-// which, and both say the same lines (make on standard error, check on
+// which, and both say the same errors (make on standard error, check on
 // standard output).
 TEST_F(MakeCommand, SourceOptionsAndWhatEachOutcomeLeaves) {
   writeText(dir_ / "dash.txt", "a — b\n");
@@ -227,12 +227,11 @@ TEST_F(MakeCommand, SourceOptionsAndWhatEachOutcomeLeaves) {
 
   const RunResult warned = run("make dash.txt");
   EXPECT_EQ(warned.status, 0);
-  EXPECT_EQ(warned.err,
-            "dash.txt:1:3: warning: U+2014 \"—\" has no code page 437 form; written as \"-\"\n");
   EXPECT_EQ(run("text dash.exe").out, "a - b\r\n");
   const RunResult checked = run("check dash.txt");
   EXPECT_EQ(checked.status, 1);
-  EXPECT_EQ(checked.out, warned.err);
+  EXPECT_EQ(checked.out,
+            "dash.txt:1:3: warning: U+2014 \"—\" has no code page 437 form; written as \"-\"\n");
 
   const RunResult strict = run("make --strict dash.txt -o strict.exe");
   EXPECT_EQ(strict.status, 2);
@@ -265,6 +264,72 @@ TEST_F(MakeCommand, SourceOptionsAndWhatEachOutcomeLeaves) {
       << unwrapped.err;
 }
 
+// check is make's dry run: whatever make refuses, check refuses with the
+// same lines and exit status, nothing written.
+TEST_F(MakeCommand, CheckRefusesWhatMakeRefusesInTheSameLines) {
+  std::string large, paragraphs;
+  for (int i = 0; i < 800; ++i) large += std::string(79, 'x') + "\n";
+  for (int i = 0; i < 800; ++i) paragraphs += "Paragraph " + std::string(70, 'p') + "\n\n";
+  writeText(dir_ / "large.txt", large);
+  writeText(dir_ / "large.md", paragraphs);
+  writeText(dir_ / "snow.txt", "it ☃ snows\n");
+  writeText(dir_ / "latin1.txt", "caf\xE9\n");
+  writeText(dir_ / "bad.theme", "body = 0G\n");
+  writeText(dir_ / "notes.md", "# Notes\n\ntext\n");
+  const std::string longName = std::string(81, 'n') + ".txt";
+  writeText(dir_ / longName, "a title too long\n");
+  for (const std::string& arguments :
+       std::vector<std::string>{"large.txt", "large.md", "--wrap=40 large.txt", "--strict snow.txt",
+                                "--encoding utf-8 latin1.txt", "--theme bad.theme notes.md",
+                                "-t " + std::string(81, 'T') + " notes.md", longName}) {
+    SCOPED_TRACE(arguments);
+    const RunResult made = run("make " + arguments + " -o out.exe");
+    const RunResult checked = run("check " + arguments);
+    EXPECT_EQ(made.status, 2);
+    EXPECT_EQ(checked.status, 2);
+    EXPECT_NE(made.err.find(": error: "), std::string::npos) << made.err;
+    EXPECT_EQ(checked.out, made.err);
+    EXPECT_FALSE(fs::exists(dir_ / "out.exe"));
+  }
+  // The size refusal names the source's last line that fits, which makes
+  // a document.
+  const RunResult refused = run("check large.txt");
+  EXPECT_EQ(refused.out,
+            "large.txt: error: the document does not fit the program segment: 6874 bytes too "
+            "many (800 lines, 64800 text bytes; room for 57926 with that many lines)\n"
+            "large.txt:717: note: the text fits up to here; split the file after this line into "
+            "documents of their own\n");
+  writeText(dir_ / "fits.txt", large.substr(0, 717 * 80));
+  EXPECT_EQ(run("make fits.txt").status, 0);
+  // Written out as a source, a text need not fit a document.
+  const RunResult emitted = run("make --emit-source large.txt");
+  EXPECT_EQ(emitted.status, 0) << emitted.err;
+  EXPECT_EQ(emitted.out, large);
+}
+
+// make and view say the typographic characters in one line; view says all
+// of a file's warnings in one line after the viewer; check lists each.
+TEST_F(MakeCommand, MakeAndViewSumUpWhatCheckLists) {
+  writeText(dir_ / "notes.txt", "a — b — c\n“quoted”\nsnow ☃\nicons ☃☃\n");
+  const RunResult checked = run("check notes.txt");
+  EXPECT_EQ(checked.status, 1);
+  EXPECT_EQ(std::count(checked.out.begin(), checked.out.end(), '\n'), 6) << checked.out;
+  const RunResult made = run("make notes.txt");
+  EXPECT_EQ(made.status, 0);
+  EXPECT_EQ(made.err,
+            "notes.txt: warning: 4 typographic characters written in their closest code page "
+            "437 form, first at notes.txt:1:3; `tildeshow check` lists them\n"
+            "notes.txt:3:6: warning: U+2603 \"☃\" has no code page 437 form at all; written as "
+            "\"?\"\n"
+            "notes.txt:4:7: warning: 2 characters \"☃☃\" have no code page 437 form at all; "
+            "written as \"??\"\n");
+  const RunResult viewed = run("view notes.txt");
+  EXPECT_EQ(viewed.status, 0);
+  EXPECT_EQ(viewed.err,
+            "notes.txt: 2 warnings, the first at line 3, and 4 typographic characters in their "
+            "closest code page 437 form; `tildeshow check` lists them\n");
+}
+
 // --plain stores every tilde as the literal tilde; the text given back by
 // `text --utf8` makes the same document again without --plain.
 TEST_F(MakeCommand, PlainTextRoundTripsThroughText) {
@@ -292,7 +357,8 @@ TEST_F(MakeCommand, EmitSourceWritesTheMarkupMadeFromMarkdown) {
   const RunResult emitted = run("make --emit-source notes.md");
   ASSERT_EQ(emitted.status, 0) << emitted.err;
   EXPECT_EQ(emitted.err,
-            "notes.md:3:16: warning: U+2014 \"—\" has no code page 437 form; written as \"-\"\n");
+            "notes.md: warning: 1 typographic character written in its closest code page 437 "
+            "form, at notes.md:3:16; `tildeshow check` lists it\n");
   EXPECT_EQ(emitted.out.rfind("~1F~1EF1~1F   Notes\n~1EF2~1F     More\n", 0), 0u) << emitted.out;
   EXPECT_NE(emitted.out.find("\nA ~1Dshort~1F text - with ~~tildes.\n"), std::string::npos)
       << emitted.out;

@@ -27,7 +27,7 @@ struct Expected {
 
 TEST(MarkupCheck, OneOfEachWarning) {
   std::string source =
-      "~/q is lower-case\n"  // 1: unknown command
+      "~/Y is no command\n"  // 1: unknown command
       "go ~/T\n"             // 2: go to the top on the first page
       "run ~/X{dir}\n"       // 3: run on the first page
       "find ~/{word}\n"      // 4: search on the first page
@@ -47,7 +47,7 @@ TEST(MarkupCheck, OneOfEachWarning) {
   source += "~/T is fine here\n";
 
   const std::vector<Expected> expected = {
-      {1, 1, "~/q\" is no command"},
+      {1, 1, "~/Y\" is no command"},
       {2, 4, "first page"},
       {3, 5, "first page"},
       {4, 6, "first page"},
@@ -91,7 +91,7 @@ TEST(MarkupCheck, CleanDocumentHasNoWarnings) {
 TEST(MarkupCheck, ColumnsCountCellsNotBytes) {
   // Markup takes no cell: a colour code after 79 characters and other
   // sequences still stands in the 80th cell and acts.
-  const std::string line = "~/H{x}~1F" + std::string(79, 'a') + "~4E\n";
+  const std::string line = "~/H{x}~1F" + std::string(79, 'a') + "~4E~1F\n";
   EXPECT_TRUE(check(line).empty());
   // A doubled tilde takes one cell.
   const auto late = check("~~" + std::string(79, 'a') + "~4E\n");

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "image/image_writer.h"
+#include "platform/utf8.h"
+
 namespace tildeshow {
 namespace {
 
@@ -48,7 +51,7 @@ TEST(PrepareSource, EveryCharacterItsFormAndOneWarningAtItsPlace) {
       {"✓", "\xFB", "U+2713 \"✓\" has no code page 437 form; written as \"√\""},
       {"ā", "a", "U+0101 \"ā\" has no code page 437 form; written as \"a\""},
       {"Ł", "L", "U+0141 \"Ł\" has no code page 437 form; written as \"L\""},
-      {"e\xCC\x81", "e", ""},  // the combining accent stands in column 4
+      {"q\xCC\x83", "q", "U+0071 U+0303 \"q\xCC\x83\" has no code page 437 form; written as \"q\""},
       {"☃", "?", "U+2603 \"☃\" has no code page 437 form at all; written as \"?\""},
       {"♪", "?",
        "U+266A \"♪\" is the glyph of a line-end byte, which a line cannot hold; written as "
@@ -58,11 +61,7 @@ TEST(PrepareSource, EveryCharacterItsFormAndOneWarningAtItsPlace) {
     const PreparedSource prepared = prepare("x " + c.written + "\n");
     EXPECT_EQ(stored(prepared), "x " + c.stored + "\r\n") << c.written;
     ASSERT_EQ(prepared.diagnostics.size(), 1u) << c.written;
-    const std::string expected =
-        c.warning.empty()
-            ? "f.txt:1:4: warning: U+0301 \"\xCC\x81\" has no code page 437 form; left out"
-            : "f.txt:1:3: warning: " + c.warning;
-    EXPECT_EQ(prepared.diagnostics[0].text, expected);
+    EXPECT_EQ(prepared.diagnostics[0].text, "f.txt:1:3: warning: " + c.warning);
     EXPECT_FALSE(prepared.failed());
 
     AuthoringOptions strict;
@@ -85,22 +84,19 @@ TEST(PrepareSource, EveryCharacterItsFormAndOneWarningAtItsPlace) {
 TEST(PrepareSource, EveryProblemOfAFileInOneRun) {
   const std::string source =
       "title — “quoted”\n"
-      "\tsee ~/q here\n"
+      "\tsee ~/Y here\n"
       "fine\n"
-      "x … ~/z and ☃\n";
+      "x … ~/! and ☃\n";
   AuthoringOptions strict;
   strict.strict = true;
   const PreparedSource prepared = prepare(source, strict);
   EXPECT_TRUE(prepared.failed());
   const std::vector<std::string> expected = {
-      "f.txt:1:7: error: U+2014 \"—\" has no code page 437 form",
-      "f.txt:1:9: error: U+201C \"“\" has no code page 437 form",
+      "f.txt:1:7: error: 2 characters \"— “\" have no code page 437 form",
       "f.txt:1:16: error: U+201D \"”\" has no code page 437 form",
-      "f.txt:2:6: warning: \"~/q\" is no command; it shows nothing and does nothing (commands "
-      "are upper-case: \"~/Q\")",
+      "f.txt:2:6: warning: \"~/Y\" is no command; it shows nothing and does nothing",
       "f.txt:4:3: error: U+2026 \"…\" has no code page 437 form",
-      "f.txt:4:5: warning: \"~/z\" is no command; it shows nothing and does nothing (commands "
-      "are upper-case: \"~/Z\")",
+      "f.txt:4:5: warning: \"~/!\" is no command; it shows nothing and does nothing",
       "f.txt:4:13: error: U+2603 \"☃\" has no code page 437 form at all",
   };
   EXPECT_EQ(lines(prepared), expected);
@@ -110,18 +106,19 @@ TEST(PrepareSource, EveryProblemOfAFileInOneRun) {
   const PreparedSource lenient = prepare(source);
   EXPECT_FALSE(lenient.failed());
   EXPECT_EQ(lenient.diagnostics.size(), expected.size());
-  EXPECT_EQ(lenient.diagnostics[5].text, expected[5]);
+  EXPECT_EQ(lenient.diagnostics[4].text, expected[4]);
 }
 
 TEST(PrepareSource, AutomaticEncodingSaysWhyItTookTheBytesAsTheyAre) {
-  // One stray Latin-1 byte: the file is read as code page 437, and the
-  // warning names the byte's line, column and value.
-  const PreparedSource latin1 = prepare("first ü line\ngood \xE9 and ü\n");
-  EXPECT_EQ(lines(latin1),
+  // One stray byte that tells nothing: the file is read as code page 437,
+  // and the warning names the byte's line, column and value.
+  const PreparedSource stray = prepare("first ü line\ngood \xE9 and ü\n");
+  EXPECT_EQ(lines(stray),
             std::vector<std::string>{
                 "f.txt:2:6: warning: byte 0xE9 is not UTF-8, so the whole file is read as code "
-                "page 437 bytes (--encoding utf-8 or cp437 to say which it is)"});
-  EXPECT_EQ(stored(latin1), "first \xC3\xBC line\r\ngood \xE9 and \xC3\xBC\r\n");
+                "page 437, which its bytes look most like (--encoding utf-8, latin1, "
+                "windows-1252 or cp437 to say which it is)"});
+  EXPECT_EQ(stored(stray), "first \xC3\xBC line\r\ngood \xE9 and \xC3\xBC\r\n");
 
   // Asked for UTF-8, every such byte is an error of its own.
   AuthoringOptions utf8;
@@ -170,10 +167,10 @@ TEST(PrepareSource, WrapBreaksLongLinesAtSpaces) {
        "   alpha beta gamma\r\n   delta\r\n"},
       {"a word longer than the width", word30 + " end\n", 20,
        std::string(20, 'w') + "\r\n" + std::string(10, 'w') + " end\r\n"},
-      {"markup counts no cells", "aaaa bbbb ~1Ecccc dddd eeee\n", 20,
-       "aaaa bbbb ~1Ecccc dddd\r\neeee\r\n"},
-      {"markup moves with its word", "aaaa bbbb cccc dddd~1Eeee ffff\n", 20,
-       "aaaa bbbb cccc\r\ndddd~1Eeee ffff\r\n"},
+      {"markup counts no cells", "aaaa bbbb ~1Ecccc~1F dddd eeee\n", 20,
+       "aaaa bbbb ~1Ecccc~1F dddd\r\neeee\r\n"},
+      {"markup moves with its word", "aaaa bbbb cccc dddd~1Eeee~1F ffff\n", 20,
+       "aaaa bbbb cccc\r\ndddd~1Eeee~1F ffff\r\n"},
       {"spaces past the width are dropped", "alpha beta" + std::string(30, ' ') + "\n", 20,
        "alpha beta\r\n"},
       {"at 80 a shorter line stays", std::string(80, 'x') + "\n", 80,
@@ -191,10 +188,9 @@ TEST(PrepareSource, WrapBreaksLongLinesAtSpaces) {
   // A warning on a continuation line names the source's own column.
   AuthoringOptions options;
   options.wrap = 20;
-  EXPECT_EQ(lines(prepare("alpha beta gamma delta ~/q\n", options)),
+  EXPECT_EQ(lines(prepare("alpha beta gamma delta ~/Y\n", options)),
             std::vector<std::string>{
-                "f.txt:1:24: warning: \"~/q\" is no command; it shows nothing and does nothing "
-                "(commands are upper-case: \"~/Q\")"});
+                "f.txt:1:24: warning: \"~/Y\" is no command; it shows nothing and does nothing"});
 }
 
 TEST(PrepareSource, WithoutWrapLongLinesAreToldOncePerFile) {
@@ -211,11 +207,11 @@ TEST(PrepareSource, WithoutWrapLongLinesAreToldOncePerFile) {
 TEST(PrepareSource, ScrollCutsAreOneSummaryWhenAskedFor) {
   // Three colour codes that straddle column 21, 41 and 61.
   const std::string line =
-      std::string(19, 'a') + "~1E" + std::string(17, 'b') + "~1F" + std::string(17, 'c') + "~17d\n";
+      std::string(19, 'a') + "~1E" + std::string(17, 'b') + "~17" + std::string(17, 'c') + "~1Fd\n";
   const PreparedSource full = prepare(line);
   EXPECT_EQ(full.diagnostics.size(), 3u);
   AuthoringOptions summary;
-  summary.summarizeScrollCuts = true;
+  summary.summarize = true;
   EXPECT_EQ(lines(prepare(line, summary)),
             std::vector<std::string>{
                 "f.txt:1:20: warning: 3 markup sequences cross a 20-column step, the first "
@@ -229,7 +225,7 @@ TEST(PrepareSource, SummarizedScrollCutsLeaveTheOtherWarningsWhereTheyWere) {
   const std::string cut = std::string(19, 'a') + "~1E" + std::string(17, 'b') + "~1Fc\n";
   const std::string text = cut + "~/4 ~/5\n" + cut + "~#4\n";
   AuthoringOptions summary;
-  summary.summarizeScrollCuts = true;
+  summary.summarize = true;
   const std::vector<std::string> told = lines(prepare(text, summary));
   const std::vector<std::string> every = lines(prepare(text));
   ASSERT_EQ(every.size(), 5u);  // four cuts and the jump to label 5
@@ -304,6 +300,333 @@ TEST(PrepareSource, ThemeErrorsAndTitleProblemsAreReported) {
   EXPECT_EQ(lines(prepare("x\n", titled)),
             std::vector<std::string>{
                 "f.txt: error: the title is 81 characters long; the title bar holds 80"});
+}
+
+struct TildeCase {
+  std::string source;
+  std::vector<std::string> warnings;  // each after "f.txt:"
+  bool suggestsPlain;
+};
+
+// Tildes that ordinary text has: each read as the markup reads it, told as
+// what it most likely is, and never answered with another command letter.
+// When they are all a text's tilde warnings, one line suggests --plain.
+TEST(PrepareSource, TildesOfOrdinaryTextAreToldAsWhatTheyAre) {
+  const std::string path =
+      " looks like a path; write \"~~/\" or make it with --plain (the "
+      "markup reads \"~/\" and the next character as a command, showing "
+      "neither)";
+  const std::string left =
+      " sets a colour that no later code sets back: every line drawn after "
+      "it shows in it (end the coloured part with \"~1F\")";
+  const std::vector<TildeCase> cases = {
+      {"Price ~100 EUR\n",
+       {"1:7: warning: \"~100\" is read as colour 10 then \"0\"; \"~~\" shows a tilde",
+        "1:7: warning: \"~10\"" + left},
+       true},
+      {"cd ~/.bashrc\n", {"1:4: warning: \"~/.bashrc\"" + path}, true},
+      {"PATH=~/bin:$PATH\n", {"1:6: warning: \"~/bin:$PATH\"" + path}, true},
+      {"about ~5 items\n",
+       {"1:7: warning: \"~5\": a tilde before a single hexadecimal digit is dropped and the digit "
+        "shown; a colour takes two digits, \"~~\" shows a tilde"},
+       true},
+      // A colour set for good is no sign of ordinary text by itself.
+      {"now ~4Ered from here\n", {"1:5: warning: \"~4E\"" + left}, false},
+      {"now ~4Ered\nand back ~1F\n", {}, false},
+      {"~4E opening colour, kept to the end\n", {}, false},
+      {"~4E opening ~2A then another\n",
+       {"1:13: warning: \"~2A\" sets a colour that no later code sets back: every line drawn "
+        "after it shows in it (end the coloured part with \"~4E\")"},
+       false},
+      // Markup meant as markup: no suggestion.
+      {"~/bin but ~/Y\n",
+       {"1:1: warning: \"~/bin\"" + path,
+        "1:11: warning: \"~/Y\" is no command; it shows nothing and does nothing"},
+       false},
+      {"~1F~/H{Title}~4E warning~1F\n", {}, false},
+  };
+  for (const TildeCase& c : cases) {
+    SCOPED_TRACE(c.source);
+    std::vector<std::string> expected;
+    if (c.suggestsPlain)
+      expected.push_back(
+          "f.txt: warning: every tilde it warns about reads as ordinary text, not "
+          "markup: with --plain each tilde shows as written");
+    for (const std::string& w : c.warnings) expected.push_back("f.txt:" + w);
+    const PreparedSource prepared = prepare(c.source);
+    EXPECT_EQ(lines(prepared), expected);
+    // The text is stored as written; with --plain nothing is told.
+    std::string crlf = c.source;
+    for (size_t at = 0; (at = crlf.find('\n', at)) != std::string::npos; at += 2)
+      crlf.replace(at, 1, "\r\n");
+    EXPECT_EQ(stored(prepared), crlf);
+    AuthoringOptions plain;
+    plain.plain = true;
+    EXPECT_TRUE(prepare(c.source, plain).diagnostics.empty());
+  }
+  // The colours tildeshow sets are no tildes of the author's, before a
+  // digit too: Markdown's code and links, a pager's bold.
+  EXPECT_EQ(lines(prepare("Version `2.0`, see [3](https://example.org)\n", {}, "f.md")),
+            std::vector<std::string>{});
+  EXPECT_EQ(lines(prepare("1\b12\b2 items\n")), std::vector<std::string>{});
+}
+
+struct EncodingCase {
+  const char* what;
+  std::string bytes;
+  const char* chosen;  // as the warning names it
+  std::string stored;  // code page 437
+};
+
+// A file that is not UTF-8 is read in the single-byte encoding its bytes
+// read best in, and the warning says which; --encoding names one outright.
+TEST(PrepareSource, AutomaticEncodingTellsLatin1Windows1252AndCodePage437Apart) {
+  const std::vector<EncodingCase> cases = {
+      {"Latin-1: letters within words", "Fran\xE7ois a v\xE9rifi\xE9 la r\xE9gle.\n",
+       "Latin-1 (ISO-8859-1)", "Fran\x87ois a v\x82rifi\x82 la r\x82gle.\r\n"},
+      {"Windows-1252: quotes and dashes beside words",
+       "It\x92s \x93"
+       "done\x94 \x96 almost\x85\n",
+       "Windows-1252", "It's \"done\" - almost...\r\n"},
+      {"code page 437: box drawing and umlauts",
+       "\xC9\xCD\xCD\xBB\n\xBA f\x81r \xBA\n\xC8\xCD\xCD\xBC\n", "code page 437",
+       "\xC9\xCD\xCD\xBB\r\n\xBA f\x81r \xBA\r\n\xC8\xCD\xCD\xBC\r\n"},
+      {"code page 437: a German word",
+       "Gr\x94\xE1"
+       "e und M\x84rz\n",
+       "code page 437",
+       "Gr\x94\xE1"
+       "e und M\x84rz\r\n"},
+  };
+  for (const EncodingCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PreparedSource prepared = prepare(c.bytes);
+    ASSERT_FALSE(prepared.diagnostics.empty());
+    EXPECT_NE(prepared.diagnostics[0].text.find(std::string("the whole file is read as ") +
+                                                c.chosen + ", which its bytes look most like"),
+              std::string::npos)
+        << prepared.diagnostics[0].text;
+    EXPECT_EQ(stored(prepared), c.stored);
+  }
+  // Named, an encoding is taken without a word; Markdown too.
+  AuthoringOptions latin1;
+  latin1.encoding = SourceEncoding::latin1;
+  const PreparedSource named = prepare("\xC9t\xE9\n", latin1);
+  EXPECT_EQ(stored(named), "\x90t\x82\r\n");
+  EXPECT_TRUE(named.diagnostics.empty());
+  const PreparedSource markdown = prepare("# Caf\xE9\n", latin1, "f.md");
+  EXPECT_EQ(std::string(markdown.title.begin(), markdown.title.end()), "Caf\x82");
+  AuthoringOptions windows;
+  windows.encoding = SourceEncoding::windows1252;
+  EXPECT_EQ(lines(prepare("\x80 5\n", windows)),
+            std::vector<std::string>{
+                "f.txt:1:1: warning: U+20AC \"€\" has no code page 437 form; written as \"EUR\""});
+}
+
+struct CharacterCase {
+  const char* what;
+  std::string written;
+  std::string stored;
+  std::string warning;  // after "f.txt:1:3: warning: "; empty: none
+};
+
+// Characters as a reader sees them: composed first, what is never seen
+// dropped, one form for each user-perceived character.
+TEST(PrepareSource, EachUserPerceivedCharacterIsComposedAndTakesOneForm) {
+  const std::vector<CharacterCase> cases = {
+      {"a letter and its accent compose", "Cafe\xCC\x81", "Caf\x82", ""},
+      {"so does a ring above", "A\xCC\x8A", "\x8F", ""},
+      {"the angstrom sign is a letter", "\xE2\x84\xAB", "\x8F", ""},
+      {"a check mark with its variation selector", "\xE2\x9C\x94\xEF\xB8\x8F", "\xFB",
+       "U+2714 U+FE0F \"\xE2\x9C\x94\xEF\xB8\x8F\" has no code page 437 form; written as "
+       "\"√\""},
+      {"a family emoji is one question mark",
+       "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7", "?",
+       "U+1F468 U+200D U+1F469 U+200D U+1F467 "
+       "\"\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7\" has no code "
+       "page 437 form at all; written as \"?\""},
+      {"so is a flag", "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", "?",
+       "U+1F1E9 U+1F1EA \"\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\" has no code page 437 form at all; "
+       "written as \"?\""},
+      {"a letter with a mark the code page lacks", "q\xCC\x83", "q",
+       "U+0071 U+0303 \"q\xCC\x83\" has no code page 437 form; written as \"q\""},
+      {"a zero-width space is dropped unsaid",
+       "a\xE2\x80\x8B"
+       "b",
+       "ab", ""},
+      {"so is a bidirectional control",
+       "a\xE2\x80\xAE"
+       "b",
+       "ab", ""},
+  };
+  for (const CharacterCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PreparedSource prepared = prepare("x " + c.written + " - ☃\n");
+    EXPECT_EQ(stored(prepared), "x " + c.stored + " - ?\r\n");
+    // The snowman after it names its own column: the source's code points.
+    const std::u32string chars = utf8::toCodePoints(c.written);
+    const std::string snowman = "f.txt:1:" + std::to_string(6 + chars.size()) +
+                                ": warning: U+2603 \"☃\" has no code page 437 form at all; "
+                                "written as \"?\"";
+    std::vector<std::string> expected;
+    if (!c.warning.empty()) expected.push_back("f.txt:1:3: warning: " + c.warning);
+    expected.push_back(snowman);
+    EXPECT_EQ(lines(prepared), expected);
+  }
+  // A title composes the same way.
+  AuthoringOptions titled;
+  titled.title = "Cafe\xCC\x81";
+  EXPECT_EQ(prepare("x\n", titled).title, (std::vector<uint8_t>{'C', 'a', 'f', 0x82}));
+  // Markdown too, its warnings at the Markdown's own columns.
+  EXPECT_EQ(lines(prepare("Cafe\xCC\x81 \xF0\x9F\x87\xA9\xF0\x9F\x87\xAA q\xCC\x83 \xE2\x98\x83\n",
+                          {}, "f.md")),
+            (std::vector<std::string>{
+                "f.md:1:7: warning: U+1F1E9 U+1F1EA \"\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\" has no "
+                "code page 437 form at all; written as \"?\"",
+                "f.md:1:10: warning: U+0071 U+0303 \"q\xCC\x83\" has no code page 437 form; "
+                "written as \"q\"",
+                "f.md:1:13: warning: U+2603 \"☃\" has no code page 437 form at all; written as "
+                "\"?\""}));
+}
+
+// Characters of one kind in a row on a line (spaces between them too) are
+// one warning; make and view say the typographic ones in one line, check
+// lists them; with --strict each run is an error.
+TEST(PrepareSource, WarningsComeARunAtATimeAndTypographicOnesInOneLine) {
+  const std::string source =
+      "✓✓✓ done ✓\n"
+      "by Пётр Ильич Чайковский\n"
+      "a “quote” — and ☃☃\n";
+  const std::vector<std::string> listed = {
+      "f.txt:1:1: warning: 3 characters \"✓✓✓\" have no code page 437 form; written as \"√√√\"",
+      "f.txt:1:10: warning: U+2713 \"✓\" has no code page 437 form; written as \"√\"",
+      "f.txt:2:4: warning: 19 characters \"Пётр Ильич Чайковский\" have no code page 437 form; "
+      "written as \"Pyotr Il`ich CHajkovskij\"",
+      "f.txt:3:3: warning: U+201C \"“\" has no code page 437 form; written as \"\"\"",
+      "f.txt:3:9: warning: 2 characters \"” —\" have no code page 437 form; written as \"\" -\"",
+      "f.txt:3:17: warning: 2 characters \"☃☃\" have no code page 437 form at all; written as "
+      "\"??\"",
+  };
+  const PreparedSource checked = prepare(source);
+  EXPECT_EQ(lines(checked), listed);
+  EXPECT_EQ(checked.summary("f.txt"),
+            "f.txt: 6 warnings, the first at line 1; `tildeshow check` lists them");
+
+  AuthoringOptions summarized;
+  summarized.summarize = true;
+  const PreparedSource made = prepare(source, summarized);
+  EXPECT_EQ(lines(made), (std::vector<std::string>{
+                             "f.txt: warning: 7 typographic characters written in their closest "
+                             "code page 437 form, first at f.txt:1:1; `tildeshow check` lists "
+                             "them",
+                             listed[2], listed[5]}));
+  EXPECT_EQ(made.summary("f.txt"),
+            "f.txt: 2 warnings, the first at line 2, and 7 typographic characters in their "
+            "closest code page 437 form; `tildeshow check` lists them");
+  // One warning is its own summary.
+  EXPECT_EQ(prepare("a ☃\n", summarized).summary("f.txt"), lines(prepare("a ☃\n"))[0]);
+  EXPECT_EQ(prepare("clean\n", summarized).summary("f.txt"), "");
+
+  AuthoringOptions strict = summarized;
+  strict.strict = true;
+  const PreparedSource refused = prepare(source, strict);
+  EXPECT_TRUE(refused.failed());
+  ASSERT_EQ(refused.diagnostics.size(), listed.size());
+  EXPECT_EQ(refused.diagnostics[0].text,
+            "f.txt:1:1: error: 3 characters \"✓✓✓\" have no code page 437 form");
+}
+
+// A text formatted for a pager: a character struck over itself is bold (the
+// bright form of the colour it stands in), one struck over an underscore
+// underlined (the theme's underline colour), and the text opens in the body
+// colour made dim. A form feed starts the next line on a new page.
+TEST(PrepareSource, OverstrikeIsBoldOrUnderlinedAndAFormFeedStartsAPage) {
+  AuthoringOptions plain;
+  plain.plain = true;
+  const PreparedSource man =
+      prepare("N\bNA\bAM\bME\bE\n  ls [_\bF_\bI_\bL_\bE] ~\n+\bo item\n", plain);
+  EXPECT_EQ(stored(man),
+            "~17~1FNAME~17\r\n"
+            "  ls [~1BFILE~17] ~~\r\n"
+            "o item\r\n");
+  EXPECT_TRUE(man.diagnostics.empty()) << lines(man)[0];
+  // Bold and underlined at once; in UTF-8; after a colour of the text's own;
+  // the theme's colours.
+  const PreparedSource own = prepare("~4Eb\bb_\b\xC3\xA9\b\xC3\xA9 x\n");
+  EXPECT_EQ(stored(own), "~4E~4Eb~1B\x82~4E x\r\n");
+  AuthoringOptions themed;
+  themed.theme = "body = 70\nunderline = 74\n";
+  themed.themeName = "t.theme";
+  EXPECT_EQ(stored(prepare("x\bx _\by\n", themed)), "~70~78x~70 ~74y~70\r\n");
+  // A backspace that strikes nothing is the glyph it is.
+  EXPECT_EQ(stored(prepare("\bx\n")), "\bx\r\n");
+
+  // Page breaks: 23 rows to a page, a form feed's line end ends no line.
+  const PreparedSource paged = prepare("one\n\ftwo\fthree\n\f\n\f\nfour\n");
+  std::string pages = "one\r\n";
+  for (int i = 1; i < 23; ++i) pages += "\r\n";
+  pages += "two\r\n";
+  for (int i = 24; i < 46; ++i) pages += "\r\n";
+  pages += "three\r\n";
+  for (int i = 47; i < 69; ++i) pages += "\r\n";
+  pages += "four\r\n";
+  EXPECT_EQ(stored(paged), pages);
+  EXPECT_EQ(stored(prepare("\fat the top\n")), "at the top\r\n");
+  // Code page 437 named outright is its bytes as they are: the glyphs.
+  AuthoringOptions cp437;
+  cp437.encoding = SourceEncoding::cp437;
+  EXPECT_EQ(stored(prepare("a\fb x\bx\n", cp437)), "a\fb x\bx\r\n");
+}
+
+// A text too large for a document is refused in make's words, with where
+// it still fits: the last source line all of whose stored lines do, so that
+// the lines up to it make a document and one more line does not.
+TEST(PrepareSource, ATextTooLargeIsRefusedWithTheLastLineThatFits) {
+  auto firstLines = [](const std::string& text, uint32_t count) {
+    size_t end = 0;
+    for (uint32_t i = 0; i < count; ++i) end = text.find('\n', end) + 1;
+    return text.substr(0, end);
+  };
+  auto noted = [](const PreparedSource& refused) {
+    EXPECT_EQ(refused.diagnostics.size(), 2u);
+    const std::string& note = refused.diagnostics.back().text;
+    const size_t colon = note.find(':');
+    EXPECT_NE(note.find(": note: the text fits up to here; split the file after this line into "
+                        "documents of their own"),
+              std::string::npos)
+        << note;
+    return static_cast<uint32_t>(std::stoul(note.substr(colon + 1)));
+  };
+  // Lines of 79 characters take 81 bytes and a LineTable entry of 2.
+  std::string text;
+  for (int i = 0; i < 800; ++i) text += std::string(79, 'x') + "\n";
+  const PreparedSource refused = prepare(text);
+  EXPECT_TRUE(refused.failed());
+  EXPECT_EQ(refused.diagnostics[0].text, "f.txt: error: " + sizeRefusal(800 * 81, 800));
+  const uint32_t last = noted(refused);
+  EXPECT_EQ(last, 717u);
+  EXPECT_FALSE(prepare(firstLines(text, last)).failed());
+  EXPECT_TRUE(prepare(firstLines(text, last + 1)).failed());
+
+  // Wrapped, a source line may fit in part: the note names the one before.
+  AuthoringOptions wrapped;
+  wrapped.wrap = 40;
+  std::string paragraphs = "short\n";
+  for (int i = 0; i < 800; ++i)
+    paragraphs += std::string(39, 'a') + " " + std::string(39, 'b') + "\n";
+  const uint32_t lastWhole = noted(prepare(paragraphs, wrapped));
+  EXPECT_FALSE(prepare(firstLines(paragraphs, lastWhole), wrapped).failed());
+  EXPECT_TRUE(prepare(firstLines(paragraphs, lastWhole + 1), wrapped).failed());
+
+  // Markdown names its own lines.
+  std::string markdown;
+  for (int i = 0; i < 800; ++i)
+    markdown += "Paragraph " + std::to_string(i) + " " + std::string(60, 'p') + "\n\n";
+  const PreparedSource md = prepare(markdown, {}, "f.md");
+  EXPECT_EQ(md.diagnostics[0].text.rfind("f.md: error: the document does not fit", 0), 0u);
+  const uint32_t lastMarkdown = noted(md);
+  EXPECT_FALSE(prepare(firstLines(markdown, lastMarkdown), {}, "f.md").failed());
+  EXPECT_TRUE(prepare(firstLines(markdown, lastMarkdown + 2), {}, "f.md").failed());
 }
 
 }  // namespace

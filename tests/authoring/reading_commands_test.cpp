@@ -30,7 +30,7 @@ using test::writeText;
 // Given an image, check reads the text it carries as stored, and names the
 // KeyTable entries that differ from the standard table.
 TEST_F(MakeCommand, CheckReadsAnImageAndItsKeyTable) {
-  writeText(dir_ / "doc.txt", "fine\n\t~/q\n");
+  writeText(dir_ / "doc.txt", "fine\n\t~/Y\n");
   ASSERT_EQ(run("make doc.txt").status, 0);
   std::vector<uint8_t> bytes = readBytes(dir_ / "doc.exe");
   const std::size_t table = layout::kKeyTable.address - layout::kFileToAddress;
@@ -44,8 +44,8 @@ TEST_F(MakeCommand, CheckReadsAnImageAndItsKeyTable) {
   EXPECT_EQ(stored.status, 1);
   // make expanded the tab: the sequence stands in column 9 of the stored text.
   EXPECT_EQ(stored.out,
-            "doc.exe:2:9: warning: \"~/q\" is no command; it shows nothing and does "
-            "nothing (commands are upper-case: \"~/Q\")\n");
+            "doc.exe:2:9: warning: \"~/Y\" is no command; it shows nothing and does "
+            "nothing\n");
 
   const RunResult keys = run("check keys.exe");
   EXPECT_EQ(keys.status, 1);
@@ -107,16 +107,16 @@ TEST_F(MakeCommand, NativeExecutableCarriesTheImage) {
 // warnings on standard error; --raw gives it as text --utf8 does.
 TEST_F(MakeCommand, ViewIntoAFileGivesTheTextOfAnImageAnExecutableOrASource) {
   ::setenv("LC_ALL", "C.UTF-8", 1);
-  writeText(dir_ / "notes.txt", "Tab\there, ~4Ecolour~1F, a ~/q slip\n\xE2\x95\x94\xE2\x95\x97\n");
+  writeText(dir_ / "notes.txt", "Tab\there, ~4Ecolour~1F, a ~/Y slip\n\xE2\x95\x94\xE2\x95\x97\n");
   ASSERT_EQ(run("make notes.txt -o notes.img").status, 0);
   ASSERT_EQ(run("make --native notes.txt -o notes").status, 0);
   const std::string stored = run("text --utf8 notes.img").out;
-  ASSERT_EQ(stored, "Tab     here, ~4Ecolour~1F, a ~/q slip\n╔╗\n");
+  ASSERT_EQ(stored, "Tab     here, ~4Ecolour~1F, a ~/Y slip\n╔╗\n");
   EXPECT_EQ(run("--raw notes.img").out, stored);
   EXPECT_EQ(run("view notes.txt --raw").out, stored);
   const std::string text = "Tab     here, colour, a  slip\n╔╗\n";
-  const std::string warning = "notes.txt:1:27: warning: \"~/q\" is no command";
-  const std::string piped = "standard input:1:27: warning: \"~/q\" is no command";
+  const std::string warning = "notes.txt:1:27: warning: \"~/Y\" is no command";
+  const std::string piped = "standard input:1:27: warning: \"~/Y\" is no command";
   const std::string source = readText(dir_ / "notes.txt");
   const std::string image = readText(dir_ / "notes.img");
   struct Case {

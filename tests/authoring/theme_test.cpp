@@ -40,7 +40,7 @@ TEST(Theme, EveryBadLineIsReportedWithItsPlace) {
             (std::vector<std::string>{
                 "bad.theme:2: error: unknown theme entry \"heading7\" (known: body, heading1, "
                 "heading2, heading3, emphasis, strong, code, codeblock, quote, link, rule, table, "
-                "menukey)",
+                "menukey, underline)",
                 "bad.theme:3: error: expected NAME = COLOUR, as in \"heading1 = 1E\"",
                 "bad.theme:4: error: \"1G\" is not a colour: two hexadecimal digits, background "
                 "then foreground, as in 1F",

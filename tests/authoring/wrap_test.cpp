@@ -87,6 +87,8 @@ TEST(Wrap, LinesBreakAtSpacesAndMarkupStaysWhole) {
        std::string(30, ' ') + "alpha beta gamma",
        20,
        {"          alpha beta", "          gamma"}},
+      {"nothing but blanks wider than the line: one empty line", std::string(100, ' '), 40, {""}},
+      {"blanks after markup leave the markup", "~1F" + std::string(100, ' '), 40, {"~1F"}},
   };
   for (const WrapCase& c : cases) EXPECT_EQ(wrapped(c.line, c.width), c.lines) << c.what;
   // A width below one still makes progress, a character a line.

@@ -32,7 +32,8 @@ cmp -s "$TS_DIR/out" "$TS_DIR/expected" || fail "into a file: $(head -3 "$TS_DIR
 [ ! -s "$TS_DIR/err" ] || fail "standard error: $(cat "$TS_DIR/err")"
 
 # A source with markup: the same screen, colours and all, as the image make
-# makes of it, its title the file's name; the warnings after the viewer.
+# makes of it, its title the file's name; its warnings summed up after the
+# viewer.
 cat > "$TS_DIR/notes.txt" << 'TEXT'
 ~1FPlain ~4Ered~1F and ~2Egreen~1F, hidden: ~/Oswordfish~/N.
 ~/F{Notes status}A tab:	after it.
@@ -62,10 +63,12 @@ ts_wait_stable
 ts_expect_eq "$(ts_screen_colours)" "$from_image" "the text shown as its image"
 ts_expect_eq "$(ts_row 1)" "Plain red and green, hidden:          ." "the markup acted on"
 ts_expect_eq "$(ts_row 0)" "$(printf '%35s%s' '' 'notes.txt')" "the title, the file's name"
-ts_screen | grep -qF "notes.txt:3:" && fail "a warning while the viewer runs"
+ts_screen | grep -qF "warning" && fail "a warning while the viewer runs"
 ts_keys Escape
 ts_expect_eq "$(ts_wait_exit)" "0" "exit status of a text"
-ts_screen | grep -qF 'notes.txt:3:14: warning: "~/q" is no command' || fail "no warning after the viewer"
+# One line for them all (the path and the suggestion of --plain).
+ts_screen | grep -qxF 'notes.txt: 2 warnings, the first at line 3; `tildeshow check` lists them' \
+  || fail "no summary of the warnings after the viewer"
 ts_expect_terminal_restored
 # make's options for the text: a title, the tabs.
 ts_start -t "Own title" --tabs 2 notes.txt

@@ -40,7 +40,7 @@ TEST_P(FuzzRegression, SavedInputsKeepEveryInvariant) {
 
 INSTANTIATE_TEST_SUITE_P(Fuzzers, FuzzRegression,
                          testing::Values(Fuzzer{"image_reader", checkImageReader},
-                                         Fuzzer{"viewer", checkViewer}),
+                                         Fuzzer{"viewer", checkViewer}, Fuzzer{"make", checkMake}),
                          [](const auto& param) { return std::string(param.param.folder); });
 
 }  // namespace
