@@ -76,6 +76,8 @@ inline constexpr std::size_t kFrameDrawnWhole = 1024;
 
 class Presenter {
  public:
+  static constexpr uint32_t kEveryRow = (uint32_t{1} << kScreenRows) - 1;
+
   explicit Presenter(PresenterOptions options);
 
   // The terminal's size: cells outside it are not sent. A terminal of 24
@@ -98,9 +100,11 @@ class Presenter {
   // Appends to `out` the bytes that bring the terminal to these cells and
   // cursor; nothing when it shows them already. `scrolls` are the machine's
   // window scrolls since the last frame: the terminal may scroll its rows
-  // the same way.
+  // the same way. `rowsChanged` (bit r for row r) holds at least every row
+  // whose cells differ from those last given here or to adopt: the others
+  // are not looked at.
   void appendFrame(std::string& out, const ScreenCells& cells, CursorPosition cursor,
-                   std::span<const WindowScroll> scrolls = {});
+                   std::span<const WindowScroll> scrolls = {}, uint32_t rowsChanged = kEveryRow);
   // The same bytes on their own.
   std::string frame(const ScreenCells& cells, CursorPosition cursor,
                     std::span<const WindowScroll> scrolls = {}) {
@@ -221,6 +225,10 @@ class Presenter {
   const std::array<GlyphBytes, 256>& glyphs_;
   ScreenCells shown_{};
   std::array<bool, kScreenRows * kScreenColumns> known_{};
+  // Rows whose cells the terminal may not show as the last frame gave them
+  // (some not known, or moved by a scroll), bit r for row r: looked at in
+  // every frame until they are.
+  uint32_t unsettled_ = kEveryRow;
   CursorPosition shownCursor_{};
   bool cursorKnown_ = false;
   bool clearPending_ = true;
