@@ -169,8 +169,7 @@ class PcMachine final : public PcServices {
   void shownChanged(int row);
   void shownReplaced();
   int pageCount() const;
-  Page& page(uint8_t number);
-  const Page& page(uint8_t number) const;
+  Page& page(uint8_t number) const;
   void putCell(uint8_t onPage, int row, int column, uint8_t character, uint8_t attribute);
   void moveCursor(uint8_t onPage, int row, int column);
   // Apart from the viewer's one cell at a time.
@@ -184,8 +183,11 @@ class PcMachine final : public PcServices {
 
   Host& host_;
   Settings settings_;
-  std::array<Page, kColourPages> colourPages_{};
-  Page monoPage_{};
+  // Filled with the power-on screen when first used (page()): bit n of
+  // blankedPages_ for colour page n, bit kColourPages for the mono page.
+  mutable std::array<Page, kColourPages> colourPages_;
+  mutable Page monoPage_;
+  mutable uint16_t blankedPages_ = 0;
   std::array<CursorPosition, kColourPages> cursors_{};
   uint8_t activePage_ = 0;
   int columns_ = kScreenColumns;

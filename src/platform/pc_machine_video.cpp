@@ -30,8 +30,7 @@ uint16_t makeCell(uint8_t character, uint8_t attribute) {
 }  // namespace
 
 void PcMachine::clearPages() {
-  for (Page& p : colourPages_) p.fill(makeCell(bytes::kSpace, kPowerOnAttribute));
-  monoPage_.fill(makeCell(bytes::kSpace, kPowerOnAttribute));
+  blankedPages_ = 0;
   cursors_.fill({});
 }
 
@@ -40,12 +39,17 @@ int PcMachine::pageCount() const {
   return settings_.videoMode == kModeText80Mono ? 1 : kColourPages;
 }
 
-PcMachine::Page& PcMachine::page(uint8_t number) {
-  return settings_.videoMode == kModeText80Mono ? monoPage_ : colourPages_[number];
-}
-
-const PcMachine::Page& PcMachine::page(uint8_t number) const {
-  return settings_.videoMode == kModeText80Mono ? monoPage_ : colourPages_[number];
+// A page is made blank when it is first used: a viewer uses page 0 alone,
+// and the rest of video memory is never touched.
+PcMachine::Page& PcMachine::page(uint8_t number) const {
+  const bool mono = settings_.videoMode == kModeText80Mono;
+  Page& p = mono ? monoPage_ : colourPages_[number];
+  const uint16_t bit = static_cast<uint16_t>(1u << (mono ? kColourPages : number));
+  if ((blankedPages_ & bit) == 0) {
+    p.fill(makeCell(bytes::kSpace, kPowerOnAttribute));
+    blankedPages_ |= bit;
+  }
+  return p;
 }
 
 // The BIOS's columns: 40 in the 40-column text modes and the 320-dot

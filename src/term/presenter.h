@@ -12,7 +12,6 @@
 #include <bitset>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -215,13 +214,16 @@ class Presenter {
   std::array<bool, 6> partEndSent_{};
   // It takes SGR at all (its reset).
   bool attributesSent_ = true;
-  // Each attribute's SGR sequence, made the first time it is sent: a
-  // document uses few of the 256. size 0: not made yet.
-  struct ShortText {
-    std::array<char, 47> bytes;
+  // Text made once and kept: where in its string it stands (size 0: not
+  // made yet). The strings only grow, so nothing is copied to keep it.
+  struct MadeText {
+    uint16_t offset;
     uint8_t size;
   };
-  mutable std::array<ShortText, 256> styles_{};
+  // Each attribute's SGR sequence, made the first time it is sent: a
+  // document uses few of the 256.
+  mutable std::array<MadeText, 256> styleAt_{};
+  mutable std::string stylesMade_;
   const std::array<GlyphBytes, 256>& glyphs_;
   ScreenCells shown_{};
   std::array<bool, kScreenRows * kScreenColumns> known_{};
@@ -233,15 +235,10 @@ class Presenter {
   bool cursorKnown_ = false;
   bool clearPending_ = true;
   int currentAttribute_ = kAttributeUnknown;
-  // The terminal's moves, as made from its description: each the first
-  // time it is needed, in a slot that never moves. The cells' slots (size
-  // 0: not made yet) are allocated with the first move, their bytes left
-  // untouched until used; a longer move is made each time.
-  struct MoveSlots {
-    std::array<uint8_t, kScreenRows * kScreenColumns> size{};
-    std::array<std::array<char, 15>, kScreenRows * kScreenColumns> bytes;
-  };
-  mutable std::unique_ptr<MoveSlots> moveCache_;
+  // The terminal's moves to each cell, as made from its description: each
+  // the first time it is needed.
+  mutable std::array<MadeText, kScreenRows * kScreenColumns> moveAt_{};
+  mutable std::string movesMade_;
   mutable std::array<std::string, kScreenColumns + 1> rightCache_;
   // A move the caches do not hold.
   mutable std::string moveScratch_;
