@@ -25,6 +25,7 @@
 #include "image/native_trailer.h"
 #include "input_files.h"
 #include "show_image.h"
+#include "standard_streams.h"
 #include "view.h"
 
 namespace {
@@ -127,25 +128,11 @@ std::optional<std::string> plainViewFile(int argc, char** argv,
   return file;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  using tildeshow::CommandPolicy;
-  tildeshow::cli::catchFileSizeLimit();
+// Everything but the plain viewing command: a function of its own, so that
+// its code lies apart from what a viewing start runs.
+[[gnu::noinline]] int commandLine(int argc, char** argv) {
   namespace cli = tildeshow::cli;
-  try {
-    // The reader chose to run this file: its commands may run.
-    if (const auto own = cli::ownAppendedImage())
-      return cli::showImage(std::move(*own), "the appended document",
-                            {.commands = CommandPolicy::allow,
-                             .readAnyway = std::string(program_invocation_name) + " | less"});
-    cli::ViewOptions plain;
-    if (const auto file = plainViewFile(argc, argv, plain)) return cli::viewFile(*file, plain);
-  } catch (const cli::UsageError& e) {
-    cli::printError(e.what());
-    return 2;
-  }
-
+  cli::standardStreams();
   CLI::App app{"tildeshow: self-displaying documents for an 80x25 text screen", "tildeshow"};
   app.set_version_flag("--version", versionText());
   app.require_subcommand(0, 1);
@@ -208,4 +195,25 @@ int main(int argc, char** argv) {
     return 2;
   }
   return exitStatus;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using tildeshow::CommandPolicy;
+  tildeshow::cli::catchFileSizeLimit();
+  namespace cli = tildeshow::cli;
+  try {
+    // The reader chose to run this file: its commands may run.
+    if (const auto own = cli::ownAppendedImage())
+      return cli::showImage(std::move(*own), "the appended document",
+                            {.commands = CommandPolicy::allow,
+                             .readAnyway = std::string(program_invocation_name) + " | less"});
+    cli::ViewOptions plain;
+    if (const auto file = plainViewFile(argc, argv, plain)) return cli::viewFile(*file, plain);
+  } catch (const cli::UsageError& e) {
+    cli::printError(e.what());
+    return 2;
+  }
+  return commandLine(argc, argv);
 }
