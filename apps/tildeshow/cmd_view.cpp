@@ -83,16 +83,21 @@ int viewFile(const std::string& path, const ViewOptions& options) {
   const ViewSettings settings =
       viewSettingsOf(options, path == "-" ? "... | tildeshow - | less"
                                           : "tildeshow " + shellWord(path) + " | less");
-  if (input.document) return showImage(std::move(input.document->image), input.name, settings);
+  if (input.document)
+    return showImage(std::move(input.document->image), input.name, settings,
+                     bookBeside(path, std::move(input.document->parts)));
   const std::string title =
       path == "-" ? input.name : std::filesystem::path(path).filename().string();
-  const SourceImage made =
-      makeSourceImage(*input.text, input.name, title, options.document, "", true);
+  // A text too large for one image is a book made in memory, its parts
+  // carried with its contents.
+  SourceImage made = makeSourceImage(*input.text, input.name, title, options.document,
+                                     contentsNameFor(path), true);
   if (made.refused()) {
     printDiagnostics(made.diagnostics);
     return 2;
   }
-  const int status = showImage(made.bytes, input.name, settings);
+  const int status =
+      showImage(made.bytes, input.name, settings, carriedBook(std::move(made.parts)));
   // After the viewer, so that it stands below its last screen: one line,
   // for a reader who only wanted to read the file.
   if (!made.summary.empty()) printDiagnostics({made.summary});

@@ -85,8 +85,8 @@ TEST_F(BoundedInput, EndlessInputsAreRefusedAtTheirLimitInLittleMemory) {
     std::string input;  // standard input
     std::string limit;  // what the line names
   };
-  const std::string program = "the most this program with one document image can be";
-  const std::string source = "the most a source text that fits a document can be";
+  const std::string program = "the most this program with the document images of a book can be";
+  const std::string source = "the most a source text can be";
   const std::vector<Case> cases = {
       {{"view", "/dev/zero"}, "/dev/null", program},
       {{"/dev/zero"}, "/dev/null", program},
@@ -145,13 +145,13 @@ TEST_F(BoundedInput, EachLimitTakesItsLargestInputAndRefusesOneByteMore) {
   expectRefused(run({"info", "over.exe"}),
                 "more than " + std::to_string(kLargestImageBytes) + " bytes");
 
-  // A source of the longest size is read (and found too long for the
-  // segment, by check as by make).
+  // A source of the longest size is read (and, kept to one image, found too
+  // long for the segment, by check as by make).
   std::vector<uint8_t> source(kLargestSourceBytes, 'a');
   for (std::size_t i = 79; i < source.size(); i += 80) source[i] = '\n';
   writeBytes(dir_ / "longest.txt", source);
-  EXPECT_EQ(run({"check", "longest.txt"}).status, 2);
-  const Ran made = run({"make", "longest.txt", "-o", "l.exe"});
+  EXPECT_EQ(run({"check", "--no-book", "longest.txt"}).status, 2);
+  const Ran made = run({"make", "--no-book", "longest.txt", "-o", "l.exe"});
   EXPECT_EQ(made.status, 2);
   EXPECT_EQ(made.err.find("longest.txt: error: the document does not fit the program segment"), 0u)
       << made.err;
