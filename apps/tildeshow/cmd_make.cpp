@@ -110,8 +110,7 @@ int writeBook(const MakeOptions& options, const std::vector<NamedFile>& inputs,
   std::string line = inputName + ": note: a book of " + std::to_string(book.parts.size()) +
                      " parts: " + listOf(said);
   if (book.partNames.cut && !options.native)
-    line += " (the parts' names cut to DOS's 8 characters and a dot: " + book.partNames.stem +
-            " and a number)";
+    line += " (DOS names: the name cut to " + book.partNames.stem + ", then the part's number)";
   printDiagnostics({line});
   if (!options.native && !isDosFileName(contentsName))
     printDiagnostics({inputName + ": warning: " + contentsName +

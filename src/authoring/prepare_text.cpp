@@ -361,8 +361,8 @@ void Preparer::noteCut(const Line& line, uint32_t sourceLine) {
 
 // The parts of a text that does not fit one image (or of any with
 // BookMode::always). A part that opens where a colour other than the
-// viewer's own holds opens with that colour's code, unless its first line
-// sets one itself.
+// viewer's own holds opens with that colour's code, which the viewer takes
+// as the opening colour, whatever codes its first line has after it.
 void Preparer::cutText() {
   if (!wantsBook()) return;
   if (options_.book == BookMode::whenTooLarge && storedBytes_ <= textRoom(storedLines_)) return;
@@ -379,7 +379,7 @@ void Preparer::cutText() {
     const auto bytes = std::span(result_.text).subspan(at, cuts_[line].bytes);
     if (part != result_.partLines.end() && *part == line) {
       ++part;
-      if (colourBefore_[line] != layout::kInitialTextAttribute && !startsWithColour(bytes))
+      if (colourBefore_[line] != layout::kInitialTextAttribute)
         for (const char c : colourCode(colourBefore_[line]))
           text.push_back(static_cast<uint8_t>(c));
     }
