@@ -71,3 +71,19 @@ ts_keys Space
 ts_wait_for "A book of 3 parts"
 ts_keys Escape
 ts_expect_eq "$(ts_wait_exit)" "0" "exit status of the book in memory"
+
+# A self-displaying executable of a book carries every part and shows
+# them the same way.
+"$TS_BIN" make --native -t News -o "$TS_DIR/news" "$text" 2>/dev/null || fail "make --native refused"
+TS_BIN=$TS_DIR/news ts_start
+ts_wait_for "A book of 3 parts"
+expect_pane_is_reference "the native contents" "$TS_DIR/NEWS.EXE" --book
+ts_keys F2
+ts_wait_for "News (part 2 of 3)"
+expect_pane_is_reference "a native part" "$TS_DIR/NEWS.EXE" --book F2
+ts_keys Escape
+ts_wait_for "$continue_message"
+ts_keys Space
+ts_wait_for "A book of 3 parts"
+ts_keys Escape
+ts_expect_eq "$(ts_wait_exit)" "0" "exit status of the native book"
