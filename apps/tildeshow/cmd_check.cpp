@@ -56,7 +56,7 @@ int runCheck(const CheckOptions& options) {
       checkImage(book.parts[k], (folder / names[k]).string(), lines);
     if (book.isBook())
       lines.push_back(input.name + ": note: the contents of a book of " +
-                      std::to_string(names.size()) + " parts, each checked");
+                      partsCounted(names.size()) + ", each checked");
     if (!book.missing.empty()) {
       lines.push_back(input.name + ": error: its book's part " + book.missing +
                       " is missing or not of this book");
@@ -75,9 +75,8 @@ int runCheck(const CheckOptions& options) {
       prepareText(*input.text, input.name, defaultTitle, options.document);
   printDiagnostics(prepared, stdout);
   if (!prepared.failed() && !prepared.partLines.empty())
-    printDiagnostics({input.name + ": note: the text will be a book of " +
-                      std::to_string(prepared.partLines.size()) +
-                      " parts, each a document of its own, and their contents"},
+    printDiagnostics({input.name + ": note: the text will be a book: its contents and " +
+                      partsCounted(prepared.partLines.size()) + ", each a document of its own"},
                      stdout);
   return prepared.failed() ? 2 : prepared.diagnostics.empty() ? 0 : 1;
 }

@@ -70,7 +70,7 @@ std::vector<std::string> noticeLines(const DocumentImage& image) {
 // A book's parts, one line each: its name, lines, text and room.
 void printParts(const DocumentImage& contents, const BookRead& book) {
   const std::vector<std::string> names = contentsPartNames(contents);
-  std::printf("book:           the contents of %zu parts\n", names.size());
+  std::printf("book:           the contents of %s\n", partsCounted(names.size()).c_str());
   for (std::size_t k = 0; k < book.parts.size(); ++k) {
     const DocumentImage& part = book.parts[k];
     const uint32_t end = part.imageEnd();

@@ -76,7 +76,9 @@ int writeBook(const MakeOptions& options, const std::vector<NamedFile>& inputs,
   const std::filesystem::path folder = std::filesystem::path(output).parent_path();
   const std::string contentsName = std::filesystem::path(output).filename().string();
   const std::vector<NamedImage> images = book.imageList(contentsName);
-  const std::string partNames = book.parts.front().name + " to " + book.parts.back().name;
+  const std::string partNames = book.parts.size() == 1
+                                    ? book.parts.front().name
+                                    : book.parts.front().name + " to " + book.parts.back().name;
   std::vector<OutputFile> files;
   std::vector<std::string> said;
   if (options.native) {
@@ -107,8 +109,8 @@ int writeBook(const MakeOptions& options, const std::vector<NamedFile>& inputs,
   } else {
     writeOutputs(files);
   }
-  std::string line = inputName + ": note: a book of " + std::to_string(book.parts.size()) +
-                     " parts: " + listOf(said);
+  std::string line =
+      inputName + ": note: a book of " + partsCounted(book.parts.size()) + ": " + listOf(said);
   if (book.partNames.cut && !options.native)
     line += " (DOS names: the name cut to " + book.partNames.stem + ", then the part's number)";
   printDiagnostics({line});
@@ -193,7 +195,9 @@ void addMakeCommand(CLI::App& app, int& exitStatus) {
       "in its closest form) or code page 437 bytes, tilde markup or Markdown; line ends "
       "become CR LF. Its markup is checked as by `tildeshow check`. Every problem is printed "
       "on standard error as FILE:LINE:COLUMN: warning: or error: ...; warnings do not stop "
-      "the image, errors leave no output file behind (exit status 2).");
+      "the image, errors leave no output file behind (exit status 2). A text too large for one "
+      "image becomes a book: OUT, its contents, and its parts beside it (OUT's name cut to fit "
+      "DOS, and a number), or with --native one file that carries them all.");
   make->add_option("INPUT", options->input, "The source text; - reads standard input")
       ->required()
       ->type_name("");

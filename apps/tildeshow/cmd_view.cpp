@@ -109,8 +109,9 @@ void addViewCommand(CLI::App& app, int& exitStatus, ViewOptions& shared) {
       "view", "Show a document image, a self-displaying executable or a text in the terminal");
   view->footer(
       std::string("A text is made into an image in memory as make makes it (-t and the source "
-                  "options as for make); one line on standard error after the viewer ends sums "
-                  "up its warnings. Where standard output is not a terminal, the text is written "
+                  "options as for make; a book, when it is too large for one image); one line "
+                  "on standard error after the viewer ends sums up its warnings. Where standard "
+                  "output is not a terminal, the text is written "
                   "as its reader sees it: the markup taken out, hidden text left blank, in the "
                   "locale's character set (with --raw as stored, as text --utf8 writes it).\n\n") +
       kViewingKeys);

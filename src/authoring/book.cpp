@@ -101,7 +101,8 @@ std::vector<uint8_t> contentsText(std::span<const uint8_t> title,
   endLine();
   endLine();
   add(out, kBody);
-  add(out, "A book of " + std::to_string(parts) + " parts, each a document of its own:");
+  add(out, "A book of " + partsCounted(static_cast<std::size_t>(parts)) +
+               (parts == 1 ? ", a document of its own:" : ", each a document of its own:"));
   endLine();
   endLine();
   for (int part = 1; part <= parts; ++part) {

@@ -58,6 +58,10 @@ std::optional<PartNumber> numberAtEnd(std::string_view title) {
 
 }  // namespace
 
+std::string partsCounted(std::size_t parts) {
+  return std::to_string(parts) + (parts == 1 ? " part" : " parts");
+}
+
 bool isDosFileName(std::string_view name) {
   const std::size_t dot = name.find('.');
   if (dot == std::string_view::npos || dot == 0 || dot > kDosStemChars) return false;

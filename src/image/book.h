@@ -25,6 +25,9 @@ inline constexpr int kMostBookParts = 250;
 inline constexpr std::size_t kDosStemChars = 8;
 inline constexpr std::size_t kDosExtensionChars = 3;
 
+// "1 part", "7 parts".
+std::string partsCounted(std::size_t parts);
+
 // A plain DOS file name such as NAME3.EXE: letters, digits, "_" and "-",
 // a stem of 1 to 8 and an extension of 1 to 3 after one dot.
 bool isDosFileName(std::string_view name);

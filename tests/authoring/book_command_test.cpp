@@ -63,8 +63,8 @@ TEST_F(BookCommand, MakeWritesTheContentsAndItsPartsWhoseTextIsTheWholeText) {
   EXPECT_EQ(checked.out, "NEWS.EXE: note: the contents of a book of " + std::to_string(parts) +
                              " parts, each checked\n");
   const RunResult source = run("check NEWS");
-  EXPECT_EQ(source.out, "NEWS: note: the text will be a book of " + std::to_string(parts) +
-                            " parts, each a document of its own, and their contents\n");
+  EXPECT_EQ(source.out, "NEWS: note: the text will be a book: its contents and " +
+                            std::to_string(parts) + " parts, each a document of its own\n");
 
   // A part gone: text and check say which, and write nothing of the text.
   fs::remove(dir_ / "NEWS2.EXE");
