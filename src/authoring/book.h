@@ -51,10 +51,11 @@ struct PartExtra {
   uint32_t lines = 0;
 };
 
-// What every part keeps free for its end: an empty line and the line that
-// says where the next part is; and the colour code it may open with.
+// What every part keeps free for its end (image/book.h, partEnd): an empty
+// line and the line, shorter than the screen, that says where the next
+// part is.
 inline constexpr uint32_t kPartEndLines = 2;
-inline constexpr uint32_t kPartEndBytes = 2 + 80 + 2 + 3;
+inline constexpr uint32_t kPartEndBytes = 2 + 80 + 2;
 
 struct Cuts {
   std::vector<uint32_t> starts;  // each part's first line; empty when it cannot be cut

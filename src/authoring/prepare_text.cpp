@@ -352,7 +352,6 @@ void Preparer::noteCut(const Line& line, uint32_t sourceLine) {
     cuts_.back().rank = CutRank::subheading;
   pageStart_ = false;
   if (!blank) ruleBeforeBlank_ = rule;
-  lastRule_ = rule;
   lastBlank_ = blank;
   cuts_.push_back({static_cast<uint32_t>(b.size() + 2), rank});
   colourBefore_.push_back(markup_.colour());

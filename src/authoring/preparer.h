@@ -186,7 +186,6 @@ class Preparer {
   std::vector<uint32_t> cutSources_;
   bool pageStart_ = false;  // the next line stored starts a form feed's page
   bool lastBlank_ = true;
-  bool lastRule_ = false;
   bool ruleBeforeBlank_ = false;
 };
 

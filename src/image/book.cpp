@@ -143,15 +143,14 @@ std::optional<DocumentImage> BookParts::partNamedBy(std::span<const uint8_t> tai
   return std::move(read.image);
 }
 
-int contentsVisibleLines(int parts) {
-  return 6 + parts + (parts > kKeyedParts ? 1 : 0);
-}
-
 int contentsPartLine(int part, int parts) {
-  // The visible lines filled to the end of their last page, so that paging
+  // The lines the reader sees (the title, an empty line, "A book of ...",
+  // an empty line, the parts, an empty line, what to press: one line more
+  // past ten parts), filled to the end of their last page, so that paging
   // shows each of them without drawing the lines below.
+  const int visible = 6 + parts + (parts > kKeyedParts ? 1 : 0);
   const int rows = layout::kWindowRows;
-  return (contentsVisibleLines(parts) + rows - 1) / rows * rows + part;
+  return (visible + rows - 1) / rows * rows + part;
 }
 
 std::string contentsKeyOf(int part, int parts) {

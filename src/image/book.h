@@ -68,8 +68,6 @@ inline constexpr int kKeyedParts = 10;
 // The 0-based line of the contents that runs part k of n: below the lines
 // the reader sees, filled to their last page's end, and one "~/T".
 int contentsPartLine(int part, int parts);
-// The lines the reader sees in the contents of n parts.
-int contentsVisibleLines(int parts);
 // What reaches part k in its contents: "F3", or "N 45".
 std::string contentsKeyOf(int part, int parts);
 // The last lines of part k of n, as stored: an empty line and where the
