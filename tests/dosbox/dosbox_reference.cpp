@@ -147,25 +147,10 @@ DocumentImage readImage(const std::string& path) {
   return std::move(*read.image);
 }
 
-std::optional<KeyEvent> namedKey(std::string_view name) {
-  static const std::pair<std::string_view, KeyEvent> kNames[] = {
-      {"Esc", key::esc},     {"Enter", key::enter}, {"Backspace", key::backspace},
-      {"Tab", key::tab},     {"Space", key::space}, {"Left", key::left},
-      {"Right", key::right}, {"Up", key::up},       {"Down", key::down},
-      {"Home", key::home},   {"End", key::end},     {"PgUp", key::pgUp},
-      {"PgDn", key::pgDn},   {"Ins", key::ins},     {"Del", key::del}};
-  for (const auto& [keyName, event] : kNames)
-    if (name == keyName) return event;
-  for (int n = 1; n <= 10; ++n)
-    if (name == "F" + std::to_string(n)) return key::f(n);
-  if (name.size() == 1 && name[0] > 0x20 && name[0] < 0x7F) return key::ch(name[0]);
-  return std::nullopt;
-}
-
 int printKeys(const std::vector<std::string>& names) {
   std::string words;
   for (const std::string& name : names) {
-    const std::optional<KeyEvent> event = namedKey(name);
+    const std::optional<KeyEvent> event = key::named(name);
     if (!event) throw UsageFault{"no key is named " + name};
     char word[8];
     std::snprintf(word, sizeof word, "%02X%02X", event->scanCode, event->charCode);

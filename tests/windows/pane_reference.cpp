@@ -133,21 +133,6 @@ Pane readPane(const std::string& path) {
   return pane;
 }
 
-std::optional<KeyEvent> namedKey(std::string_view name) {
-  static const std::pair<std::string_view, KeyEvent> kNames[] = {
-      {"Esc", key::esc},     {"Enter", key::enter}, {"Backspace", key::backspace},
-      {"Tab", key::tab},     {"Space", key::space}, {"Left", key::left},
-      {"Right", key::right}, {"Up", key::up},       {"Down", key::down},
-      {"Home", key::home},   {"End", key::end},     {"PgUp", key::pgUp},
-      {"PgDn", key::pgDn},   {"Ins", key::ins},     {"Del", key::del}};
-  for (const auto& [keyName, event] : kNames)
-    if (name == keyName) return event;
-  for (int n = 1; n <= 10; ++n)
-    if (name == "F" + std::to_string(n)) return key::f(n);
-  if (name.size() == 1 && name[0] > 0x20 && name[0] < 0x7F) return key::ch(name[0]);
-  return std::nullopt;
-}
-
 int compare(const std::vector<std::string>& args) {
   std::ifstream imageFile(args[1], std::ios::binary);
   if (!imageFile) throw UsageFault{"cannot read " + args[1]};
@@ -158,7 +143,7 @@ int compare(const std::vector<std::string>& args) {
   std::vector<KeyEvent> keys;
   const bool book = args.size() > 5 && args[5] == "--book";
   for (std::size_t i = book ? 6 : 5; i < args.size(); ++i) {
-    const auto k = namedKey(args[i]);
+    const auto k = key::named(args[i]);
     if (!k) throw UsageFault{"no key is named " + args[i]};
     keys.push_back(*k);
   }
