@@ -116,6 +116,10 @@ CarriedFile readCarried(int fd, const std::string& name, bool keepText) {
     }
   } else {
     total = 0;
+    // Room for the most either keeps, taken once: grown by doubling, the
+    // copies left behind would hold several times as much.
+    end.reserve(2 * kLargestImageListBytes + 65536);
+    if (keepText) whole.reserve(kLargestSourceBytes + 65536);
     uint8_t buffer[65536];
     for (std::size_t got; (got = readSome(fd, buffer, sizeof buffer, name)) > 0;) {
       total += got;

@@ -99,13 +99,16 @@ TEST_F(BoundedInput, EndlessInputsAreRefusedAtTheirLimitInLittleMemory) {
       {{"make", "--notice", "/dev/zero", "/dev/null", "-o", "z.exe"}, "/dev/null", source},
       {{"check", "-"}, "/dev/zero", program},  // check takes what view takes
   };
+  // What the program takes before it reads anything (a sanitizer's own
+  // memory, in that build, is most of it); an input may add a bounded part.
+  const long baselineKb = run({"--version"}, "/dev/null").maxResidentKb;
   for (const Case& c : cases) {
     std::string command;
     for (const std::string& a : c.arguments) command += a + " ";
     SCOPED_TRACE(command + "< " + c.input);
     const Ran ran = run(c.arguments, c.input);
     expectRefused(ran, c.limit);
-    EXPECT_LT(ran.maxResidentKb, 100 * 1024);
+    EXPECT_LT(ran.maxResidentKb - baselineKb, 64 * 1024);
     EXPECT_FALSE(fs::exists(dir_ / "z.exe"));
   }
 }
