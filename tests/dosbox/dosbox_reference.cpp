@@ -14,7 +14,7 @@
 //   dosbox_reference compare IMAGE SCREEN [--written NAME=FILE]
 //                    [--command TEXT | --no-comspec] [--frames FILE]
 //                    [--mode N] [--page N] [--command-sets-mode N]
-//                    [--one-a-wait] WORD...
+//                    [--one-a-wait] [--book] WORD...
 //       the dump equals the C++ viewer's screen and cursor after the keys;
 //       --written: the viewer wrote NAME and DOSBox wrote FILE, both the
 //       document text as stored; --command: each program the viewer ran
@@ -26,7 +26,9 @@
 //       --page: the display page shown when the viewer started (0 unless
 //       given); --command-sets-mode: each command run leaves that video
 //       mode; --one-a-wait: each key comes only when the viewer waits for
-//       one (KEYS /W), not typed ahead
+//       one (KEYS /W), not typed ahead; --book: IMAGE is a book's
+//       contents, whose parts beside it the C++ viewer shows in place, as
+//       the front ends do (DOS runs them)
 //
 // A SCREEN is DUMP.COM's file: 80 x 25 cells of character and attribute,
 // then the cursor's row and column and the video mode; in a 40-column mode
@@ -223,6 +225,7 @@ struct CompareOptions {
   uint8_t page = 0;
   std::optional<uint8_t> commandMode;
   bool oneAWait = false;
+  bool book = false;
 };
 
 int compare(const CompareOptions& options) {
@@ -236,6 +239,7 @@ int compare(const CompareOptions& options) {
   if (const std::optional<uint8_t> mode = options.commandMode)
     scenario.programEffect([mode](PcMachine& m) { m.setVideoMode(*mode); });
   if (options.noComspec) scenario.environment({"PATH=Z:\\"});
+  if (options.book) scenario.book(bookBeside(options.image));
   if (options.oneAWait) {
     // A tick apart: each arrives as the wait that takes it advances the clock.
     uint32_t tick = 0;
@@ -362,6 +366,8 @@ int run(const std::vector<std::string>& args) {
         options.command = args[++i];
       } else if (args[i] == "--one-a-wait") {
         options.oneAWait = true;
+      } else if (args[i] == "--book") {
+        options.book = true;
       } else if (args[i] == "--no-comspec") {
         options.noComspec = true;
       } else if (args[i] == "--frames" && i + 1 < args.size()) {

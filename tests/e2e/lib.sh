@@ -259,3 +259,15 @@ ts_expect_screen() {  # NAME
   diff -u --label "expected $1" --label "the pane" "$expected" "$got" >&2 \
     || fail "the screen differs from screens/$1.txt"
 }
+
+# expect_pane_is_reference WHAT IMAGE [--book] KEY-NAME...: the settled pane
+# and its cursor equal the C++ viewer's after the keys (pane_reference).
+expect_pane_is_reference() {
+  local what=$1 image=$2 pane="$TS_DIR/pane.txt" row column
+  shift 2
+  ts_wait_stable
+  ts_tmux capture-pane -p -e -N -t "$TS_SESSION" > "$pane"
+  read -r row column < <(ts_cursor)
+  "${PANE_REFERENCE:?the tests get PANE_REFERENCE from ctest}" compare "$image" "$pane" "$row" "$column" "$@" >&2 ||
+    fail "$what: the pane differs from the C++ viewer's screen"
+}

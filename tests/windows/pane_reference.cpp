@@ -1,13 +1,14 @@
-// The C++ viewer's side of the Windows tests: a pane of tmux that shows the
-// Windows viewer under wine (or the terminal viewer) is compared cell for
-// cell, glyph and PC attribute, with the C++ viewer's screen on the
-// PcMachine after the same keys.
+// The C++ viewer's side of the Windows tests and of the terminal's: a pane
+// of tmux that shows the Windows viewer under wine or the terminal viewer
+// is compared cell for cell, glyph and PC attribute, with the C++ viewer's
+// screen on the PcMachine after the same keys.
 //
-//   pane_reference compare IMAGE PANE ROW COLUMN KEY...
+//   pane_reference compare IMAGE PANE ROW COLUMN [--book] KEY...
 //       PANE: what `tmux capture-pane -p -e -N` printed (25 rows of glyphs
-//       and SGR sequences); ROW COLUMN: the pane's cursor; KEY: Esc Enter
-//       Backspace Tab Space Left Right Up Down Home End PgUp PgDn Ins Del
-//       F1..F10, or one printable character
+//       and SGR sequences); ROW COLUMN: the pane's cursor; --book: IMAGE is
+//       a book's contents, whose parts beside it are shown in place; KEY:
+//       Esc Enter Backspace Tab Space Left Right Up Down Home End PgUp PgDn
+//       Ins Del F1..F10, or one printable character
 //
 // The pane's colours are read as a 16-colour terminal shows them (30-37
 // and 90-97, 40-47 and 100-107, 39 and 49 the default grey on black, 5 the
@@ -140,12 +141,14 @@ int compare(const std::vector<std::string>& args) {
   const Pane pane = readPane(args[2]);
   const int cursorRow = std::stoi(args[3]), cursorColumn = std::stoi(args[4]);
   std::vector<KeyEvent> keys;
-  for (std::size_t i = 5; i < args.size(); ++i) {
+  const bool book = args.size() > 5 && args[5] == "--book";
+  for (std::size_t i = book ? 6 : 5; i < args.size(); ++i) {
     const auto k = key::named(args[i]);
     if (!k) throw UsageFault{"no key is named " + args[i]};
     keys.push_back(*k);
   }
   Scenario scenario(std::move(image));
+  if (book) scenario.book(bookBeside(args[1]));
   scenario.keys(keys);
   scenario.run();
   const PcMachine& m = scenario.machine();
