@@ -8,13 +8,7 @@ source "${TILDESHOW_E2E_LIB:?}" "$@"
 
 continue_message="Press any key to continue......."
 text="$TS_DIR/news.txt"
-for ((version = 1; version <= 100; version++)); do
-  printf 'Version 1.%d\n===========\n\n' $version
-  for ((item = 1; item <= 25; item++)); do
-    printf '  * Item %d of version 1.%d, a change worth a line of its own.\n' $item $version
-  done
-  printf '\n'
-done > "$text"
+ts_book_text >"$text"
 "$TS_BIN" make -t News -o "$TS_DIR/NEWS.EXE" "$text" 2> "$TS_DIR/make.log" ||
   fail "make refused the book: $(cat "$TS_DIR/make.log")"
 [ -f "$TS_DIR/NEWS3.EXE" ] && [ ! -e "$TS_DIR/NEWS4.EXE" ] || fail "no book of 3 parts"

@@ -7,13 +7,7 @@ source "${TILDESHOW_E2E_LIB:?}" "$@"
 source "$(dirname "${BASH_SOURCE[0]}")/windows_lib.sh"
 need_wine
 
-for ((version = 1; version <= 100; version++)); do
-  printf 'Version 1.%d\r\n===========\r\n\r\n' $version
-  for ((item = 1; item <= 25; item++)); do
-    printf '  * Item %d of version 1.%d, a change worth a line of its own.\r\n' $item $version
-  done
-  printf '\r\n'
-done > "$TS_DIR/news.txt"
+ts_book_text | sed 's/$/\r/' >"$TS_DIR/news.txt"
 mkdir "$TS_DIR/win" "$TS_DIR/plain"
 if ! out=$("$TS_BIN" make --windows -t News -o "$TS_DIR/win/NEWS.EXE" "$TS_DIR/news.txt" 2>&1); then
   [[ $out == *"without its Windows viewer"* ]] && { echo "SKIPPED: $out"; exit 77; }
