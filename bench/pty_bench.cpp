@@ -3,7 +3,8 @@
 // For every figure it prints both programs and their ratio; for the moves it
 // also counts, from the two frames, the least a terminal needs. Then
 // tildeshow alone: the memory of check and make, and make of the largest
-// Markdown that fits an image.
+// Markdown that fits an image, and a book: make of a 200 KB text and its
+// start beside less's.
 //
 // usage: pty_bench TILDESHOW [--less PATH] [--floor PATH] [--seconds N] [--repeats N]
 //                  [--starts N]
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -124,12 +126,12 @@ void measureAuthoring(const std::string& tildeshow, const std::string& dir, int 
     }
     a.sized.push_back(std::move(s));
   }
-  // The largest Markdown of whole sections that make takes: doubling, then
-  // halving the step.
+  // The largest Markdown of whole sections that make takes as one image:
+  // doubling, then halving the step.
   const std::string md = dir + "/largest.md";
   auto fits = [&](int sections) {
     if (!writeFile(md, markdownText(sections))) fail("cannot write " + md);
-    return runToExit({tildeshow, "make", "-o", out, md}).status == 0;
+    return runToExit({tildeshow, "make", "--no-book", "-o", out, md}).status == 0;
   };
   int good = 0, step = 16;
   while (fits(good + step)) {
@@ -150,6 +152,74 @@ void measureAuthoring(const std::string& tildeshow, const std::string& dir, int 
     a.baseMs.push_back(base.ms);
     a.baseCpuMs.push_back(base.cpuMs);
   }
+}
+
+// The middle of the figures, for the book's own table.
+double middle(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// A Markdown text of about 200 KB, too large for one image: make of it as a
+// book (time, CPU, peak memory), and the start to the first complete frame
+// of tildeshow on the text (the book made in memory) and on the contents
+// make wrote, beside less on the same text.
+void measureBook(const std::string& tildeshow, const std::string& less, const std::string& dir,
+                 int runs) {
+  int sections = 64;
+  while (markdownText(sections).size() < 200'000) sections += 16;
+  const std::string text = "# Big news\n\n" + markdownText(sections);
+  const std::string md = dir + "/big.md", contents = dir + "/BIG.EXE";
+  if (!writeFile(md, text)) fail("cannot write " + md);
+  std::vector<double> makeMs, makeCpuMs, makeKiB;
+  for (int i = 0; i < runs; ++i) {
+    const Exited e = runToExit({tildeshow, "make", "-o", contents, md});
+    if (e.status != 0) fail("tildeshow make " + md + " failed");
+    makeMs.push_back(e.ms);
+    makeCpuMs.push_back(e.cpuMs);
+    makeKiB.push_back(
+        static_cast<double>(peakOf(dir, {tildeshow, "make", "-o", contents, md}).first));
+  }
+  struct Start {
+    const char* what;
+    std::vector<std::string> argv;
+    int firstRow;
+    std::string quit;
+    std::vector<double> ms = {}, cpuMs = {}, kib = {};
+  };
+  std::vector<Start> starts = {
+      {"tildeshow big.md (the book made in memory)",
+       {tildeshow, "--commands", "deny", md},
+       1,
+       keys::esc},
+      {"tildeshow BIG.EXE (the contents make wrote)",
+       {tildeshow, "--commands", "deny", contents},
+       1,
+       keys::esc},
+      {"less big.md", {less, md}, 0, "q"},
+  };
+  for (int i = 0; i < runs; ++i) {
+    for (Start& s : starts) {
+      Program p(s.what, s.argv);
+      std::size_t bytes = 0;
+      const int row = s.firstRow;
+      s.ms.push_back(p.start(
+          [row](const ScreenModel& m) {
+            return m.rowText(row).find("Big news") != std::string::npos;
+          },
+          bytes));
+      s.kib.push_back(static_cast<double>(p.peakResidentKiB()));
+      s.cpuMs.push_back(p.quit(s.quit).cpuMs);
+    }
+  }
+  std::printf("\n### A book: %zu bytes of Markdown, median of %d\n\n", text.size(), runs);
+  std::printf("| | ms | CPU ms | peak KiB |\n|---|---|---|---|\n");
+  std::printf("| make (the contents and its parts) | %.2f | %.2f | %.0f |\n", middle(makeMs),
+              middle(makeCpuMs), middle(makeKiB));
+  for (const Start& s : starts)
+    std::printf("| start to first frame: %s | %.2f | %.2f | %.0f |\n", s.what, middle(s.ms),
+                middle(s.cpuMs), middle(s.kib));
+  std::fflush(stdout);
 }
 
 }  // namespace
@@ -209,6 +279,7 @@ int main(int argc, char** argv) {
   AuthoringFigures authoring;
   measureAuthoring(tildeshow, dir, options.starts, authoring);
   printReport(documents, floor, figures, authoring, options);
+  measureBook(tildeshow, less, dir, options.starts);
   std::printf("machine at the end: %s\n", machine().c_str());
   const std::string cleanup = std::string("rm -rf '") + dir + "'";
   return std::system(cleanup.c_str()) == 0 ? 0 : 1;

@@ -155,13 +155,19 @@ if(DPKG_DEB_EXECUTABLE)
   set_tests_properties(install.deb_package PROPERTIES TIMEOUT 300 LABELS install)
 endif()
 
+# The C++ viewer's screen after keys, for a tmux pane to be compared with:
+# the terminal's tests' and the Windows viewer's.
+add_executable(pane_reference tests/windows/pane_reference.cpp)
+target_link_libraries(pane_reference PRIVATE tildeshow_test_support)
+target_compile_options(pane_reference PRIVATE ${TILDESHOW_WARNINGS})
+
 # Real-terminal tests: the built binary in tmux at 80x25.
 file(GLOB E2E_TESTS CONFIGURE_DEPENDS tests/e2e/test_*.sh)
 foreach(script ${E2E_TESTS})
   get_filename_component(name ${script} NAME_WE)
   add_test(NAME e2e.${name} COMMAND bash ${script} $<TARGET_FILE:tildeshow>)
-  set_tests_properties(e2e.${name} PROPERTIES TIMEOUT 120 LABELS e2e
-    ENVIRONMENT "TILDESHOW_E2E_LIB=${CMAKE_SOURCE_DIR}/tests/e2e/lib.sh")
+  set_tests_properties(e2e.${name} PROPERTIES TIMEOUT 120 LABELS e2e ENVIRONMENT
+    "TILDESHOW_E2E_LIB=${CMAKE_SOURCE_DIR}/tests/e2e/lib.sh;PANE_REFERENCE=$<TARGET_FILE:pane_reference>")
 endforeach()
 
 # Windows tests: files made with make --windows, their Windows viewer run
@@ -170,9 +176,6 @@ endforeach()
 # (the fixture windows.prefix). They skip (77) where wine is missing, and
 # are left out with the Windows viewer.
 if(TARGET windows_viewer)
-  add_executable(pane_reference tests/windows/pane_reference.cpp)
-  target_link_libraries(pane_reference PRIVATE tildeshow_test_support)
-  target_compile_options(pane_reference PRIVATE ${TILDESHOW_WARNINGS})
   set(WINE_PREFIX ${CMAKE_BINARY_DIR}/tests/windows/prefix)
   add_test(NAME windows.prefix
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/wine_prefix.sh boot ${WINE_PREFIX})
@@ -222,7 +225,7 @@ find_program(DOSBOX_EXECUTABLE dosbox)
 if(DOSBOX_EXECUTABLE)
   set(DOSBOX_PROGRAMS_DIR ${CMAKE_BINARY_DIR}/tests/dosbox)
   set(dosbox_programs)
-  foreach(name keys dump frames showkeys setvideo eatmem)
+  foreach(name keys dump frames showkeys setvideo eatmem memfree)
     string(TOUPPER ${name} upper)
     add_custom_command(
       OUTPUT ${DOSBOX_PROGRAMS_DIR}/${upper}.COM
@@ -239,7 +242,7 @@ if(DOSBOX_EXECUTABLE)
   add_dependencies(dosbox_reference tildeshow)
   foreach(case keys quit colours direct monochrome every_byte search label goto presentation
                write command no_comspec slide_show full_size page_one command_mode7
-               command_40_columns low_memory windows)
+               command_40_columns low_memory windows book book_memory)
     add_test(NAME dosbox.${case}
       COMMAND bash ${CMAKE_SOURCE_DIR}/tests/dosbox/dosbox_test.sh ${case}
               $<TARGET_FILE:tildeshow> $<TARGET_FILE:dosbox_reference> ${DOSBOX_PROGRAMS_DIR})

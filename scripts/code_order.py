@@ -90,19 +90,20 @@ def tables_read(tildeshow, image, folder):
     starts = [t[0] for t in tables]
     log = os.path.join(folder, "lackey.log")
     profile(tildeshow, image, log, [b"\x1b"], ("--tool=lackey", "--trace-mem=yes"))
-    # valgrind loads a position-independent program at 0x108000: the first
-    # instruction of main is looked for there, so that another load address
-    # stops the run instead of ordering nothing.
-    main_at = next((int(f[0], 16) for f in (line.split() for line in sized)
-                    if len(f) == 4 and f[3] == "main"), None)
+    # valgrind loads a position-independent program at 0x108000. Reads are
+    # counted from the program's entry on: before it, the loader's
+    # relocations touch every table that holds an address.
+    entry = next((int(f[0], 16) for f in (line.split() for line in sized)
+                  if len(f) == 4 and f[3] == "_start"), None)
     elf_type = open(tildeshow, "rb").read(18)[16]
     base = 0x108000 if elf_type == 3 else 0
-    if main_at is None or f"I  {main_at + base:08x}," not in open(log).read():
-        sys.exit(f"{tildeshow}: main not found where valgrind loads the program")
-    read, seen = [], set()
+    read, seen, started = [], set(), False
     access = re.compile(r"^ [LSM] ([0-9a-f]+),")
     with open(log) as f:
         for line in f:
+            if not started:
+                started = entry is not None and line.startswith(f"I  {entry + base:08x},")
+                continue
             m = access.match(line)
             if not m:
                 continue
@@ -114,6 +115,8 @@ def tables_read(tildeshow, image, folder):
                     tables[i][2] not in seen:
                 seen.add(tables[i][2])
                 read.append(tables[i][2])
+    if not started:
+        sys.exit(f"{tildeshow}: its entry not found where valgrind loads the program")
     return read
 
 

@@ -14,12 +14,14 @@ int main() {
   namespace cli = tildeshow::cli;
   cli::catchFileSizeLimit();
   try {
-    auto own = cli::ownAppendedImage();
+    auto own = cli::ownAppendedDocument();
     if (!own) throw cli::UsageError("this viewer carries no document image");
-    // The reader chose to run this file: its commands may run.
-    return cli::showImage(std::move(*own), "the appended document",
+    // The reader chose to run this file: its commands may run. A book's
+    // parts are carried with its contents.
+    return cli::showImage(std::move(own->image), "the appended document",
                           {.commands = tildeshow::CommandPolicy::allow,
-                           .readAnyway = std::string(program_invocation_name) + " | less"});
+                           .readAnyway = std::string(program_invocation_name) + " | less"},
+                          cli::carriedBook(std::move(own->parts)));
   } catch (const cli::UsageError& e) {
     cli::printError(e.what());
     return 2;

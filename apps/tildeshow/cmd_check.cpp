@@ -12,6 +12,7 @@
 #include "authoring/prepare.h"
 #include "commands.h"
 #include "file_io.h"
+#include "image/book.h"
 #include "image/document_image.h"
 #include "image/native_trailer.h"
 #include "image_report.h"
@@ -25,6 +26,17 @@ struct CheckOptions {
   SourceImageOptions document;
 };
 
+// The warnings of an image as stored: its markup, its KeyTable.
+void checkImage(const DocumentImage& image, const std::string& name,
+                std::vector<std::string>& lines) {
+  // An image's colours may be a renderer's, coloured digits among them.
+  for (const MarkupWarning& warning : checkMarkup(image.text(), {}, {.colourBeforeDigit = false}))
+    lines.push_back(name + ":" + std::to_string(warning.line) + ":" +
+                    std::to_string(warning.column) + ": warning: " + warning.message);
+  for (const std::string& line : keyTableDifferences(image))
+    lines.push_back(name + ": warning: " + line);
+}
+
 int runCheck(const CheckOptions& options) {
   // A file is taken by the rule view takes it by: a document is checked as
   // it carries its text, a file with neither an image's signature nor a
@@ -34,24 +46,38 @@ int runCheck(const CheckOptions& options) {
     const ImageReadResult read = DocumentImage::read(std::move(input.document->image));
     if (!read.image) throw UsageError(input.name + ": " + read.error);
     std::vector<std::string> lines;
-    // An image's colours may be a renderer's, coloured digits among them.
-    for (const MarkupWarning& warning :
-         checkMarkup(read.image->text(), {}, {.colourBeforeDigit = false}))
-      lines.push_back(input.name + ":" + std::to_string(warning.line) + ":" +
-                      std::to_string(warning.column) + ": warning: " + warning.message);
-    for (const std::string& line : keyTableDifferences(*read.image))
-      lines.push_back(input.name + ": warning: " + line);
+    checkImage(*read.image, input.name, lines);
+    // A book's contents: every part too, each by its path beside it.
+    const BookRead book =
+        bookPartsOf(*read.image, bookBeside(options.input, std::move(input.document->parts)));
+    const std::vector<std::string> names = contentsPartNames(*read.image);
+    const std::filesystem::path folder = std::filesystem::path(options.input).parent_path();
+    for (std::size_t k = 0; k < book.parts.size(); ++k)
+      checkImage(book.parts[k], (folder / names[k]).string(), lines);
+    if (book.isBook())
+      lines.push_back(input.name + ": note: the contents of a book of " +
+                      partsCounted(names.size()) + ", each checked");
+    if (!book.missing.empty()) {
+      lines.push_back(input.name + ": error: its book's part " + book.missing +
+                      " is missing or not of this book");
+      printDiagnostics(lines, stdout);
+      return 2;
+    }
     printDiagnostics(lines, stdout);
-    return lines.empty() ? 0 : 1;
+    return lines.size() == (book.isBook() ? 1u : 0u) ? 0 : 1;
   }
   // The title as make gives it, so that a name too long for the title bar
   // is refused here too.
-  const std::string defaultTitle = options.input == "-"
-                                       ? input.name
-                                       : std::filesystem::path(options.input).filename().string();
+  const std::string defaultTitle =
+      options.input == "-" ? input.name : std::filesystem::path(options.input).filename().string();
   // check's findings are its output: on standard output, as linters print theirs.
-  const PreparedSource prepared = prepareText(*input.text, input.name, defaultTitle, options.document);
+  const PreparedSource prepared =
+      prepareText(*input.text, input.name, defaultTitle, options.document);
   printDiagnostics(prepared, stdout);
+  if (!prepared.failed() && !prepared.partLines.empty())
+    printDiagnostics({input.name + ": note: the text will be a book: its contents and " +
+                      partsCounted(prepared.partLines.size()) + ", each a document of its own"},
+                     stdout);
   return prepared.failed() ? 2 : prepared.diagnostics.empty() ? 0 : 1;
 }
 

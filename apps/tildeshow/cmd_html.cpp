@@ -18,6 +18,7 @@
 #include "commands.h"
 #include "file_io.h"
 #include "html_page.h"
+#include "image/book.h"
 #include "image/document_image.h"
 #include "image/image_writer.h"
 #include "image/native_trailer.h"
@@ -78,21 +79,31 @@ std::string filled(std::string_view page,
 }
 
 // An image, a self-displaying executable, or a text made into an image as
-// `tildeshow make` would make it.
+// `tildeshow make` would make it; a book's contents and its parts (from the
+// files beside it, the file that carries them, or the text made into one).
 // Empty: a text refused, its problems printed.
-std::optional<std::vector<uint8_t>> imageOfInput(const std::string& path) {
+std::optional<std::vector<NamedImage>> imagesOfInput(const std::string& path) {
   ViewInput input = readViewInput(path);
+  const std::string contentsName = contentsNameFor(path);
   if (input.document) {
     const ImageReadResult read = DocumentImage::read(input.document->image);
     if (!read.image) throw UsageError(path + ": " + read.error);
-    return std::move(input.document->image);
+    const BookRead book =
+        bookPartsOf(*read.image, bookBeside(path, std::move(input.document->parts)));
+    if (!book.missing.empty())
+      throw UsageError(path + ": its book's part " + book.missing + " is missing or not of it");
+    const std::vector<std::string> names = contentsPartNames(*read.image);
+    std::vector<NamedImage> images{{contentsName, std::move(input.document->image)}};
+    for (std::size_t k = 0; k < book.parts.size(); ++k)
+      images.push_back({names[k], book.parts[k].fileBytes()});
+    return images;
   }
   const std::string title = std::filesystem::path(path).filename().string();
   SourceImage made =
-      makeSourceImage(*input.text, input.name, title, SourceImageOptions{}, "", true);
+      makeSourceImage(*input.text, input.name, title, SourceImageOptions{}, contentsName, true);
   printDiagnostics(made.diagnostics);
   if (made.refused()) return std::nullopt;
-  return std::move(made.bytes);
+  return made.imageList(contentsName);
 }
 
 struct HtmlOptions {
@@ -105,16 +116,16 @@ int runHtml(const HtmlOptions& options) {
   std::string output = options.output;
   if (output.empty()) output = builtin ? "tildeshow.html" : htmlPathBeside(options.file);
   if (!builtin) refuseOutputsOverInputs({{"the input", options.file}}, {{"the output", output}});
-  std::vector<uint8_t> image;
+  std::vector<NamedImage> images;
   if (builtin) {
     const auto bytes = builtinDocumentImage();
-    image.assign(bytes.begin(), bytes.end());
+    images.push_back({"TILDESHOW.EXE", {bytes.begin(), bytes.end()}});
   } else {
-    std::optional<std::vector<uint8_t>> made = imageOfInput(options.file);
+    std::optional<std::vector<NamedImage>> made = imagesOfInput(options.file);
     if (!made) return 2;
-    image = std::move(*made);
+    images = std::move(*made);
   }
-  const std::string page = htmlPageOf(image);
+  const std::string page = htmlPageOf(images);
   writeOutput(output, std::vector<uint8_t>(page.begin(), page.end()), false);
   return 0;
 }
@@ -127,22 +138,36 @@ std::string htmlPathBeside(const std::string& path) {
   return out.string();
 }
 
-std::string htmlPageOf(std::span<const uint8_t> imageBytes) {
+std::string htmlPageOf(std::span<const NamedImage> images) {
   if (kWebPageTemplate.empty())
     throw UsageError(
         "this tildeshow was built without the browser viewer (emscripten was not installed)");
-  ImageReadResult read =
-      DocumentImage::read(std::vector<uint8_t>(imageBytes.begin(), imageBytes.end()));
+  ImageReadResult read = DocumentImage::read(images.front().bytes);
   if (!read.image) throw UsageError("the image: " + read.error);
   // The page is ASCII throughout, so it reads the same whatever character
   // set a server claims for it.
   const std::string title = web::asciiHtml(
       web::titleText(read.image->bytes(layout::kTitleBuffer.address, layout::kTitleBuffer.size)));
-  return filled(kWebPageTemplate,
-                {{kTitlePlace, title},
-                 {kHeadingPlace, title},
-                 {kTextPlace, web::asciiHtml(web::readableText(read.image->text()))},
-                 {kImagePlace, base64(imageBytes)}});
+  // A book's reader finds its whole text there, the parts' one after the other.
+  std::string text;
+  const BookRead book = bookPartsOf(*read.image, [&](std::string_view name) {
+    for (const NamedImage& image : images)
+      if (image.name == name) return std::optional(image.bytes);
+    return std::optional<std::vector<uint8_t>>();
+  });
+  if (book.whole()) {
+    for (std::size_t k = 0; k < book.parts.size(); ++k)
+      text += web::readableText(
+          partOwnText(book.parts[k], static_cast<int>(k + 1), static_cast<int>(book.parts.size())));
+  } else {
+    text = web::readableText(read.image->text());
+  }
+  return filled(
+      kWebPageTemplate,
+      {{kTitlePlace, title},
+       {kHeadingPlace, title},
+       {kTextPlace, web::asciiHtml(text)},
+       {kImagePlace, base64(images.size() == 1 ? images.front().bytes : imageList(images))}});
 }
 
 void addHtmlCommand(CLI::App& app, int& exitStatus) {

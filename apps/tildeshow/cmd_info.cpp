@@ -11,6 +11,7 @@
 
 #include "commands.h"
 #include "file_io.h"
+#include "image/book.h"
 #include "image/document_image.h"
 #include "image/image_layout.h"
 #include "image/native_trailer.h"
@@ -66,10 +67,26 @@ std::vector<std::string> noticeLines(const DocumentImage& image) {
   return lines;
 }
 
+// A book's parts, one line each: its name, lines, text and room.
+void printParts(const DocumentImage& contents, const BookRead& book) {
+  const std::vector<std::string> names = contentsPartNames(contents);
+  std::printf("book:           the contents of %s\n", partsCounted(names.size()).c_str());
+  for (std::size_t k = 0; k < book.parts.size(); ++k) {
+    const DocumentImage& part = book.parts[k];
+    const uint32_t end = part.imageEnd();
+    std::printf("  %-13s %d lines, %u text bytes, %u bytes of room left\n",
+                (names[k] + ":").c_str(), part.entryCount() - 1, unsigned{part.textLength()},
+                static_cast<unsigned>(end < L::kImageEndLimit ? L::kImageEndLimit - end : 0));
+  }
+  if (!book.missing.empty())
+    std::printf("  %-13s missing, or not a part of this book\n", (book.missing + ":").c_str());
+}
+
 int runInfo(const std::string& path) {
   DocumentFile file = readDocumentFile(path);
   const uint64_t fileBytes = file.fileBytes;
   const bool native = file.appended;
+  const BookReader parts = bookBeside(path, std::move(file.parts));
   ImageReadResult read = DocumentImage::read(std::move(file.image));
   if (!read.image) throw UsageError(path + ": " + read.error);
   const DocumentImage& image = *read.image;
@@ -106,6 +123,8 @@ int runInfo(const std::string& path) {
   }
   std::printf("listing notice:\n");
   for (const std::string& line : noticeLines(image)) std::printf("  %s\n", line.c_str());
+  const BookRead book = bookPartsOf(image, parts);
+  if (book.isBook()) printParts(image, book);
   if (const std::vector<std::string> notes = image.notes(); notes.empty()) {
     std::printf("notes:          none\n");
   } else {
@@ -113,8 +132,8 @@ int runInfo(const std::string& path) {
     for (const std::string& note : notes) std::printf("  %s\n", note.c_str());
   }
   // The format's checks pass; what this version would not have made is said above.
-  const bool asMade =
-      code.kind == ViewerCode::thisVersion && keys.empty() && end <= L::kImageEndLimit;
+  const bool asMade = code.kind == ViewerCode::thisVersion && keys.empty() &&
+                      end <= L::kImageEndLimit && book.missing.empty();
   std::printf(asMade ? "checks passed\n"
                      : "checks passed, with the warnings above: DOS may not show it as meant\n");
   if (std::fflush(stdout) != 0) throw UsageError("cannot write to standard output");

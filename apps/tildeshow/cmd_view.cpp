@@ -83,16 +83,21 @@ int viewFile(const std::string& path, const ViewOptions& options) {
   const ViewSettings settings =
       viewSettingsOf(options, path == "-" ? "... | tildeshow - | less"
                                           : "tildeshow " + shellWord(path) + " | less");
-  if (input.document) return showImage(std::move(input.document->image), input.name, settings);
+  if (input.document)
+    return showImage(std::move(input.document->image), input.name, settings,
+                     bookBeside(path, std::move(input.document->parts)));
   const std::string title =
       path == "-" ? input.name : std::filesystem::path(path).filename().string();
-  const SourceImage made =
-      makeSourceImage(*input.text, input.name, title, options.document, "", true);
+  // A text too large for one image is a book made in memory, its parts
+  // carried with its contents.
+  SourceImage made = makeSourceImage(*input.text, input.name, title, options.document,
+                                     contentsNameFor(path), true);
   if (made.refused()) {
     printDiagnostics(made.diagnostics);
     return 2;
   }
-  const int status = showImage(made.bytes, input.name, settings);
+  const int status =
+      showImage(made.bytes, input.name, settings, carriedBook(std::move(made.parts)));
   // After the viewer, so that it stands below its last screen: one line,
   // for a reader who only wanted to read the file.
   if (!made.summary.empty()) printDiagnostics({made.summary});
@@ -104,8 +109,9 @@ void addViewCommand(CLI::App& app, int& exitStatus, ViewOptions& shared) {
       "view", "Show a document image, a self-displaying executable or a text in the terminal");
   view->footer(
       std::string("A text is made into an image in memory as make makes it (-t and the source "
-                  "options as for make); one line on standard error after the viewer ends sums "
-                  "up its warnings. Where standard output is not a terminal, the text is written "
+                  "options as for make; a book, when it is too large for one image); one line "
+                  "on standard error after the viewer ends sums up its warnings. Where standard "
+                  "output is not a terminal, the text is written "
                   "as its reader sees it: the markup taken out, hidden text left blank, in the "
                   "locale's character set (with --raw as stored, as text --utf8 writes it).\n\n") +
       kViewingKeys);

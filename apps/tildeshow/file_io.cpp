@@ -13,10 +13,12 @@
 #include "authoring/source_text.h"
 #include "commands.h"
 #include "host/file_writer.h"
+#include "image/book.h"
 #include "image/native_trailer.h"
 #include "image/windows_program.h"
 #include "input_files.h"
 #include "native_viewer.h"
+#include "show_image.h"
 
 namespace tildeshow::cli {
 namespace {
@@ -56,6 +58,28 @@ struct CarriedFile {
   std::optional<std::vector<uint8_t>> text;
 };
 
+// How much of a file's end carries its document: the list of a book's
+// images it ends with, else at most one image and its trailer.
+std::size_t carriedEndBytes(std::span<const uint8_t> end) {
+  if (const auto count = imageListCount(end)) {
+    const std::size_t tail = kBookTrailerBytes + *count * kBookEntryBytes;
+    if (end.size() >= tail)
+      if (const auto list = imageListBytes(end.last(tail))) return static_cast<std::size_t>(*list);
+  }
+  return kLargestCarriedBytes;
+}
+
+// The same for a regular file, read from its end: the trailer, the entries.
+std::size_t carriedEndBytes(int fd, uint64_t total, const std::string& name) {
+  std::vector<uint8_t> tail(std::min<uint64_t>(total, kBookTrailerBytes));
+  readAt(fd, tail.data(), tail.size(), static_cast<off_t>(total - tail.size()), name);
+  const auto count = imageListCount(tail);
+  if (!count) return kLargestCarriedBytes;
+  tail.resize(std::min<uint64_t>(total, kBookTrailerBytes + *count * kBookEntryBytes));
+  readAt(fd, tail.data(), tail.size(), static_cast<off_t>(total - tail.size()), name);
+  return carriedEndBytes(tail);
+}
+
 // A file whose image a Windows program follows is its image and that
 // program: far less than this, whatever the viewer's version.
 constexpr uint64_t kLargestWindowsFileBytes = 64ULL << 20;
@@ -81,8 +105,8 @@ CarriedFile readCarried(int fd, const std::string& name, bool keepText) {
       // A self-displaying executable's program part is the viewer make
       // --native writes, or a whole tildeshow (as earlier versions wrote).
       limit = std::max<uint64_t>(ownProgramBytes(), nativeViewerProgram().size()) +
-              kLargestCarriedBytes;
-      kind = "this program with one document image";
+              kLargestImageListBytes;
+      kind = "this program with the document images of a book";
     }
   };
   uint64_t total = regularSize(fd);
@@ -106,11 +130,15 @@ CarriedFile readCarried(int fd, const std::string& name, bool keepText) {
     limitFor();
     if (total > limit) throw UsageError(tooLarge(name, limit, kind));
     if (!windows) {
-      end.resize(std::min<uint64_t>(total, kLargestCarriedBytes));
+      end.resize(std::min<uint64_t>(total, carriedEndBytes(fd, total, name)));
       readAt(fd, end.data(), end.size(), static_cast<off_t>(total - end.size()), name);
     }
   } else {
     total = 0;
+    // Room for the most either keeps, taken once: grown by doubling, the
+    // copies left behind would hold several times as much.
+    end.reserve(2 * kLargestImageListBytes + kReadChunkBytes);
+    if (keepText) whole.reserve(kLargestSourceBytes + kReadChunkBytes);
     // On the heap: a frame this large is touched page by page on every call.
     const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kReadChunkBytes);
     for (std::size_t got; (got = readSome(fd, buffer.get(), kReadChunkBytes, name)) > 0;) {
@@ -125,13 +153,13 @@ CarriedFile readCarried(int fd, const std::string& name, bool keepText) {
       if (keepText && total <= kLargestSourceBytes)
         whole.insert(whole.end(), buffer.get(), buffer.get() + got);
       end.insert(end.end(), buffer.get(), buffer.get() + got);
-      if (end.size() > 2 * kLargestCarriedBytes)
-        end.erase(end.begin(), end.end() - static_cast<std::ptrdiff_t>(kLargestCarriedBytes));
+      if (end.size() > 2 * kLargestImageListBytes)
+        end.erase(end.begin(), end.end() - static_cast<std::ptrdiff_t>(kLargestImageListBytes));
     }
     if (kind == nullptr) limitFor();
     if (total > limit) throw UsageError(tooLarge(name, limit, kind));
-    if (end.size() > kLargestCarriedBytes)
-      end.erase(end.begin(), end.end() - static_cast<std::ptrdiff_t>(kLargestCarriedBytes));
+    const std::size_t keep = carriedEndBytes(end);
+    if (end.size() > keep) end.erase(end.begin(), end.end() - static_cast<std::ptrdiff_t>(keep));
   }
 
   CarriedFile file{carriedImage(start, end, total), total, false, std::nullopt};
@@ -184,8 +212,8 @@ DocumentFile readDocumentFile(const std::string& path) {
   const Descriptor in(openInput(path, path));
   CarriedFile file = readCarried(in.fd, path, false);
   if (!file.carried.error.empty()) throw UsageError(path + ": " + file.carried.error);
-  return {std::move(file.carried.image), file.carried.appended, file.carried.windowsHeader,
-          file.total};
+  return {std::move(file.carried.image), std::move(file.carried.parts), file.carried.appended,
+          file.carried.windowsHeader, file.total};
 }
 
 ViewInput readViewInput(const std::string& path) {
@@ -197,21 +225,38 @@ ViewInput readViewInput(const std::string& path) {
   ViewInput input;
   input.name = name;
   if (file.carried.error.empty()) {
-    input.document = DocumentFile{std::move(file.carried.image), file.carried.appended,
-                                  file.carried.windowsHeader, file.total};
+    input.document = DocumentFile{std::move(file.carried.image), std::move(file.carried.parts),
+                                  file.carried.appended, file.carried.windowsHeader, file.total};
     return input;
   }
   // A file the rule refuses stays refused if it has either signature; one
   // with neither is a text (an empty file too: an empty text).
   if (file.signature) throw UsageError(name + ": " + file.carried.error);
-  if (!file.text)
-    throw UsageError(tooLarge(name, kLargestSourceBytes, "a source text that fits a document"));
+  if (!file.text) throw UsageError(tooLarge(name, kLargestSourceBytes, "a source text"));
   input.text = std::move(file.text);
   return input;
 }
 
+BookReader bookBeside(const std::string& path, std::vector<NamedImage> carried) {
+  if (!carried.empty()) return carriedBook(std::move(carried));
+  if (path == "-") return {};
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  return [folder](std::string_view name) -> std::optional<std::vector<uint8_t>> {
+    const std::string file = (folder / std::string(name)).string();
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    try {
+      DocumentFile read = readDocumentFile(file);
+      if (read.appended || !read.parts.empty()) return std::nullopt;  // no part is one
+      return std::move(read.image);
+    } catch (const UsageError&) {
+      return std::nullopt;
+    }
+  };
+}
+
 std::vector<uint8_t> readSourceText(const std::string& path) {
-  constexpr const char* kKind = "a source text that fits a document";
+  constexpr const char* kKind = "a source text";
   if (path == "-") return readBounded(STDIN_FILENO, "standard input", kLargestSourceBytes, kKind);
   const Descriptor in(openInput(path, path));
   return readBounded(in.fd, path, kLargestSourceBytes, kKind);
@@ -240,6 +285,34 @@ void writeOutput(const std::string& path, const std::vector<uint8_t>& bytes, boo
   writer->write(bytes);
   const std::string failure = writer->commit();
   if (!failure.empty()) throw UsageError("cannot write " + name + ": " + failure);
+}
+
+void writeOutputs(const std::vector<OutputFile>& files) {
+  std::vector<std::unique_ptr<FileWriter>> writers;
+  WriteTarget target;
+  target.replace = WriteTarget::Replace::byRename;
+  for (const OutputFile& file : files) {
+    std::string failure;
+    auto writer = FileWriter::begin(file.path, target, failure);
+    if (!writer) throw UsageError("cannot write " + file.path + ": " + failure);
+    if (writer->write(file.bytes) != file.bytes.size())
+      throw UsageError("cannot write " + file.path + ": " + writer->failure());
+    writers.push_back(std::move(writer));
+  }
+  // A rename that fails after others took their places takes back those
+  // that were new.
+  std::vector<bool> existed;
+  for (const OutputFile& file : files) {
+    struct stat info {};
+    existed.push_back(::lstat(file.path.c_str(), &info) == 0);
+  }
+  for (std::size_t k = 0; k < writers.size(); ++k) {
+    const std::string failure = writers[k]->commit();
+    if (failure.empty()) continue;
+    for (std::size_t done = 0; done < k; ++done)
+      if (!existed[done]) ::unlink(files[done].path.c_str());
+    throw UsageError("cannot write " + files[k].path + ": " + failure);
+  }
 }
 
 void refuseOutputsOverInputs(const std::vector<NamedFile>& inputs,

@@ -12,14 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "image/book.h"
+
 namespace tildeshow::cli {
 
 // A document image, or a self-displaying executable: the image it carries,
 // by the one rule that decides which (see image/native_trailer.h).
 struct DocumentFile {
   std::vector<uint8_t> image;
-  bool appended = false;       // from a self-displaying executable
-  uint32_t windowsHeader = 0;  // a Windows viewer's PE header follows the image here
+  std::vector<NamedImage> parts;  // a book's parts carried with its contents
+  bool appended = false;          // from a self-displaying executable
+  uint32_t windowsHeader = 0;     // a Windows viewer's PE header follows the image here
   uint64_t fileBytes = 0;
 };
 DocumentFile readDocumentFile(const std::string& path);
@@ -33,6 +36,12 @@ struct ViewInput {
   std::optional<std::vector<uint8_t>> text;
 };
 ViewInput readViewInput(const std::string& path);
+
+// The other documents of a book whose contents is the file at `path`: the
+// regular files beside it, read by the rule readDocumentFile reads by (one
+// that is not there or does not read is none). A file that carries its
+// parts has them read from it instead.
+BookReader bookBeside(const std::string& path, std::vector<NamedImage> carried = {});
 
 // A source text for make and check; "-" reads standard input.
 std::vector<uint8_t> readSourceText(const std::string& path);
@@ -55,5 +64,14 @@ void refuseOutputsOverInputs(const std::vector<NamedFile>& inputs,
 // a regular file atomically, with the old file's mode and owner; a FIFO or
 // device in place; "-" to standard output, unless that is a terminal.
 void writeOutput(const std::string& path, const std::vector<uint8_t>& bytes, bool executable);
+
+// Several files that belong together (a book): each written to a temporary
+// file beside it first, and only when all of them are whole renamed into
+// place, so that a refusal or a failed write leaves none of them behind.
+struct OutputFile {
+  std::string path;
+  std::vector<uint8_t> bytes;
+};
+void writeOutputs(const std::vector<OutputFile>& files);
 
 }  // namespace tildeshow::cli

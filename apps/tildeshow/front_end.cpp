@@ -61,11 +61,21 @@ int refuseOnStandardOutput(const DocumentImage& image) {
 
 // Into a pipe or a file, as a pager does: the text, not a screen. The
 // reader's text, as a page read from the top shows it, in the locale's
-// character set; or as stored.
-int writeText(const DocumentImage& image, bool markup) {
-  const std::string out =
-      markup ? cp437ToUtf8(image.text())
-             : readerTextIn(readerText(image.text(), {true, layout::kWindowRows}), localeCharset());
+// character set; or as stored. A book's contents gives the whole text, its
+// parts' one after the other.
+int writeText(const DocumentImage& image, bool markup, const BookReader& book) {
+  std::vector<std::span<const uint8_t>> texts{image.text()};
+  const BookRead parts = bookPartsOf(image, book);
+  if (parts.whole()) {
+    texts.clear();
+    for (std::size_t k = 0; k < parts.parts.size(); ++k)
+      texts.push_back(partOwnText(parts.parts[k], static_cast<int>(k + 1),
+                                  static_cast<int>(parts.parts.size())));
+  }
+  std::string out;
+  for (const std::span<const uint8_t> text : texts)
+    out += markup ? cp437ToUtf8(text)
+                  : readerTextIn(readerText(text, {true, layout::kWindowRows}), localeCharset());
   std::fwrite(out.data(), 1, out.size(), stdout);
   if (std::fflush(stdout) != 0) throw cli::UsageError("cannot write the text to standard output");
   return 0;
@@ -75,7 +85,7 @@ int writeText(const DocumentImage& image, bool markup) {
 // ends with. A frame of its own: the machine and the presenter take the stack
 // that reading the terminal's description took before them.
 [[gnu::noinline]] int runOnTerminal(const DocumentImage& image, const ViewSettings& settings,
-                                    const TerminalDescription& description,
+                                    const BookReader& book, const TerminalDescription& description,
                                     const TerminalModes& modes, Tty& tty,
                                     std::pair<int, int> size) {
   const Charset charset = localeCharset();
@@ -96,6 +106,14 @@ int writeText(const DocumentImage& image, bool markup) {
   host.attach(machine);
   ViewerState state = ViewerState::fromImage(image);
   Viewer v{image, state, machine};
+  // A part of the book: a viewer of its own on the same machine, as DOS
+  // runs it in the contents' place.
+  PartsInPlace parts(BookParts(image, book), [&machine](const DocumentImage& part) {
+    ViewerState partState = ViewerState::fromImage(part);
+    Viewer shown{part, partState, machine};
+    run(shown);
+  });
+  host.showPartsWith(&parts);
 
   int status = 0;
   try {
@@ -149,12 +167,12 @@ Charset localeCharset() {
   return charsetOfCodeset(codeset != nullptr ? codeset : "");
 }
 
-int showDocument(const DocumentImage& image, const ViewSettings& settings) {
-  if (!isatty(STDOUT_FILENO)) return writeText(image, settings.markup);
+int showDocument(const DocumentImage& image, const ViewSettings& settings, const BookReader& book) {
+  if (!isatty(STDOUT_FILENO)) return writeText(image, settings.markup, book);
   const TerminalDescription description = describeTerminal(STDOUT_FILENO);
   // A terminal that cannot move its cursor gets what a pipe gets.
   if (!addressesCursor(description)) {
-    const int status = writeText(image, settings.markup);
+    const int status = writeText(image, settings.markup, book);
     const char* term = std::getenv("TERM");
     std::fprintf(stderr, "tildeshow: TERM=%s cannot move the cursor; the text is written instead\n",
                  visibleText(term != nullptr ? term : "").c_str());
@@ -185,7 +203,7 @@ int showDocument(const DocumentImage& image, const ViewSettings& settings) {
   if (!size || size->first < kMinimumRows || size->second < kScreenColumns)
     return refuseOnStandardOutput(image);
   if (!tty.enterRaw()) return refuseOnStandardOutput(image);
-  const int status = runOnTerminal(image, settings, description, modes, tty, *size);
+  const int status = runOnTerminal(image, settings, book, description, modes, tty, *size);
   tty.leaveRaw();
   // Below the last screen, so the reader knows why it may have looked off.
   if (!description.missing.empty())

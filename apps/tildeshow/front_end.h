@@ -12,6 +12,7 @@
 #include <string>
 
 #include "host/command_consent.h"
+#include "image/book.h"
 #include "image/document_image.h"
 #include "platform/charset.h"
 #include "platform/pc_machine.h"
@@ -34,8 +35,11 @@ struct ViewSettings {
 };
 
 // The exit status of the viewer (kInterruptedStatus after Ctrl+C). A
-// terminal too small is a UsageError.
-int showDocument(const DocumentImage& image, const ViewSettings& settings);
+// terminal too small is a UsageError. `book` reads the other documents of
+// the book the image is the contents of (none: no book): a command that
+// names one of its parts shows it in place.
+int showDocument(const DocumentImage& image, const ViewSettings& settings,
+                 const BookReader& book = {});
 
 // The character set of the locale (LC_ALL, LC_CTYPE, LANG).
 Charset localeCharset();

@@ -6,11 +6,14 @@
 #include <span>
 #include <string>
 
+#include "image/book.h"
+
 namespace tildeshow::cli {
 
-// The page of a document image (already checked); a UsageError when this
-// tildeshow carries no page template (built without emscripten).
-std::string htmlPageOf(std::span<const uint8_t> imageBytes);
+// The page of a document image (already checked), or of a book's images,
+// the contents first, which the page carries as their list; a UsageError
+// when this tildeshow carries no page template (built without emscripten).
+std::string htmlPageOf(std::span<const NamedImage> images);
 
 // OUT.html beside an output file: its name with the extension .html.
 std::string htmlPathBeside(const std::string& path);

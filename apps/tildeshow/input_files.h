@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "image/book.h"
+
 namespace tildeshow::cli {
 
 struct Descriptor {
@@ -35,7 +37,12 @@ uint64_t regularSize(int fd);
 
 // The running executable without any document it carries.
 uint64_t ownProgramBytes();
-// The image appended to the running executable, if it carries one.
-std::optional<std::vector<uint8_t>> ownAppendedImage();
+// The document appended to the running executable, if it carries one: an
+// image, or a book's contents and its parts.
+struct OwnDocument {
+  std::vector<uint8_t> image;
+  std::vector<NamedImage> parts;
+};
+std::optional<OwnDocument> ownAppendedDocument();
 
 }  // namespace tildeshow::cli

@@ -205,10 +205,11 @@ int main(int argc, char** argv) {
   namespace cli = tildeshow::cli;
   try {
     // The reader chose to run this file: its commands may run.
-    if (const auto own = cli::ownAppendedImage())
-      return cli::showImage(std::move(*own), "the appended document",
+    if (auto own = cli::ownAppendedDocument())
+      return cli::showImage(std::move(own->image), "the appended document",
                             {.commands = CommandPolicy::allow,
-                             .readAnyway = std::string(program_invocation_name) + " | less"});
+                             .readAnyway = std::string(program_invocation_name) + " | less"},
+                            cli::carriedBook(std::move(own->parts)));
     cli::ViewOptions plain;
     if (const auto file = plainViewFile(argc, argv, plain)) return cli::viewFile(*file, plain);
   } catch (const cli::UsageError& e) {

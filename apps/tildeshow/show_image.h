@@ -15,7 +15,11 @@ namespace tildeshow::cli {
 // naming it. Where standard output is not a terminal, writes the reader's
 // text instead (or the stored text, with settings.markup). Returns the exit
 // status.
-int showImage(std::vector<uint8_t> image, const std::string& name, const ViewSettings& settings);
+int showImage(std::vector<uint8_t> image, const std::string& name, const ViewSettings& settings,
+              const BookReader& book = {});
+
+// The other documents of a book, carried with its contents.
+BookReader carriedBook(std::vector<NamedImage> parts);
 
 // A file size limit (ulimit -f) raises SIGXFSZ, whose default ends the
 // program at once: a half-written temporary file would stay and the terminal

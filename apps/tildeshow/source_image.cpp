@@ -1,5 +1,7 @@
 #include "source_image.h"
 
+#include <filesystem>
+
 #include "authoring/source_text.h"
 #include "commands.h"
 #include "file_io.h"
@@ -30,7 +32,8 @@ PreparedSource prepareText(const std::vector<uint8_t>& source, const std::string
 }
 
 SourceImage imageOf(PreparedSource prepared, const std::string& name,
-                    const SourceImageOptions& options, const std::string& notice) {
+                    const SourceImageOptions& options, const std::string& notice,
+                    const std::string& contentsFileName) {
   SourceImage made;
   const bool failed = prepared.failed();
   made.summary = prepared.summary(name);
@@ -40,8 +43,6 @@ SourceImage imageOf(PreparedSource prepared, const std::string& name,
   if (failed) return made;
 
   ImageSource image;
-  image.text = std::move(prepared.text);
-  image.title = std::move(prepared.title);
   if (!notice.empty()) {
     const AuthoringOptions authoring = authoringOptionsOf(options.source);
     const SourceText words =
@@ -49,6 +50,19 @@ SourceImage imageOf(PreparedSource prepared, const std::string& name,
     if (!words.error.empty()) throw UsageError(notice + ": " + words.error);
     image.notice = words.text;
   }
+  if (!prepared.partLines.empty()) {
+    BookImages book = bookImages(prepared, contentsFileName, image.notice);
+    if (!book.error.empty()) {
+      made.diagnostics.push_back(name + ": error: " + book.error);
+      return made;
+    }
+    made.bytes = std::move(book.contents);
+    made.parts = std::move(book.parts);
+    made.partNames = std::move(book.names);
+    return made;
+  }
+  image.text = std::move(prepared.text);
+  image.title = std::move(prepared.title);
   // The writer refuses a document too large for the program segment, saying
   // by how many bytes and with how many lines.
   ImageBuild built = buildImage(std::move(image));
@@ -62,9 +76,23 @@ SourceImage imageOf(PreparedSource prepared, const std::string& name,
 
 SourceImage makeSourceImage(const std::vector<uint8_t>& source, const std::string& name,
                             const std::string& defaultTitle, const SourceImageOptions& options,
-                            const std::string& notice, bool summarize) {
-  return imageOf(prepareText(source, name, defaultTitle, options, summarize), name, options,
-                 notice);
+                            const std::string& contentsFileName, bool summarize) {
+  return imageOf(prepareText(source, name, defaultTitle, options, summarize), name, options, "",
+                 contentsFileName);
+}
+
+std::string contentsNameFor(const std::string& source) {
+  if (source == "-") return "BOOK.exe";
+  std::filesystem::path name = std::filesystem::path(source).filename();
+  name.replace_extension(".exe");
+  return name.string();
+}
+
+std::vector<NamedImage> SourceImage::imageList(const std::string& contentsName) const {
+  std::vector<NamedImage> images;
+  images.push_back({contentsName, bytes});
+  images.insert(images.end(), parts.begin(), parts.end());
+  return images;
 }
 
 void printDiagnostics(const std::vector<std::string>& lines, std::FILE* out) {

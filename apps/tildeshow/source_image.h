@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "authoring/prepare.h"
+#include "image/book.h"
 #include "source_options.h"
 
 namespace tildeshow::cli {
@@ -40,19 +41,31 @@ struct SourceImage {
   std::vector<uint8_t> bytes;            // empty: refused (an error, or it does not fit)
   std::vector<std::string> diagnostics;  // every line, warnings and errors
   std::string summary;                   // at most one line for them all (PreparedSource)
+  // A book: `bytes` is its contents, and these its parts, named as the
+  // contents runs them (empty: one document).
+  std::vector<NamedImage> parts;
+  BookPartNames partNames;
   bool refused() const { return bytes.empty(); }
+  // The contents and the parts, for a file that carries them all.
+  std::vector<NamedImage> imageList(const std::string& contentsName) const;
 };
 
 // The image of a prepared text, which it takes apart (its text becomes the
 // image's). `notice` is a file of the publisher's words (empty: our own). A
-// text that does not fit adds its error line.
+// text that does not fit adds its error line. A book's parts are named
+// after `contentsFileName`, the contents' file name.
 SourceImage imageOf(PreparedSource prepared, const std::string& name,
-                    const SourceImageOptions& options, const std::string& notice = "");
+                    const SourceImageOptions& options, const std::string& notice,
+                    const std::string& contentsFileName);
 
 // prepareText, then imageOf.
 SourceImage makeSourceImage(const std::vector<uint8_t>& source, const std::string& name,
                             const std::string& defaultTitle, const SourceImageOptions& options,
-                            const std::string& notice = "", bool summarize = false);
+                            const std::string& contentsFileName, bool summarize = false);
+
+// The contents' file name of a book made from `source` where no output is
+// named: the source's stem and ".exe" ("BOOK.exe" for standard input).
+std::string contentsNameFor(const std::string& source);
 
 // Prints the lines to `out` (make and view: standard error).
 void printDiagnostics(const std::vector<std::string>& lines, std::FILE* out = stderr);

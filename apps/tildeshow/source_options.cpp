@@ -53,6 +53,15 @@ void addSourceOptions(CLI::App& command, SourceFlags& flags) {
                   "a text formatted for a pager, from FILE (NAME = COLOUR lines; see the "
                   "authoring guide)")
       ->type_name("FILE");
+  auto* book = command.add_flag(
+      "--book", flags.book,
+      "Make a book even of a text that fits one image (a text too large for one always "
+      "makes one): NAME.EXE, its contents, and NAME1.EXE ... NAMEn.EXE, its parts");
+  command
+      .add_flag("--no-book", flags.noBook,
+                "Refuse a text too large for one image, saying where it fits up to, instead of "
+                "making a book of it")
+      ->excludes(book);
 }
 
 AuthoringOptions authoringOptionsOf(const SourceFlags& flags) {
@@ -70,6 +79,9 @@ AuthoringOptions authoringOptionsOf(const SourceFlags& flags) {
   options.plain = flags.plain;
   if (flags.wrap != 0) options.wrap = flags.wrap;
   options.strict = flags.strict;
+  options.book = flags.book     ? BookMode::always
+                 : flags.noBook ? BookMode::never
+                                : BookMode::whenTooLarge;
   if (!flags.theme.empty()) {
     const std::vector<uint8_t> theme = readSourceText(flags.theme);
     options.theme = std::string(theme.begin(), theme.end());

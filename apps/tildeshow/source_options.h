@@ -17,10 +17,13 @@ struct SourceFlags {
   bool plain = false;
   int wrap = 0;  // 0: not given
   bool strict = false;
-  std::string theme;  // a theme file's name; empty: the default colours
+  std::string theme;    // a theme file's name; empty: the default colours
+  bool book = false;    // a book even when the text fits one image
+  bool noBook = false;  // a text too large for one image is refused
 };
 
-// Adds --encoding, --tabs, --from, --plain, --wrap[=N], --strict and --theme.
+// Adds --encoding, --tabs, --from, --plain, --wrap[=N], --strict, --theme,
+// --book and --no-book.
 void addSourceOptions(CLI::App& command, SourceFlags& flags);
 
 // The options for prepareSource; reads the theme file (a UsageError when

@@ -74,9 +74,12 @@ function setUpTypeBox(typeBox, keyboardButton, pushKey, wordOfEvent, wordOfChar)
 // The tools: the DOS program the page carries, as a download; the screen
 // scaled to fill the window (the default on touch screens); full screen.
 // A control used with the pointer gives the focus back to the screen, so
-// the next key goes to the viewer.
+// the next key goes to the viewer. A book's page carries the list of its
+// programs, which DOS needs as files side by side: it offers none to save.
 function setUpTools(canvas, image, fillChanged) {
   const save = document.getElementById('save-program');
+  const ending = String.fromCharCode(...image.subarray(Math.max(0, image.length - 16)));
+  save.hidden = ending === 'TILDESHOW-BOOK\0\0';
   save.href = URL.createObjectURL(new Blob([image], {type: 'application/octet-stream'}));
   const page = decodeURIComponent(location.pathname.split('/').pop() || '');
   save.download = (page.replace(/\.html?$/i, '') || 'document') + '.exe';

@@ -8,8 +8,10 @@
 #include <array>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "image/book.h"
 #include "image/document_image.h"
 #include "platform/cp437.h"
 #include "platform/host.h"
@@ -48,6 +50,10 @@ class WebHost final : public Host, public HostFiles {
     machine_ = &machine;
     state_ = &state;
   }
+  // A command that names a part of the page's book shows it in place.
+  void showPartsWith(PartsInPlace& parts) { parts_ = &parts; }
+  // The viewer whose title and place the page shows: a part's while it is shown.
+  const ViewerState* show(const ViewerState& state) { return std::exchange(state_, &state); }
 
   std::optional<KeyEvent> pollKey() override {
     const int key = jsTakeKey();
@@ -68,8 +74,10 @@ class WebHost final : public Host, public HostFiles {
   HostFiles& files() override { return *this; }
 
   // The page's rule for a document's command: it never runs; the host
-  // shows it and says so, on the screen the viewer cleared for it.
+  // shows it and says so, on the screen the viewer cleared for it. A part
+  // of the page's own book is shown in place, as DOS would run it.
   void runProgram(std::string_view, std::span<const uint8_t> tailText) override {
+    if (parts_ != nullptr && parts_->show(tailText)) return;
     if (machine_ != nullptr) showRefusedCommand(*machine_, tailText);
   }
 
@@ -128,6 +136,7 @@ class WebHost final : public Host, public HostFiles {
   };
   PcMachine* machine_ = nullptr;
   const ViewerState* state_ = nullptr;
+  PartsInPlace* parts_ = nullptr;
   std::array<uint8_t, kScreenColumns> presentedTitle_{};
   std::map<int, Output> outputs_;
   int nextHandle_ = 1;
@@ -143,9 +152,13 @@ extern "C" {
 
 // Runs the viewer on the image until it quits; the page shows every frame
 // as it goes. Returns the viewer's exit code, or 2 for an image it refuses.
+// The page of a book carries the list of its images, the contents first.
 EMSCRIPTEN_KEEPALIVE int tildeshow_run(const uint8_t* image, int bytes, int monochrome) {
   using namespace tildeshow;
-  ImageReadResult read = DocumentImage::read(std::vector<uint8_t>(image, image + bytes));
+  const std::span<const uint8_t> carried(image, static_cast<std::size_t>(bytes));
+  std::vector<NamedImage> book = imagesOfList(carried).value_or(std::vector<NamedImage>{});
+  ImageReadResult read = DocumentImage::read(
+      book.empty() ? std::vector<uint8_t>(carried.begin(), carried.end()) : book.front().bytes);
   if (!read.image) return 2;
   web::WebHost host;
   PcMachine::Settings settings;
@@ -154,6 +167,21 @@ EMSCRIPTEN_KEEPALIVE int tildeshow_run(const uint8_t* image, int bytes, int mono
   ViewerState state = ViewerState::fromImage(*read.image);
   host.attach(machine, state);
   Viewer v{*read.image, state, machine};
+  PartsInPlace parts(
+      BookParts(*read.image,
+                [&book](std::string_view name) -> std::optional<std::vector<uint8_t>> {
+                  for (std::size_t k = 1; k < book.size(); ++k)
+                    if (book[k].name == name) return book[k].bytes;
+                  return std::nullopt;
+                }),
+      [&](const DocumentImage& part) {
+        ViewerState partState = ViewerState::fromImage(part);
+        const ViewerState* contents = host.show(partState);
+        Viewer shown{part, partState, machine};
+        run(shown);
+        host.show(*contents);
+      });
+  host.showPartsWith(parts);
   const int status = run(v);
   host.present(machine);
   return status;

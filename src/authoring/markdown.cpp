@@ -92,7 +92,8 @@ Renderer::Renderer(std::string_view input, const MarkdownOptions& options)
 bool Renderer::parse(std::string& error) {
   const Md4c* md = md4c(error);
   if (md == nullptr) return false;
-  if (mayLinkInPage(body_)) findAnchors(*md);
+  // A book's parts label their headings by parts: no link can name a key.
+  if (!options_.book && mayLinkInPage(body_)) findAnchors(*md);
   MD_PARSER parser{};
   parser.flags = kMarkdownFlags;
   parser.enter_block = [](MD_BLOCKTYPE type, void* detail, void* self) {
@@ -188,7 +189,10 @@ void Renderer::warn(MarkdownPlace place, std::string message) {
 RenderedMarkdown Renderer::run() {
   RenderedMarkdown result;
   if (!parse(result.error)) return result;
-  putMenuFirst(result);
+  if (options_.book && options_.stored)
+    putBookTogether(result);
+  else
+    putMenuFirst(result);
   result.title = title();
   if (unreachedLines_ > 0)
     warn(firstUnreached_,

@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "authoring/book.h"
 #include "authoring/theme.h"
 #include "authoring/transliterate.h"
 
@@ -40,6 +41,11 @@ struct MarkdownOptions {
   // Whether every output character's place is kept (placeOf): not needed
   // unless a character of the output has to be traced to the Markdown.
   bool places = true;
+  // Cut into the parts of a book (authoring/book.h), at its level 1 and 2
+  // headings where it can: every part opens with the opening colour and a
+  // menu of its own first ten, which its labels reach. Links within the
+  // document show their text alone. Only with `stored`.
+  bool book = false;
 };
 
 // A place in the Markdown; 1-based, 0 where there is none.
@@ -110,6 +116,17 @@ struct RenderedMarkdown {
   // order (F1 first).
   std::vector<uint32_t> labelLines;
   std::string error;  // the parser's failure; empty on success
+  // A book: each part's first output line, and its first heading (of level
+  // 1 or 2 where it has one) in code page 437; or why it could not be cut,
+  // at its line in the Markdown.
+  std::vector<uint32_t> partLines;
+  std::vector<std::vector<uint8_t>> partHeadings;
+  std::optional<uint32_t> lineTooLong;
+  bool tooManyParts = false;
+  // A book's output line k holds body line bodyLines[k] (-1: a line of its
+  // menu), its characters from column bodyShift[k] + 1 on.
+  std::vector<int32_t> bodyLines;
+  std::vector<uint8_t> bodyShift;
   // What rendering cost, in steps of the renderer's own loops: bytes looked
   // at to find a place in the Markdown, containers passed for a line's
   // marks, cells written. The tests hold it to the size of the Markdown.

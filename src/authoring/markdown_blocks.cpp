@@ -27,6 +27,7 @@ void Renderer::flushInline() {
 void Renderer::startBlock() {
   if (needBlank_ && !lines_.sourceLines.empty()) emitLine({}, 0, true);
   needBlank_ = false;
+  if (containers_.empty()) nextRank_ = std::min(nextRank_, CutRank::block);
 }
 
 void Renderer::pushContainer(Container container) {
@@ -124,7 +125,11 @@ void Renderer::emitHeading(unsigned level, uint8_t colour, Cells text) {
     if (cell.c == kHardBreak) cell.c = U' ';
   if (level == 1 && !firstTopHeading_) firstTopHeading_ = text;
   char label = 0;
-  if (level <= 2 && headings_.size() < kLabelCount) {
+  if (options_.book) {
+    // Labelled part by part once the parts are known.
+    bookHeadings_.push_back({static_cast<uint32_t>(lines_.sourceLines.size()), {0, level, text}});
+    if (containers_.empty()) nextRank_ = level <= 2 ? CutRank::heading : CutRank::subheading;
+  } else if (level <= 2 && headings_.size() < kLabelCount) {
     label = kLabelChars[headings_.size()];
     headings_.push_back({label, level, text});
     headingLines_.push_back(lines_.sourceLines.size());

@@ -4,12 +4,12 @@
 
 namespace tildeshow::rendering {
 
-Output Renderer::menu() {
+Output Renderer::menu(std::span<const Heading> headings) {
   Output lines;
   lines.stored = options_.stored;
   lines.keepPlaces = options_.places;
-  if (headings_.empty()) return lines;
-  for (const Heading& h : headings_) {
+  if (headings.empty()) return lines;
+  for (const Heading& h : headings) {
     const std::string key = h.label == '0' ? "F10" : std::string{'F', h.label};
     Cells cells;
     for (char c : key) cells.push_back({static_cast<char32_t>(c), theme_.menuKey, {}});
@@ -32,7 +32,7 @@ Output Renderer::menu() {
 
 void Renderer::putMenuFirst(RenderedMarkdown& result) {
   // The menu goes before the body, which is only moved to make room.
-  const Output menuLines = menu();
+  const Output menuLines = menu(headings_);
   for (size_t line : headingLines_)
     result.labelLines.push_back(static_cast<uint32_t>(line + menuLines.sourceLines.size()));
   std::string opening;

@@ -50,6 +50,10 @@ void Renderer::emitLineTo(Output& out, const Cells& line, char label) {
   if (current != theme_.body) add(colourCode(theme_.body), {});
   out.endLine();
   out.sourceLines.push_back(sourceLine);
+  if (options_.book && &out == &lines_) {
+    bookLines_.push_back({0, std::exchange(nextRank_, CutRank::anyLine)});
+    bookLineEnds_.push_back(out.bytes.size());
+  }
   for (size_t k = firstUnshowable; k < out.unshowable.size(); ++k)
     if (out.unshowable[k].place.line == 0) out.unshowable[k].place = {sourceLine, 0};
 }
@@ -141,7 +145,16 @@ MarkdownPlace OutputPlaces::at(uint32_t line, uint32_t column) const {
 
 MarkdownPlace RenderedMarkdown::placeOf(uint32_t line, uint32_t column) const {
   if (line == 0 || line > sourceLines.size()) return {};
-  const MarkdownPlace place = places.at(line, column);
+  uint32_t placed = line;
+  if (!bodyLines.empty()) {
+    // A book's output line: a menu's, or a body line after its codes.
+    const int32_t body = bodyLines[line - 1];
+    if (body < 0) return {sourceLines[line - 1], 0};
+    placed = static_cast<uint32_t>(body) + 1;
+    const uint32_t shift = bodyShift[line - 1];
+    column = column > shift ? column - shift : 0;
+  }
+  const MarkdownPlace place = places.at(placed, column);
   return place.line != 0 ? place : MarkdownPlace{sourceLines[line - 1], 0};
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "authoring/markdown.h"
@@ -230,7 +231,9 @@ class Renderer {
   void noteReach(const Cells& line, bool labelled);
 
   // The menu and the result.
-  Output menu();
+  Output menu(std::span<const Heading> headings);
+  // A book's parts, each with its own menu, in `result` (markdown_book.cpp).
+  void putBookTogether(RenderedMarkdown& result);
   // The menu's lines before the body's, in `result`.
   void putMenuFirst(RenderedMarkdown& result);
   // -t's, else the first level 1 heading's, else the front matter's title.
@@ -280,6 +283,17 @@ class Renderer {
   unsigned headingLevel_ = 0;
   uint8_t headingColour_ = 0;
   Table table_;
+
+  // A book: every heading with its body line, each body line's rank as a
+  // cut before it and where its bytes end, and the rank the next line takes.
+  struct BookHeading {
+    uint32_t line;
+    Heading heading;
+  };
+  std::vector<BookHeading> bookHeadings_;
+  std::vector<CutLine> bookLines_;
+  std::vector<size_t> bookLineEnds_;
+  CutRank nextRank_ = CutRank::anyLine;
 
   std::vector<Heading> headings_;  // the labelled ones
   std::vector<size_t> headingLines_;

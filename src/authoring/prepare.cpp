@@ -71,6 +71,7 @@ PreparedSource Preparer::run() {
     result_.text.reserve(bytes_.size() + bytes_.size() / 8 + 2);
     readText();
     reportLongLines();
+    cutText();
   }
   closeRun();
   reportTypographic();
@@ -269,9 +270,21 @@ void Preparer::suggestPlain(const std::vector<MarkupWarning>& warnings) {
            "tilde shows as written");
 }
 
+void Preparer::takeCuts(const Cuts& cuts, const std::function<uint32_t(uint32_t)>& sourceLineOf) {
+  result_.partLines = cuts.starts;
+  if (cuts.lineTooLong)
+    report(Severity::error, {sourceLineOf(*cuts.lineTooLong), 0},
+           "this line alone is too long for a part of a book; split it");
+  else if (cuts.tooManyParts)
+    report(Severity::error, {},
+           "the text makes more than " + std::to_string(kMostBookParts) +
+               " parts, the most a book holds");
+}
+
 // A text too large for a document: make's refusal, and the last line of
 // the source up to which it fits.
 void Preparer::reportSize() {
+  if (wantsBook()) return;  // a book, or its error told
   const std::string refusal = sizeRefusal(result_.text.size(), storedLines_);
   if (refusal.empty() || !options_.forImage) return;
   report(Severity::error, {}, refusal);

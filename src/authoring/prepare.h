@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "authoring/book.h"
 #include "authoring/source_text.h"
 
 namespace tildeshow {
@@ -48,6 +49,9 @@ struct AuthoringOptions {
   // The text is for an image, which a text too large cannot make (not so
   // for make --emit-source).
   bool forImage = true;
+  // A text too large for one image: refused (forImage) or cut into the
+  // parts of a book (authoring/book.h).
+  BookMode book = BookMode::never;
 };
 
 enum class Severity { warning, error, note };
@@ -68,6 +72,11 @@ struct PreparedSource {
   std::vector<Diagnostic> diagnostics;
   // Summarized: the typographic characters the summary line counts.
   uint32_t typographic = 0;
+  // A book: the 0-based first line of each part in `text` (empty: one
+  // document), and for a Markdown source each part's first heading (code
+  // page 437; empty where it has none).
+  std::vector<uint32_t> partLines;
+  std::vector<std::vector<uint8_t>> partHeadings;
 
   bool failed() const;
   // The text as UTF-8 with LF line ends: a source that makes the same text

@@ -7,6 +7,7 @@
 #include "authoring/markdown.h"
 #include "authoring/preparer.h"
 #include "authoring/wrap.h"
+#include "image/image_writer.h"
 #include "platform/cp437.h"
 #include "platform/utf8.h"
 
@@ -170,6 +171,17 @@ std::optional<std::string> Preparer::renderMarkdownSource() {
   markdownOptions.stored = true;
   markdownOptions.places = false;
   RenderedMarkdown rendered = renderMarkdown(source, markdownOptions);
+  // Too large for one image: rendered again as a book, whose parts have
+  // menus of their own.
+  if (rendered.error.empty() && wantsBook() &&
+      (options_.book == BookMode::always ||
+       rendered.stored.size() > textRoom(static_cast<uint32_t>(rendered.sourceLines.size())))) {
+    markdownOptions.book = true;
+    rendered = renderMarkdown(source, markdownOptions);
+    takeCuts({rendered.partLines, rendered.lineTooLong, rendered.tooManyParts},
+             [](uint32_t line) { return line; });
+    result_.partHeadings = std::move(rendered.partHeadings);
+  }
   if (!rendered.error.empty()) {
     report(Severity::error, {}, rendered.error);
     return std::nullopt;

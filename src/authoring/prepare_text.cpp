@@ -2,6 +2,8 @@
 // 437 form, tabs expanded, a pager's overstrike and form feeds, --plain's
 // tildes, --wrap or the note of lines longer than the screen, the markup
 // checked as each line is stored.
+#include <algorithm>
+
 #include "authoring/clusters.h"
 #include "authoring/encodings.h"
 #include "authoring/preparer.h"
@@ -300,12 +302,15 @@ void Preparer::storeLine(const Line& line) {
   if (pageBreak_) {
     pageBreak_ = false;
     while (storedLines_ % layout::kWindowRows != 0) {
+      noteCut({}, first.line);
       markup_.addLine({});
       result_.text.push_back(kCr);
       result_.text.push_back(kLf);
       noteSize(first.line, 2);
     }
+    pageStart_ = true;
   }
+  noteCut(line, first.line);
   auto place = [&](MarkupWarning& warning) {
     const size_t at = warning.column - 1;
     const Place p = at < line.places.size() ? line.places[at] : line.end;
@@ -318,6 +323,69 @@ void Preparer::storeLine(const Line& line) {
   result_.text.push_back(kCr);
   result_.text.push_back(kLf);
   noteSize(first.line, line.bytes.size() + 2);
+}
+
+bool Preparer::wantsBook() const {
+  return options_.book != BookMode::never;
+}
+
+// Where a part may begin before a stored line: a form feed's new page; a
+// line in column 0 after an empty line, better still when a rule stands
+// before the empty line or an underline after it; any line after an empty
+// one; any line at all.
+void Preparer::noteCut(const Line& line, uint32_t sourceLine) {
+  if (!wantsBook()) return;
+  const auto& b = line.bytes;
+  const bool blank = std::all_of(b.begin(), b.end(), [](uint8_t c) { return c == ' '; });
+  const bool rule = b.size() >= 3 && std::all_of(b.begin(), b.end(), [&](uint8_t c) {
+                      return c == b[0] && (c == '-' || c == '=' || c == '*');
+                    });
+  CutRank rank = CutRank::anyLine;
+  if (pageStart_)
+    rank = CutRank::heading;
+  else if (lastBlank_ && !blank && b[0] != ' ' && b[0] != kTab)
+    rank = ruleBeforeBlank_ || rule ? CutRank::subheading : CutRank::block;
+  else if (lastBlank_)
+    rank = CutRank::afterEmpty;
+  // An underline makes the line above it a heading.
+  if (rule && !lastBlank_ && !cuts_.empty() && cuts_.back().rank == CutRank::block)
+    cuts_.back().rank = CutRank::subheading;
+  pageStart_ = false;
+  if (!blank) ruleBeforeBlank_ = rule;
+  lastBlank_ = blank;
+  cuts_.push_back({static_cast<uint32_t>(b.size() + 2), rank});
+  colourBefore_.push_back(markup_.colour());
+  cutSources_.push_back(sourceLine);
+}
+
+// The parts of a text that does not fit one image (or of any with
+// BookMode::always). A part that opens where a colour other than the
+// viewer's own holds opens with that colour's code, which the viewer takes
+// as the opening colour, whatever codes its first line has after it.
+void Preparer::cutText() {
+  if (!wantsBook()) return;
+  if (options_.book == BookMode::whenTooLarge && storedBytes_ <= textRoom(storedLines_)) return;
+  const Cuts cuts = chooseCuts(cuts_, [&](uint32_t from, uint32_t) {
+    return PartExtra{from > 0 && colourBefore_[from] != layout::kInitialTextAttribute ? 3u : 0u, 0};
+  });
+  takeCuts(cuts, [&](uint32_t line) { return cutSources_[line]; });
+  if (result_.partLines.size() <= 1) return;
+  std::vector<uint8_t> text;
+  text.reserve(result_.text.size() + 3 * result_.partLines.size());
+  size_t at = 0;
+  auto part = result_.partLines.begin() + 1;
+  for (uint32_t line = 0; line < cuts_.size(); ++line) {
+    const auto bytes = std::span(result_.text).subspan(at, cuts_[line].bytes);
+    if (part != result_.partLines.end() && *part == line) {
+      ++part;
+      if (colourBefore_[line] != layout::kInitialTextAttribute)
+        for (const char c : colourCode(colourBefore_[line]))
+          text.push_back(static_cast<uint8_t>(c));
+    }
+    text.insert(text.end(), bytes.begin(), bytes.end());
+    at += bytes.size();
+  }
+  result_.text = std::move(text);
 }
 
 // The document's size as it grows: the last source line all of whose

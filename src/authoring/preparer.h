@@ -5,6 +5,7 @@
 // diagnostics in order (prepare.cpp).
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -118,6 +119,17 @@ class Preparer {
   void noteSize(uint32_t sourceLine, size_t lineBytes);
   void reportSize();
 
+  // A book (authoring/book.h): where a part may begin before each stored
+  // line of a text, and the colour the line opens in.
+  void noteCut(const Line& line, uint32_t sourceLine);
+  bool wantsBook() const;
+  // A text's parts: their first lines, each opening in the colour the
+  // text had there.
+  void cutText();
+  // The parts of a book, or why none could be made (`sourceLineOf`: the
+  // source line of a stored line).
+  void takeCuts(const Cuts& cuts, const std::function<uint32_t(uint32_t)>& sourceLineOf);
+
   // A Markdown source.
   std::optional<std::string> renderMarkdownSource();
 
@@ -166,6 +178,15 @@ class Preparer {
   bool overflowed_ = false;
   uint32_t overflowLine_ = 0;  // the first stored line that does not fit, 1-based
   uint32_t lastFittingLine_ = 0;
+
+  // For a book of a text: every stored line's size and rank as a cut, the
+  // colour before it and its source line; and what the lines before it were.
+  std::vector<CutLine> cuts_;
+  std::vector<uint8_t> colourBefore_;
+  std::vector<uint32_t> cutSources_;
+  bool pageStart_ = false;  // the next line stored starts a form feed's page
+  bool lastBlank_ = true;
+  bool ruleBeforeBlank_ = false;
 };
 
 }  // namespace tildeshow::preparing

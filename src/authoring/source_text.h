@@ -42,14 +42,11 @@ struct SourceText {
 
 SourceText convertSource(std::span<const uint8_t> source, const SourceOptions& options);
 
-// The longest source text that can still make a document: every byte the
-// text stores comes from at most three bytes of UTF-8, a byte order mark may
-// stand before them, and the text with its one-line table must fit the
-// program segment. Longer sources are refused before they are read whole.
-// (Characters that store nothing, never seen or struck over by a pager,
-// could make a longer one fit; no real text is made mostly of them.)
-inline constexpr std::size_t kLargestSourceBytes =
-    3 + 3 * (std::size_t{layout::kSegmentBytes} - layout::kTextBase - 4);
+// The longest source text read: 8 MiB, which a book (authoring/book.h) of
+// at most its 250 parts holds in all but texts made mostly of empty lines.
+// Longer sources are refused before they are read whole, so that no input
+// (a device that never ends) uses up memory.
+inline constexpr std::size_t kLargestSourceBytes = std::size_t{8} << 20;
 
 // A single line of text (a title): no line ends, no tab expansion.
 struct ConvertedLine {

@@ -31,16 +31,31 @@ CarriedImage carriedFrom(std::span<const uint8_t> start, std::span<const uint8_t
   CarriedImage carried;
   const bool imageAtStart = start.size() >= 2 && start[0] == 'M' && start[1] == 'Z';
   const auto appended = appendedImage(end);
+  const bool listed = imageListCount(end).has_value();
   const std::string largest = std::to_string(kLargestImageBytes);
   if (fileBytes == 0) {
     carried.error = "it is empty: not a document image";
   } else if (const auto windows = windowsProgramOf(start)) {
     carried.image.assign(start.begin(), start.begin() + windows->imageBytes);
     carried.windowsHeader = windows->headerOffset;
-  } else if (imageAtStart && appended) {
+  } else if (imageAtStart && (appended || listed)) {
     carried.error =
         "it holds a document image at offset 0 and a self-displaying executable's trailer at its "
         "end: which document it carries is not clear";
+  } else if (listed) {
+    auto list = imagesOfList(end);
+    if (!list) {
+      carried.error =
+          "the list of images its trailer marks is longer than the file, or an entry "
+          "is larger than the " +
+          largest + " a document image can be";
+    } else {
+      // A book's images after a program: the contents, then its parts.
+      carried.image = std::move(list->front().bytes);
+      carried.parts.assign(std::make_move_iterator(list->begin() + 1),
+                           std::make_move_iterator(list->end()));
+      carried.appended = true;
+    }
   } else if (appended) {
     // The trailer's length can reach back no further than the end we have,
     // which is as much as the largest image takes.

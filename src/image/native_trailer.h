@@ -3,6 +3,8 @@
 // viewer make --native writes, or a whole tildeshow) with a document image
 // appended and a trailer that marks it:
 //   [executable][image][image length, 4 bytes little-endian][kNativeMagic, 16 bytes]
+// or, for a book, with the list of its images (image/book.h):
+//   [executable][contents][part 1]...[part n][entries][count][kBookMagic]
 
 #include <array>
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "image/book.h"
 #include "image/image_layout.h"
 
 namespace tildeshow {
@@ -32,6 +35,9 @@ inline constexpr std::size_t kLargestImageBytes =
     std::size_t{layout::kHeaderBytes} + layout::kSegmentBytes - layout::kImageBase;
 // The most of a file's end that holds a carried image and its trailer.
 inline constexpr std::size_t kLargestCarriedBytes = kLargestImageBytes + kNativeTrailerBytes;
+// The most a list of a book's images takes, its entries and trailer too.
+inline constexpr std::size_t kLargestImageListBytes =
+    kMostBookImages * (kLargestImageBytes + kBookEntryBytes) + kBookTrailerBytes;
 
 // Which document a file carries, by one rule for every command that shows
 // or describes one: an image at offset 0, or the image a self-displaying
@@ -40,14 +46,16 @@ inline constexpr std::size_t kLargestCarriedBytes = kLargestImageBytes + kNative
 // (image/windows_program.h) is the bytes that header counts, whatever
 // follows them: the rest of such a file is never read.
 struct CarriedImage {
-  std::vector<uint8_t> image;  // the document image's bytes
-  bool appended = false;       // it came from a self-displaying executable
-  uint32_t windowsHeader = 0;  // the PE header's offset, where a Windows program follows
-  std::string error;           // one line; empty when the document is known
+  std::vector<uint8_t> image;     // the document image's bytes; a book's contents
+  std::vector<NamedImage> parts;  // a book's other images, carried with it
+  bool appended = false;          // it came from a self-displaying executable
+  uint32_t windowsHeader = 0;     // the PE header's offset, where a Windows program follows
+  std::string error;              // one line; empty when the document is known
 };
 // `start`: the file's first kWindowsStartBytes bytes (all of a shorter
-// file); `end`: its last kLargestCarriedBytes bytes (the whole file when it
-// is shorter), not looked at when `start` shows a Windows program.
+// file); `end`: its last kLargestCarriedBytes bytes, or the whole list of
+// images it ends with (the whole file when it is shorter), not looked at
+// when `start` shows a Windows program.
 CarriedImage carriedImage(std::span<const uint8_t> start, std::span<const uint8_t> end,
                           uint64_t fileBytes);
 // The same for a whole file no longer than either part, which becomes the

@@ -288,6 +288,7 @@ void TerminalHost::discardTypedAhead() {
 void TerminalHost::runProgram(std::string_view path, std::span<const uint8_t> tailText) {
   if (machine_ == nullptr) return;  // no screen to ask on
   pagerKeyAt_.reset();
+  if (parts_ != nullptr && parts_->show(tailText)) return;
   presenter_.showTopRow(true);
   const std::optional<std::string> approved =
       consent_.decide(*machine_, tailText, [this] { discardTypedAhead(); });

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/command_consent.h"
+#include "image/book.h"
 #include "platform/host.h"
 #include "platform/pc_machine.h"
 #include "term/key_decoder.h"
@@ -46,6 +47,9 @@ class TerminalHost final : public Host {
   // PC's 4Bh call by the consent. Where a command's output ended goes back
   // to the PC through cursorAfterProgram.
   void attach(PcMachine& machine) { machine_ = &machine; }
+  // A command that names a part of the document's book is shown in place
+  // by these (image/book.h), with no question and no shell.
+  void showPartsWith(PartsInPlace* parts) { parts_ = parts; }
   // Sends what the machine shows now (the last frame before leaving).
   void present();
 
@@ -97,6 +101,7 @@ class TerminalHost final : public Host {
   // The title row it was made from.
   std::array<uint16_t, kScreenColumns> titleRow_{};
   PcMachine* machine_ = nullptr;
+  PartsInPlace* parts_ = nullptr;
   // A command's screen shows from its top row (the command asked about is
   // there) until the key after it; a command that ran gives the document's
   // rows back as soon as its output is on the terminal.

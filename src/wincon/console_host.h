@@ -23,12 +23,17 @@
 
 namespace tildeshow {
 
+class PartsInPlace;
+
 class ConsoleHost final : public Host {
  public:
   ConsoleHost(ConsoleSession& session, HostFiles& files, CommandPolicy commands);
 
   // The machine this host shows; the command question is asked on it.
   void attach(PcMachine& machine) { machine_ = &machine; }
+  // A command that names a part of the document's book is shown in place
+  // by these (image/book.h), with no question and no program started.
+  void showPartsWith(PartsInPlace* parts) { parts_ = parts; }
   // Writes what the machine shows now.
   void present();
 
@@ -57,6 +62,7 @@ class ConsoleHost final : public Host {
   HostFiles& files_;
   CommandConsent consent_;
   PcMachine* machine_ = nullptr;
+  PartsInPlace* parts_ = nullptr;
   ConsoleScreen screen_;
   std::deque<KeyEvent> keys_;
   bool inputEnded_ = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "image/book.h"
 #include "image/status_notice.h"
 #include "platform/bios_clock.h"
 #include "wincon/console_host.h"
@@ -214,6 +215,7 @@ std::vector<std::string> ConsoleHost::environment() {
 
 void ConsoleHost::runProgram(std::string_view path, std::span<const uint8_t> tailText) {
   if (machine_ == nullptr) return;
+  if (parts_ != nullptr && parts_->show(tailText)) return;
   const std::optional<std::string> approved = consent_.decide(*machine_, tailText, [this] {
     present();
     FlushConsoleInputBuffer(session_.input());

@@ -85,8 +85,8 @@ TEST_F(BoundedInput, EndlessInputsAreRefusedAtTheirLimitInLittleMemory) {
     std::string input;  // standard input
     std::string limit;  // what the line names
   };
-  const std::string program = "the most this program with one document image can be";
-  const std::string source = "the most a source text that fits a document can be";
+  const std::string program = "the most this program with the document images of a book can be";
+  const std::string source = "the most a source text can be";
   const std::vector<Case> cases = {
       {{"view", "/dev/zero"}, "/dev/null", program},
       {{"/dev/zero"}, "/dev/null", program},
@@ -99,13 +99,16 @@ TEST_F(BoundedInput, EndlessInputsAreRefusedAtTheirLimitInLittleMemory) {
       {{"make", "--notice", "/dev/zero", "/dev/null", "-o", "z.exe"}, "/dev/null", source},
       {{"check", "-"}, "/dev/zero", program},  // check takes what view takes
   };
+  // What the program takes before it reads anything (a sanitizer's own
+  // memory, in that build, is most of it); an input may add a bounded part.
+  const long baselineKb = run({"--version"}, "/dev/null").maxResidentKb;
   for (const Case& c : cases) {
     std::string command;
     for (const std::string& a : c.arguments) command += a + " ";
     SCOPED_TRACE(command + "< " + c.input);
     const Ran ran = run(c.arguments, c.input);
     expectRefused(ran, c.limit);
-    EXPECT_LT(ran.maxResidentKb, 100 * 1024);
+    EXPECT_LT(ran.maxResidentKb - baselineKb, 64 * 1024);
     EXPECT_FALSE(fs::exists(dir_ / "z.exe"));
   }
 }
@@ -145,13 +148,13 @@ TEST_F(BoundedInput, EachLimitTakesItsLargestInputAndRefusesOneByteMore) {
   expectRefused(run({"info", "over.exe"}),
                 "more than " + std::to_string(kLargestImageBytes) + " bytes");
 
-  // A source of the longest size is read (and found too long for the
-  // segment, by check as by make).
+  // A source of the longest size is read (and, kept to one image, found too
+  // long for the segment, by check as by make).
   std::vector<uint8_t> source(kLargestSourceBytes, 'a');
   for (std::size_t i = 79; i < source.size(); i += 80) source[i] = '\n';
   writeBytes(dir_ / "longest.txt", source);
-  EXPECT_EQ(run({"check", "longest.txt"}).status, 2);
-  const Ran made = run({"make", "longest.txt", "-o", "l.exe"});
+  EXPECT_EQ(run({"check", "--no-book", "longest.txt"}).status, 2);
+  const Ran made = run({"make", "--no-book", "longest.txt", "-o", "l.exe"});
   EXPECT_EQ(made.status, 2);
   EXPECT_EQ(made.err.find("longest.txt: error: the document does not fit the program segment"), 0u)
       << made.err;

@@ -81,7 +81,7 @@ TEST_F(MakeCommand, SizeLimitAtTheLastByteThatFitsAndOneMore) {
   EXPECT_EQ(image("full.exe").imageEnd(), 0xFFF0u);
 
   writeText(dir_ / "over.txt", text + std::string(lastLine + 1, 'z') + "\n");
-  const RunResult over = run("make over.txt");
+  const RunResult over = run("make --no-book over.txt");
   EXPECT_EQ(over.status, 2);
   EXPECT_NE(over.err.find("1 byte too many"), std::string::npos) << over.err;
   EXPECT_NE(over.err.find("1000 lines"), std::string::npos) << over.err;
@@ -278,10 +278,10 @@ TEST_F(MakeCommand, CheckRefusesWhatMakeRefusesInTheSameLines) {
   writeText(dir_ / "notes.md", "# Notes\n\ntext\n");
   const std::string longName = std::string(81, 'n') + ".txt";
   writeText(dir_ / longName, "a title too long\n");
-  for (const std::string& arguments :
-       std::vector<std::string>{"large.txt", "large.md", "--wrap=40 large.txt", "--strict snow.txt",
-                                "--encoding utf-8 latin1.txt", "--theme bad.theme notes.md",
-                                "-t " + std::string(81, 'T') + " notes.md", longName}) {
+  for (const std::string& arguments : std::vector<std::string>{
+           "--no-book large.txt", "--no-book large.md", "--no-book --wrap=40 large.txt",
+           "--strict snow.txt", "--encoding utf-8 latin1.txt", "--theme bad.theme notes.md",
+           "-t " + std::string(81, 'T') + " notes.md", longName}) {
     SCOPED_TRACE(arguments);
     const RunResult made = run("make " + arguments + " -o out.exe");
     const RunResult checked = run("check " + arguments);
@@ -293,7 +293,7 @@ TEST_F(MakeCommand, CheckRefusesWhatMakeRefusesInTheSameLines) {
   }
   // The size refusal names the source's last line that fits, which makes
   // a document.
-  const RunResult refused = run("check large.txt");
+  const RunResult refused = run("check --no-book large.txt");
   EXPECT_EQ(refused.out,
             "large.txt: error: the document does not fit the program segment: 6874 bytes too "
             "many (800 lines, 64800 text bytes; room for 57926 with that many lines)\n"

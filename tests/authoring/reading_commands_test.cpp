@@ -194,12 +194,16 @@ TEST_F(MakeCommand, ViewIntoAFileGivesTheTextOfAnImageAnExecutableOrASource) {
     EXPECT_EQ(refused.err, "latin1.txt:1:4: error: not valid UTF-8 (byte 0xE9)\n");
     EXPECT_EQ(refused.out, "");
   }
-  // A text too long for a document gets make's own refusal.
+  // A text too long for a document is a book, whose whole text is written;
+  // kept to one image, it gets make's own refusal.
   std::string lines;
   for (int i = 0; i < 1500; ++i) lines += std::string(79, 'x') + "\n";
   writeText(dir_ / "long.txt", lines);
-  const RunResult made = run("make long.txt -o long.img");
-  const RunResult viewed = run("long.txt");
+  const RunResult whole = run("long.txt");
+  EXPECT_EQ(whole.status, 0) << whole.err;
+  EXPECT_TRUE(whole.out == lines) << whole.out.size() << " bytes, not " << lines.size();
+  const RunResult made = run("make --no-book long.txt -o long.img");
+  const RunResult viewed = run("--no-book long.txt");
   EXPECT_EQ(viewed.status, 2);
   EXPECT_NE(viewed.err.find("does not fit the program segment"), std::string::npos) << viewed.err;
   EXPECT_EQ(viewed.err, made.err);

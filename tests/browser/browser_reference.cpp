@@ -3,7 +3,9 @@
 // screen, files taken as the page takes them) and a script of keys and clock
 // settings, and prints the screen each time the viewer waits, as JSON.
 //
-//   browser_reference [--mono] IMAGE EVENT...
+//   browser_reference [--mono] [--book] IMAGE EVENT...
+//     --book: IMAGE is a book's contents, whose parts beside it are shown
+//            in place, as the page shows the parts it carries
 //     EVENT: four hexadecimal digits, a key as BIOS function 00h gives it
 //            (scan code high, character low); or tick=N, the clock set to N
 //
@@ -15,11 +17,13 @@
 
 #include <cstdio>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "image/book.h"
 #include "image/document_image.h"
 #include "platform/host.h"
 #include "platform/pc_machine.h"
@@ -65,8 +69,10 @@ class ReferenceHost final : public Host, public HostFiles {
   void idle() override { waitPoint(); }
   HostFiles& files() override { return *this; }
   void runProgram(std::string_view, std::span<const uint8_t> tailText) override {
+    if (parts_ != nullptr && parts_->show(tailText)) return;
     showRefusedCommand(*machine_, tailText);
   }
+  void showPartsWith(PartsInPlace& parts) { parts_ = &parts; }
   std::vector<std::string> environment() override { return {"COMSPEC=C:\\COMMAND.COM"}; }
 
   std::optional<int> create(std::string_view name) override {
@@ -121,6 +127,7 @@ class ReferenceHost final : public Host, public HostFiles {
   }
 
   PcMachine* machine_ = nullptr;
+  PartsInPlace* parts_ = nullptr;
   std::deque<Event> events_;
   std::deque<KeyEvent> keys_;
   uint32_t ticks_ = 0;
@@ -150,7 +157,14 @@ int run(int argc, char** argv) {
     mono = true;
     ++at;
   }
-  if (at >= argc) throw std::runtime_error("usage: browser_reference [--mono] IMAGE EVENT...");
+  bool book = false;
+  if (at < argc && std::string(argv[at]) == "--book") {
+    book = true;
+    ++at;
+  }
+  if (at >= argc)
+    throw std::runtime_error("usage: browser_reference [--mono] [--book] IMAGE EVENT...");
+  const std::filesystem::path folder = std::filesystem::path(argv[at]).parent_path();
   std::ifstream in(argv[at], std::ios::binary);
   if (!in) throw std::runtime_error(std::string("cannot read ") + argv[at]);
   std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -181,6 +195,19 @@ int run(int argc, char** argv) {
   host.attach(machine);
   ViewerState state = ViewerState::fromImage(*read.image);
   Viewer v{*read.image, state, machine};
+  PartsInPlace parts(
+      BookParts(*read.image,
+                [&](std::string_view name) -> std::optional<std::vector<uint8_t>> {
+                  std::ifstream file(folder / std::string(name), std::ios::binary);
+                  if (!book || !file) return std::nullopt;
+                  return std::vector<uint8_t>{std::istreambuf_iterator<char>(file), {}};
+                }),
+      [&machine](const DocumentImage& part) {
+        ViewerState partState = ViewerState::fromImage(part);
+        Viewer shown{part, partState, machine};
+        run(shown);
+      });
+  host.showPartsWith(parts);
   bool quit = false;
   try {
     run(v);

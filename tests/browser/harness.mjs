@@ -129,6 +129,12 @@ export class Browsers {
 
 // --- Documents, made by tildeshow itself ---------------------------------------
 
+// A text too large for one image: a book, NAME.exe and its parts, and its
+// page, which carries them all.
+export function makeBook(name, text, title = `The ${name} book`) {
+  return {...make(name, text, title), book: true};
+}
+
 export function make(name, text, title = `The ${name} document`) {
   const source = path.join(work, `${name}.txt`);
   fs.writeFileSync(source, text);
@@ -182,10 +188,10 @@ export function expandSteps(steps) {
   return out;
 }
 
-export function referenceFrames(image, steps, mono = false) {
+export function referenceFrames(image, steps, mono = false, book = false) {
   const events = steps.map((s) =>
     typeof s === 'object' ? `tick=${s.tick}` : wordOf(s).toString(16).padStart(4, '0'));
-  const args = [...(mono ? ['--mono'] : []), image, ...events];
+  const args = [...(mono ? ['--mono'] : []), ...(book ? ['--book'] : []), image, ...events];
   try {
     return JSON.parse(execFileSync(reference, args, {maxBuffer: 64 << 20, stdio: 'pipe'}));
   } catch (e) {
@@ -265,7 +271,7 @@ export async function openPage(browsers, file, {query = '', ...options} = {}) {
 // with the reference; gives the page for further checks.
 export async function runScript(browsers, name, doc, steps, {mono = false, downloads = null} = {}) {
   steps = expandSteps(steps);
-  const expected = referenceFrames(doc.image, steps, mono);
+  const expected = referenceFrames(doc.image, steps, mono, doc.book);
   const page = await openPage(browsers, doc.page, {query: mono ? '?mono' : '', downloads});
   let screen = await screenOf(page);
   let differences = screenDifferences(`${name}, at the start`, expected.frames[0], screen.cells,

@@ -9,8 +9,8 @@ import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 
-import {check, expandSteps, failures, make, numberedText, openPage, referenceFrames,
-        screenDifferences, screenOf, work} from './harness.mjs';
+import {check, expandSteps, failures, make, makeBook, numberedText, openPage, referenceFrames,
+        runScript, screenDifferences, screenOf, work} from './harness.mjs';
 
 // From file://: the page asks for nothing but itself and its own data:
 // addresses, and works (Chromium fails every other request; Firefox has
@@ -225,6 +225,28 @@ async function savesTheProgram(browsers, doc) {
   await page.close();
 }
 
+// A book's page carries every part: F2 shows part 2 in place, not refused
+// as a command is, then Esc the continue message and a key the contents'
+// top, each screen the C++ viewer's.
+async function book(browsers) {
+  const lines = [];
+  for (let v = 1; v <= 100; ++v) {
+    lines.push(`Version 1.${v}`, '===========', '');
+    for (let i = 1; i <= 25; ++i) lines.push(`  * Item ${i} of version 1.${v}, a change worth a line.`);
+    lines.push('');
+  }
+  const doc = makeBook('book', lines.join('\n') + '\n', 'News');
+  check(fs.existsSync(path.join(path.dirname(doc.image), 'book3.exe')), 'no book of 3 parts');
+  const {page} = await runScript(browsers, 'book', doc,
+                                 ['F2', 'ArrowDown', 'Escape', 'Space', 'F3', 'Escape', 'Space']);
+  check(await page.$eval('#save-program', (e) => e.hidden), 'a book\'s page offers one DOS program');
+  const text = await page.$eval('#text', (e) => e.textContent);
+  check(text.includes('Version 1.1\n') && text.includes('Version 1.100\n') &&
+            !text.includes('End of part'),
+        'the page\'s text is not the whole text of the book');
+  await page.close();
+}
+
 export async function pageGroup(browsers) {
   const text = numberedText.replace('Line 3\n', 'Line 3 Stra\u00dfe \u2591\n');
   const doc = make('numbered', text);
@@ -237,4 +259,5 @@ export async function pageGroup(browsers) {
   await liveRegion(browsers, doc, command);
   await titles(browsers);
   await savesTheProgram(browsers, doc);
+  await book(browsers);
 }

@@ -14,7 +14,7 @@
 //   dosbox_reference compare IMAGE SCREEN [--written NAME=FILE]
 //                    [--command TEXT | --no-comspec] [--frames FILE]
 //                    [--mode N] [--page N] [--command-sets-mode N]
-//                    [--one-a-wait] WORD...
+//                    [--one-a-wait] [--book] WORD...
 //       the dump equals the C++ viewer's screen and cursor after the keys;
 //       --written: the viewer wrote NAME and DOSBox wrote FILE, both the
 //       document text as stored; --command: each program the viewer ran
@@ -26,7 +26,9 @@
 //       --page: the display page shown when the viewer started (0 unless
 //       given); --command-sets-mode: each command run leaves that video
 //       mode; --one-a-wait: each key comes only when the viewer waits for
-//       one (KEYS /W), not typed ahead
+//       one (KEYS /W), not typed ahead; --book: IMAGE is a book's
+//       contents, whose parts beside it the C++ viewer shows in place, as
+//       the front ends do (DOS runs them)
 //
 // A SCREEN is DUMP.COM's file: 80 x 25 cells of character and attribute,
 // then the cursor's row and column and the video mode; in a 40-column mode
@@ -145,25 +147,10 @@ DocumentImage readImage(const std::string& path) {
   return std::move(*read.image);
 }
 
-std::optional<KeyEvent> namedKey(std::string_view name) {
-  static const std::pair<std::string_view, KeyEvent> kNames[] = {
-      {"Esc", key::esc},     {"Enter", key::enter}, {"Backspace", key::backspace},
-      {"Tab", key::tab},     {"Space", key::space}, {"Left", key::left},
-      {"Right", key::right}, {"Up", key::up},       {"Down", key::down},
-      {"Home", key::home},   {"End", key::end},     {"PgUp", key::pgUp},
-      {"PgDn", key::pgDn},   {"Ins", key::ins},     {"Del", key::del}};
-  for (const auto& [keyName, event] : kNames)
-    if (name == keyName) return event;
-  for (int n = 1; n <= 10; ++n)
-    if (name == "F" + std::to_string(n)) return key::f(n);
-  if (name.size() == 1 && name[0] > 0x20 && name[0] < 0x7F) return key::ch(name[0]);
-  return std::nullopt;
-}
-
 int printKeys(const std::vector<std::string>& names) {
   std::string words;
   for (const std::string& name : names) {
-    const std::optional<KeyEvent> event = namedKey(name);
+    const std::optional<KeyEvent> event = key::named(name);
     if (!event) throw UsageFault{"no key is named " + name};
     char word[8];
     std::snprintf(word, sizeof word, "%02X%02X", event->scanCode, event->charCode);
@@ -238,6 +225,7 @@ struct CompareOptions {
   uint8_t page = 0;
   std::optional<uint8_t> commandMode;
   bool oneAWait = false;
+  bool book = false;
 };
 
 int compare(const CompareOptions& options) {
@@ -251,6 +239,7 @@ int compare(const CompareOptions& options) {
   if (const std::optional<uint8_t> mode = options.commandMode)
     scenario.programEffect([mode](PcMachine& m) { m.setVideoMode(*mode); });
   if (options.noComspec) scenario.environment({"PATH=Z:\\"});
+  if (options.book) scenario.book(bookBeside(options.image));
   if (options.oneAWait) {
     // A tick apart: each arrives as the wait that takes it advances the clock.
     uint32_t tick = 0;
@@ -377,6 +366,8 @@ int run(const std::vector<std::string>& args) {
         options.command = args[++i];
       } else if (args[i] == "--one-a-wait") {
         options.oneAWait = true;
+      } else if (args[i] == "--book") {
+        options.book = true;
       } else if (args[i] == "--no-comspec") {
         options.noComspec = true;
       } else if (args[i] == "--frames" && i + 1 < args.size()) {

@@ -7,7 +7,7 @@
 #
 # usage: dosbox_test.sh CASE TILDESHOW DOSBOX_REFERENCE PROGRAMS_FOLDER
 #   PROGRAMS_FOLDER holds KEYS.COM, DUMP.COM, FRAMES.COM, SHOWKEYS.COM,
-#   SETVIDEO.COM and EATMEM.COM.
+#   SETVIDEO.COM, EATMEM.COM and MEMFREE.COM.
 # Exit status 0: passed; 1: failed; 77: skipped (the image does not carry the
 # code this case is about).
 # shellcheck disable=SC2088  # the tildes in the documents are markup
@@ -44,6 +44,9 @@ dosbox_machine=svga_s3
 # Lines of the autoexec between the keys and the viewer.
 before_viewer=()
 
+# The image DOSBox runs, in the folder mounted as C:.
+viewer_file=DOC.EXE
+
 # How KEYS.COM types: ahead, or with "/W" one key at each wait (the reference
 # then takes them the same way).
 keys_command=KEYS
@@ -53,7 +56,7 @@ keys_command=KEYS
 # the viewer leaves.
 run_dosbox() {
   local program
-  for program in KEYS DUMP SHOWKEYS FRAMES SETVIDEO EATMEM; do
+  for program in KEYS DUMP SHOWKEYS FRAMES SETVIDEO EATMEM MEMFREE; do
     cp "$programs/$program.COM" "$work"/ || fail "the test programs are not built in $programs"
   done
   {
@@ -125,12 +128,12 @@ view_and_compare() {
   need_viewer
   [ "$keys_command" = KEYS ] || options+=(--one-a-wait)
   run_dosbox "$keys_command $words" 'if errorlevel 1 echo keys refused> KEYSFAIL.TXT' 'FRAMES' \
-    "${before_viewer[@]}" 'DOC.EXE' 'if errorlevel 1 echo ERRORLEVEL 1 or more> EXITCODE.TXT' \
+    "${before_viewer[@]}" "$viewer_file" 'if errorlevel 1 echo ERRORLEVEL 1 or more> EXITCODE.TXT' \
     'SETVIDEO' 'if errorlevel 1 echo page 1 or more> PAGE.TXT' 'DUMP'
   ! said KEYSFAIL.TXT || fail "KEYS.COM could not store the keys $words"
-  ! said EXITCODE.TXT || fail "DOC.EXE ended with ERRORLEVEL 1 or more, not 0"
-  ! said PAGE.TXT || fail "DOC.EXE left a display page other than 0 shown"
-  echo "DOC.EXE ended with ERRORLEVEL 0 and page 0 shown"
+  ! said EXITCODE.TXT || fail "$viewer_file ended with ERRORLEVEL 1 or more, not 0"
+  ! said PAGE.TXT || fail "$viewer_file left a display page other than 0 shown"
+  echo "$viewer_file ended with ERRORLEVEL 0 and page 0 shown"
   local dump frames
   dump=$(dos_file SCREEN.BIN)
   [ -n "$dump" ] || { cat "$work/dosbox.log"; fail "DUMP.COM wrote no SCREEN.BIN"; }
@@ -139,6 +142,19 @@ view_and_compare() {
   # shellcheck disable=SC2086  # the words are separate arguments
   "$reference" compare "${reference_image:-$work/DOC.EXE}" "$dump" --frames "$frames" "${options[@]}" $words ||
     fail "the DOSBox screen differs from the C++ viewer's (keys: $*)"
+}
+
+# A text too large for one image, a book of 3 parts: versions underlined,
+# 25 numbered items each.
+book_text() {
+  local version item
+  for ((version = 1; version <= 100; version++)); do
+    printf 'Version 1.%d\n===========\n\n' $version
+    for ((item = 1; item <= 25; item++)); do
+      printf '  * Item %d of version 1.%d, a change worth a line of its own.\n' $item $version
+    done
+    printf '\n'
+  done
 }
 
 numbered_lines() {
@@ -409,6 +425,45 @@ case "$case_name" in
     command_document "$command"
     make_image "40 columns after a command"
     view_and_compare --options --command "$command" --command-sets-mode 1 -- F1 Space
+    ;;
+  book)
+    # A book: the contents runs part 2 through the command interpreter, a
+    # key scrolls the part, Esc ends it, the continue message, a key, the
+    # contents' top, Esc. The C++ viewer shows the part in place, and its
+    # screen at every key read is DOSBox's.
+    book_text >"$work/doc.txt"
+    "$tildeshow" make "$work/doc.txt" -o "$work/BOOK.EXE" -t "A book" 2>"$work/make.log" ||
+      { cat "$work/make.log"; fail "tildeshow make refused the book"; }
+    grep -q "a book of 3 parts: .*BOOK1.EXE to .*BOOK3.EXE" "$work/make.log" ||
+      fail "make made no book of 3 parts: $(cat "$work/make.log")"
+    image_code=$("$reference" viewer "$work/BOOK.EXE") || fail "cannot read the image"
+    viewer_file=BOOK.EXE
+    reference_image=$work/BOOK.EXE
+    view_and_compare --options --book -- F2 Down Esc Space Esc
+    ;;
+  book_memory)
+    # What a part takes on DOS: MEMFREE.COM at the prompt, and again in a
+    # part's place (run by the contents through the command interpreter),
+    # says how much a program started there is given; the part asks for its
+    # whole 64 KB segment by its header.
+    book_text >"$work/doc.txt"
+    "$tildeshow" make "$work/doc.txt" -o "$work/BOOK.EXE" -t "A book" 2>"$work/make.log" ||
+      { cat "$work/make.log"; fail "tildeshow make refused the book"; }
+    image_code=$("$reference" viewer "$work/BOOK.EXE") || fail "cannot read the image"
+    need_viewer
+    words=$(key_words F2 Space Esc) || exit 1
+    run_dosbox 'MEMFREE' "KEYS $words" 'COPY MEMFREE.COM BOOK2.EXE' 'BOOK.EXE'
+    free=$(dos_file MEMFREE.BIN)
+    [ -n "$free" ] && [ "$(stat -c %s "$free")" -eq 4 ] || fail "MEMFREE.COM did not run twice"
+    read -r prompt nested < <(od -An -v -tu2 "$free")
+    # The part's header: its image and the extra paragraphs it asks for at least.
+    part=$(od -An -v -tu2 -j 2 -N 10 "$work/BOOK1.EXE" | awk '{ print int(($2 * 512 - (($1 == 0) ? 0 : 512 - $1) + 15) / 16) - 4 + $5 }')
+    contents=$("$tildeshow" info "$work/BOOK.EXE" | sed -n 's/^image size: *\([0-9]*\) bytes.*/\1/p')
+    echo "a program at the prompt is given $((prompt * 16 / 1024)) KB ($prompt paragraphs)"
+    echo "in a part's place, under the contents ($contents bytes of image, kept when it runs a command) and COMMAND.COM: $((nested * 16 / 1024)) KB ($nested paragraphs)"
+    echo "the part asks for $part paragraphs ($((part * 16 / 1024)) KB): each nesting takes $(((prompt - nested + part) * 16 / 1024)) KB"
+    [ "$part" -eq 4096 ] || fail "the part asks for $part paragraphs, not its 64 KB segment"
+    [ "$nested" -ge "$part" ] || fail "no room for a part under the contents"
     ;;
   low_memory)
     # The image asks DOS for its whole 64 KB segment: with 60 KB free DOS

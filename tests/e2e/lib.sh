@@ -232,6 +232,19 @@ TS_NORMAL_MODES="1 1 0 0 0 0 0 0 whole"
 
 # Makes a document image NAME.img in the test folder from standard input,
 # with `tildeshow make`; extra arguments go to make.
+# A text too large for one image, a book of 3 parts: versions underlined,
+# 25 numbered items each.
+ts_book_text() {
+  local version item
+  for ((version = 1; version <= 100; version++)); do
+    printf 'Version 1.%d\n===========\n\n' $version
+    for ((item = 1; item <= 25; item++)); do
+      printf '  * Item %d of version 1.%d, a change worth a line of its own.\n' $item $version
+    done
+    printf '\n'
+  done
+}
+
 ts_fixture() {  # NAME TITLE [MAKE OPTIONS...]
   local name=$1 title=$2
   shift 2
@@ -258,4 +271,16 @@ ts_expect_screen() {  # NAME
   [ -f "$expected" ] || fail "no screen file $expected (the pane is in $got)"
   diff -u --label "expected $1" --label "the pane" "$expected" "$got" >&2 \
     || fail "the screen differs from screens/$1.txt"
+}
+
+# expect_pane_is_reference WHAT IMAGE [--book] KEY-NAME...: the settled pane
+# and its cursor equal the C++ viewer's after the keys (pane_reference).
+expect_pane_is_reference() {
+  local what=$1 image=$2 pane="$TS_DIR/pane.txt" row column
+  shift 2
+  ts_wait_stable
+  ts_tmux capture-pane -p -e -N -t "$TS_SESSION" > "$pane"
+  read -r row column < <(ts_cursor)
+  "${PANE_REFERENCE:?the tests get PANE_REFERENCE from ctest}" compare "$image" "$pane" "$row" "$column" "$@" >&2 ||
+    fail "$what: the pane differs from the C++ viewer's screen"
 }

@@ -78,11 +78,12 @@ ts_expect_eq "$(ts_row 2)" "A tab: after it." "--tabs 2 for a text"
 ts_keys Escape
 ts_wait_exit > /dev/null
 
-# A text that does not fit: make's message, nothing drawn.
+# A text that does not fit one image, kept to one with --no-book: make's
+# message, nothing drawn.
 for i in $(seq 1 1500); do printf '%079d\n' "$i"; done > "$TS_DIR/long.txt"
-make_says=$("$TS_BIN" make -o /dev/null "$TS_DIR/long.txt" 2>&1 || true)
+make_says=$("$TS_BIN" make --no-book -o /dev/null "$TS_DIR/long.txt" 2>&1 || true)
 status=0
-view_says=$("$TS_BIN" view "$TS_DIR/long.txt" 2>&1 < /dev/null) || status=$?
+view_says=$("$TS_BIN" view --no-book "$TS_DIR/long.txt" 2>&1 < /dev/null) || status=$?
 ts_expect_eq "$status" "2" "exit status for a text that does not fit"
 ts_expect_eq "$view_says" "$make_says" "the refusal of a text that does not fit"
 

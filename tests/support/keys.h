@@ -3,6 +3,7 @@
 // names over the PC's key table.
 
 #include <initializer_list>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -42,6 +43,10 @@ KeyEvent ch(char c);
 std::vector<KeyEvent> text(std::string_view s);
 // Several key scripts one after the other.
 std::vector<KeyEvent> join(std::initializer_list<std::vector<KeyEvent>> parts);
+// A key by the name the reference programs' scripts give it: Esc, Enter,
+// Backspace, Tab, Space, the arrows, Home, End, PgUp, PgDn, Ins, Del, F1 to
+// F10, or one printable character; empty for any other name.
+std::optional<KeyEvent> named(std::string_view name);
 // The write command: T, the name typed, Enter.
 std::vector<KeyEvent> writeKeys(std::string_view name);
 

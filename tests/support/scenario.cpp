@@ -116,6 +116,20 @@ Scenario& Scenario::shell(std::string path) {
   return *this;
 }
 
+Scenario& Scenario::book(BookReader read) {
+  host_->setBook(imageBytes_, std::move(read));
+  return *this;
+}
+
+BookReader bookBeside(const std::filesystem::path& image) {
+  const std::filesystem::path folder = image.parent_path();
+  return [folder](std::string_view name) -> std::optional<std::vector<uint8_t>> {
+    std::ifstream in(folder / std::string(name), std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  };
+}
+
 Scenario& Scenario::run() {
   // The real-mode run's world is a copy of this one as it is before the run.
   std::optional<RealModeRun> realMode;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/command_consent.h"
+#include "image/book.h"
 #include "image/document_image.h"
 #include "platform/host.h"
 #include "platform/pc_machine.h"
@@ -23,6 +24,10 @@
 #include "viewer/viewer_state.h"
 
 namespace tildeshow::test {
+
+// The documents beside an image file, by name, as the front end finds a
+// book's parts (plain images only).
+BookReader bookBeside(const std::filesystem::path& image);
 
 // An image of the given lines (each stored with CR LF) made by the project's writer.
 std::vector<uint8_t> imageOf(const std::vector<std::string>& lines,
@@ -69,6 +74,9 @@ class Scenario {
   // Commands the reader agrees to run for real, with this shell, in the
   // scenario's folder (by default they are only recorded).
   Scenario& shell(std::string path);
+  // The image is a book's contents whose other documents `read` finds: a
+  // command that names a part shows it in place (image/book.h).
+  Scenario& book(BookReader read);
 
   // Runs the viewer from start-up until it quits or the script runs out.
   // A watchdog expiry fails the test, and so does a DOS write or close of a

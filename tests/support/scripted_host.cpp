@@ -6,6 +6,9 @@
 #include <system_error>
 
 #include "host/shell.h"
+#include "viewer/loop/view_loop.h"
+#include "viewer/viewer.h"
+#include "viewer/viewer_state.h"
 
 namespace tildeshow::test {
 
@@ -26,6 +29,7 @@ ScriptedHost::ScriptedHost(const ScriptedHost& script, std::function<void(Frame&
   consent_ = CommandConsent(script.consent_.policy());
   shell_ = script.shell_;
   programEffect_ = script.programEffect_;
+  if (script.bookReader_) setBook(script.bookContents_, script.bookReader_);
   // What the test put in the folder before the run is there for both, with
   // the folder's permissions. Where that cannot be (a file size limit, say)
   // the second world is not usable.
@@ -51,11 +55,28 @@ void ScriptedHost::beforeKeyRead(const PcMachine& m) {
   frames_.push_back(std::move(frame));
 }
 
+void ScriptedHost::setBook(std::vector<uint8_t> contents, BookReader read) {
+  bookContents_ = contents;
+  bookReader_ = read;
+  ImageReadResult image = DocumentImage::read(std::move(contents));
+  if (!image.image) {
+    ADD_FAILURE() << "the book's contents: " << image.error;
+    return;
+  }
+  contents_.emplace(std::move(*image.image));
+  parts_.emplace(BookParts(*contents_, std::move(read)), [this](const DocumentImage& part) {
+    ViewerState state = ViewerState::fromImage(part);
+    Viewer shown{part, state, *machine_};
+    tildeshow::run(shown);
+  });
+}
+
 void ScriptedHost::runProgram(std::string_view path, std::span<const uint8_t> tailText) {
   if (machine_ == nullptr) {
     ADD_FAILURE() << "a program started with no machine attached";
     return;
   }
+  if (parts_ && parts_->show(tailText)) return;
   // What has arrived by now was typed before the question.
   std::optional<std::string> tail = consent_.decide(*machine_, tailText, [this] { dropArrived(); });
   if (!tail) return;

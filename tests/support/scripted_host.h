@@ -10,6 +10,7 @@
 
 #include "host/command_consent.h"
 #include "host/files.h"
+#include "image/book.h"
 #include "support/frames.h"
 #include "support/test_host.h"
 
@@ -43,6 +44,10 @@ class ScriptedHost final : public TestHost {
   }
   // The machine the question is drawn on.
   void attach(PcMachine& m) { machine_ = &m; }
+  // The image is a book's contents, whose other documents `read` finds: a
+  // command that names one of its parts shows it in place, as the front
+  // ends do (image/book.h), on the attached machine.
+  void setBook(std::vector<uint8_t> contents, BookReader read);
 
   const std::filesystem::path& folder() const { return folder_.path(); }
   const std::vector<Frame>& frames() const { return frames_; }
@@ -62,6 +67,10 @@ class ScriptedHost final : public TestHost {
   std::function<void(PcMachine&)> programEffect_;
   PcMachine* machine_ = nullptr;
   std::vector<Frame> frames_;
+  std::vector<uint8_t> bookContents_;
+  BookReader bookReader_;
+  std::optional<DocumentImage> contents_;
+  std::optional<PartsInPlace> parts_;
 };
 
 }  // namespace tildeshow::test

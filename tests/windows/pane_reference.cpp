@@ -1,13 +1,14 @@
-// The C++ viewer's side of the Windows tests: a pane of tmux that shows the
-// Windows viewer under wine (or the terminal viewer) is compared cell for
-// cell, glyph and PC attribute, with the C++ viewer's screen on the
-// PcMachine after the same keys.
+// The C++ viewer's side of the Windows tests and of the terminal's: a pane
+// of tmux that shows the Windows viewer under wine or the terminal viewer
+// is compared cell for cell, glyph and PC attribute, with the C++ viewer's
+// screen on the PcMachine after the same keys.
 //
-//   pane_reference compare IMAGE PANE ROW COLUMN KEY...
+//   pane_reference compare IMAGE PANE ROW COLUMN [--book] KEY...
 //       PANE: what `tmux capture-pane -p -e -N` printed (25 rows of glyphs
-//       and SGR sequences); ROW COLUMN: the pane's cursor; KEY: Esc Enter
-//       Backspace Tab Space Left Right Up Down Home End PgUp PgDn Ins Del
-//       F1..F10, or one printable character
+//       and SGR sequences); ROW COLUMN: the pane's cursor; --book: IMAGE is
+//       a book's contents, whose parts beside it are shown in place; KEY:
+//       Esc Enter Backspace Tab Space Left Right Up Down Home End PgUp PgDn
+//       Ins Del F1..F10, or one printable character
 //
 // The pane's colours are read as a 16-colour terminal shows them (30-37
 // and 90-97, 40-47 and 100-107, 39 and 49 the default grey on black, 5 the
@@ -132,21 +133,6 @@ Pane readPane(const std::string& path) {
   return pane;
 }
 
-std::optional<KeyEvent> namedKey(std::string_view name) {
-  static const std::pair<std::string_view, KeyEvent> kNames[] = {
-      {"Esc", key::esc},     {"Enter", key::enter}, {"Backspace", key::backspace},
-      {"Tab", key::tab},     {"Space", key::space}, {"Left", key::left},
-      {"Right", key::right}, {"Up", key::up},       {"Down", key::down},
-      {"Home", key::home},   {"End", key::end},     {"PgUp", key::pgUp},
-      {"PgDn", key::pgDn},   {"Ins", key::ins},     {"Del", key::del}};
-  for (const auto& [keyName, event] : kNames)
-    if (name == keyName) return event;
-  for (int n = 1; n <= 10; ++n)
-    if (name == "F" + std::to_string(n)) return key::f(n);
-  if (name.size() == 1 && name[0] > 0x20 && name[0] < 0x7F) return key::ch(name[0]);
-  return std::nullopt;
-}
-
 int compare(const std::vector<std::string>& args) {
   std::ifstream imageFile(args[1], std::ios::binary);
   if (!imageFile) throw UsageFault{"cannot read " + args[1]};
@@ -155,12 +141,14 @@ int compare(const std::vector<std::string>& args) {
   const Pane pane = readPane(args[2]);
   const int cursorRow = std::stoi(args[3]), cursorColumn = std::stoi(args[4]);
   std::vector<KeyEvent> keys;
-  for (std::size_t i = 5; i < args.size(); ++i) {
-    const auto k = namedKey(args[i]);
+  const bool book = args.size() > 5 && args[5] == "--book";
+  for (std::size_t i = book ? 6 : 5; i < args.size(); ++i) {
+    const auto k = key::named(args[i]);
     if (!k) throw UsageFault{"no key is named " + args[i]};
     keys.push_back(*k);
   }
   Scenario scenario(std::move(image));
+  if (book) scenario.book(bookBeside(args[1]));
   scenario.keys(keys);
   scenario.run();
   const PcMachine& m = scenario.machine();

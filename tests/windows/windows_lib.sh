@@ -1,6 +1,6 @@
 # Helpers for the Windows tests, sourced after tests/e2e/lib.sh: wine and
 # its prefix (made once per run by wine_prefix.sh), files made with make
-# --windows, keys for wine's console, and the pane against the C++ viewer.
+# --windows and keys for wine's console.
 
 TS_WINE=${WINE64:-/usr/lib/wine/wine64}
 # The tests that run wine call this first.
@@ -51,16 +51,4 @@ send_keys() {
       *) ts_keys "$k" ;;
     esac
   done
-}
-
-# expect_pane_is_reference WHAT IMAGE KEY-NAME...: the settled pane and its
-# cursor equal the C++ viewer's after the keys.
-expect_pane_is_reference() {
-  local what=$1 image=$2 pane="$TS_DIR/pane.txt" row column
-  shift 2
-  ts_wait_stable
-  ts_tmux capture-pane -p -e -N -t "$TS_SESSION" > "$pane"
-  read -r row column < <(ts_cursor)
-  "${PANE_REFERENCE:?the tests get PANE_REFERENCE from ctest}" compare "$image" "$pane" "$row" "$column" "$@" >&2 ||
-    fail "$what: the pane differs from the C++ viewer's screen"
 }
