@@ -83,9 +83,10 @@ std::string versionText() {
 // through `view`.
 constexpr const char* kSubcommands[] = {"view", "make", "info", "text", "check", "html"};
 
-// The viewing command's usual form, `tildeshow [--commands WHAT] [--mouse]
-// [--keep-screen] [--raw] FILE` with FILE an existing file, read without
-// building the command line:
+// The viewing command's usual forms, `tildeshow [view] [--commands WHAT]
+// [--mouse] [--keep-screen] [--raw] FILE` with FILE an existing file (the
+// options on either side of view, each once), read without building the
+// command line:
 // that would take more instructions than the rest of a start to the first
 // frame. Whatever else (another option, a value the command line refuses, a
 // missing file, a word that may be a subcommand) is left to the command
@@ -93,9 +94,13 @@ constexpr const char* kSubcommands[] = {"view", "make", "info", "text", "check",
 std::optional<std::string> plainViewFile(int argc, char** argv,
                                          tildeshow::cli::ViewOptions& options) {
   std::optional<std::string> file;
-  bool commandsGiven = false;
+  bool commandsGiven = false, viewGiven = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    if (arg == "view" && !viewGiven && !file) {
+      viewGiven = true;
+      continue;
+    }
     bool* flag = arg == "--mouse"         ? &options.mouse
                  : arg == "--keep-screen" ? &options.keepScreen
                  : arg == "--raw"         ? &options.raw
