@@ -59,6 +59,14 @@ std::string parts(const std::map<std::string, long>& p) {
   return s;
 }
 
+// The program's own pages: its file, heap and stack.
+long ownKiB(const std::map<std::string, long>& p) {
+  long kib = 0;
+  for (const char* k : {"binary", "heap", "stack"})
+    if (const auto it = p.find(k); it != p.end()) kib += it->second;
+  return kib;
+}
+
 // The keys after which the memory is taken again: moves through the whole
 // document and back.
 std::vector<std::string> sessionKeys(const Program& p) {
@@ -114,6 +122,11 @@ const char* verdict(bool met) {
 
 void measureWaysIn(const std::string& tildeshow, const std::string& less, const Document& doc,
                    const std::string& source, const std::string& dir, const RunOptions& options) {
+  // The self-displaying file make --native writes of the same text.
+  const std::string native = dir + "/plain-native";
+  if (runToExit({tildeshow, "make", "--native", "-t", "The benchmark text", "-o", native, source})
+          .status != 0)
+    std::fprintf(stderr, "pty_bench: tildeshow make --native failed\n");
   const std::vector<Way> ways = {
       {"`tildeshow FILE` (the image)", {tildeshow, doc.imagePath}, 1, keys::esc},
       {"`tildeshow view FILE`", {tildeshow, "view", doc.imagePath}, 1, keys::esc},
@@ -122,6 +135,7 @@ void measureWaysIn(const std::string& tildeshow, const std::string& less, const 
        1,
        keys::esc},
       {"`tildeshow notes.txt` (the text)", {tildeshow, source}, 1, keys::esc},
+      {"the `make --native` file", {native}, 1, keys::esc},
       {"less", {less, doc.shownPath}, 0, "q"},
   };
   std::vector<WayFigures> f(ways.size());
@@ -214,22 +228,24 @@ void measureWaysIn(const std::string& tildeshow, const std::string& less, const 
     const double y = median(afterKeys ? b.afterKeysKiB : b.firstFrameKiB);
     return std::pair{fmt(x, 0) + " / " + fmt(y, 0) + " KiB (" + ratio(x, y) + "x)", x / y};
   };
-  for (const std::size_t i : {std::size_t{0}, std::size_t{3}}) {
+  for (const std::size_t i : {std::size_t{0}, std::size_t{3}, std::size_t{4}}) {
     const auto [first, firstRatio] = kib(f[i], l, false);
     target(ways[i].name + ": memory at the first frame <= less's", first, firstRatio <= 1.0);
     const auto [after, afterRatio] = kib(f[i], l, true);
     target(ways[i].name + ": memory after keys <= less's", after, afterRatio <= 1.0);
   }
   for (const std::size_t i : {std::size_t{1}, std::size_t{2}}) {
-    // The same program run the same way: the instructions say it best; the
-    // memory within a page or two of the bare form's.
+    // The same program run the same way: the instructions say it best, and
+    // its own pages (file, heap, stack), which do not move between runs as
+    // libc's resident code does.
     const double a = static_cast<double>(f[i].startInstructions);
     const double b = static_cast<double>(bare.startInstructions);
     if (counted)
       target(ways[i].name + ": instructions as the bare form's (within 1%)",
              fmt(a, 0) + " / " + fmt(b, 0) + " (" + ratio(a, b) + "x)", a <= b * 1.01);
-    const auto [memory, memoryRatio] = kib(f[i], bare, false);
-    target(ways[i].name + ": memory as the bare form's (within 2%)", memory, memoryRatio <= 1.02);
+    const long own = ownKiB(f[i].residentParts), bareOwn = ownKiB(bare.residentParts);
+    target(ways[i].name + ": its own resident pages as the bare form's (within 8 KiB)",
+           std::to_string(own) + " / " + std::to_string(bareOwn) + " KiB", own <= bareOwn + 8);
   }
   const WayFigures& text = f[3];
   target(ways[3].name + ": start <= 1.1x less's",

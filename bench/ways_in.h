@@ -1,7 +1,8 @@
 #pragma once
 // The ways into the viewer side by side: the bare form on an image, `view`
 // and `view --commands=deny` on it, the bare form on the text it was made
-// from, and less on that text. Their starts and memory, and (by callgrind,
+// from, the self-displaying file make --native writes of it, and less on
+// that text. Their starts and memory, and (by callgrind,
 // where valgrind is installed) the instructions of a start and of the small
 // keys, each against less.
 
