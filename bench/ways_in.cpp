@@ -118,6 +118,18 @@ const char* verdict(bool met) {
   return met ? "met" : "MISSED";
 }
 
+// Instructions per key, by callgrind.
+struct PerKey {
+  double down = -1, up = -1, pageDown = -1;
+};
+constexpr std::pair<const char*, double PerKey::*> kPerKeyRows[] = {
+    {"Down", &PerKey::down}, {"Up", &PerKey::up}, {"PgDn", &PerKey::pageDown}};
+
+void printTable(const std::vector<Way>& ways, const std::vector<WayFigures>& f,
+                const PerKey (&keysOf)[2], bool counted);
+void printTargets(const std::vector<Way>& ways, const std::vector<WayFigures>& f,
+                  const PerKey (&keysOf)[2], bool counted);
+
 }  // namespace
 
 void measureWaysIn(const std::string& tildeshow, const std::string& less, const Document& doc,
@@ -162,9 +174,6 @@ void measureWaysIn(const std::string& tildeshow, const std::string& less, const 
   const bool counted = !valgrind.empty();
   // Instructions per key: runs of 0, 10 Down, 10 Down and 10 Up, 10 PgDn,
   // each the difference from the run before it.
-  struct PerKey {
-    double down = -1, up = -1, pageDown = -1;
-  };
   PerKey keysOf[2];  // the image's bare form, less
   if (counted) {
     for (std::size_t i = 0; i < ways.size(); ++i)
@@ -184,6 +193,14 @@ void measureWaysIn(const std::string& tildeshow, const std::string& less, const 
   std::printf(
       "\nThe ways in, on %s (%ld bytes of text as its author wrote it), %d starts each:\n\n",
       doc.name.c_str(), static_cast<long>(doc.shownBytes), options.starts);
+  printTable(ways, f, keysOf, counted);
+  printTargets(ways, f, keysOf, counted);
+}
+
+namespace {
+
+void printTable(const std::vector<Way>& ways, const std::vector<WayFigures>& f,
+                const PerKey (&keysOf)[2], bool counted) {
   std::printf(
       "| way in | start to first frame (ms) | / less | peak memory at the first frame "
       "(KiB) | / less | after keys (KiB) | / less | instructions, start to quit | / "
@@ -208,16 +225,18 @@ void measureWaysIn(const std::string& tildeshow, const std::string& less, const 
   if (counted) {
     std::printf("\n| instructions per key (callgrind) | tildeshow | less | tildeshow / less |\n");
     std::printf("| --- | ---: | ---: | ---: |\n");
-    const std::pair<const char*, double PerKey::*> rows[] = {
-        {"Down", &PerKey::down}, {"Up", &PerKey::up}, {"PgDn", &PerKey::pageDown}};
-    for (const auto& [name, field] : rows)
+    for (const auto& [name, field] : kPerKeyRows)
       std::printf("| %s | %s | %s | %s |\n", name, fmt(keysOf[0].*field, 0).c_str(),
                   fmt(keysOf[1].*field, 0).c_str(),
                   ratio(keysOf[0].*field, keysOf[1].*field).c_str());
   } else {
     std::printf("\nvalgrind is not installed: no instruction counts.\n");
   }
+}
 
+void printTargets(const std::vector<Way>& ways, const std::vector<WayFigures>& f,
+                  const PerKey (&keysOf)[2], bool counted) {
+  const WayFigures& l = f.back();
   std::printf("\n| target | figure | verdict |\n| --- | --- | --- |\n");
   const WayFigures& bare = f[0];
   auto target = [](const std::string& what, const std::string& figure, bool met) {
@@ -255,13 +274,13 @@ void measureWaysIn(const std::string& tildeshow, const std::string& less, const 
   const auto [textMemory, textRatio] = kib(text, l, false);
   target(ways[3].name + ": memory at the first frame <= 1.1x less's", textMemory, textRatio <= 1.1);
   if (counted) {
-    const std::pair<const char*, double PerKey::*> rows[] = {
-        {"Down", &PerKey::down}, {"Up", &PerKey::up}, {"PgDn", &PerKey::pageDown}};
-    for (const auto& [name, field] : rows)
+    for (const auto& [name, field] : kPerKeyRows)
       target(std::string(name) + ": instructions < less's",
              fmt(keysOf[0].*field, 0) + " / " + fmt(keysOf[1].*field, 0),
              keysOf[0].*field < keysOf[1].*field);
   }
 }
+
+}  // namespace
 
 }  // namespace tildeshow::bench
