@@ -58,7 +58,8 @@ fuzz:
 	cmake --build $(FUZZ_BUILD) --target $(FUZZERS)
 	fuzz/run_fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-# The benchmarks, in a Release build: the 8086 viewer on the test PC's 8088
+# The benchmarks, in the build that ships (make and make package: -O2, its
+# debug information never loaded): the 8086 viewer on the test PC's 8088
 # clock against its floors, the viewer in-process, then tildeshow against
 # less in an 80x25 pseudo-terminal, side by side with ratios (20 starts and
 # 20 repeats of each key on each of three documents; a few minutes), their
@@ -74,7 +75,7 @@ bench-windows: build
 
 .PHONY: bench
 bench: setup
-	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTILDESHOW_BENCH=ON \
+	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTILDESHOW_BENCH=ON \
 	  -DTILDESHOW_TESTS=OFF -DTILDESHOW_WEB=OFF -DCMAKE_CXX_FLAGS=-Wno-error=restrict
 	cmake --build $(BENCH_BUILD) --target tildeshow viewer_bench pty_bench authoring_bench clock_bench
 	$(BENCH_BUILD)/bench/clock_bench

@@ -7,7 +7,7 @@
 // start beside less's.
 //
 // usage: pty_bench TILDESHOW [--less PATH] [--floor PATH] [--seconds N] [--repeats N]
-//                  [--starts N]
+//                  [--starts N] [--ways-in-only 1]
 // The floor is the do-nothing program built beside pty_bench.
 
 #include <stdlib.h>
@@ -25,6 +25,7 @@
 #include "bench_text.h"
 #include "pty_report.h"
 #include "side_by_side.h"
+#include "ways_in.h"
 
 using namespace tildeshow::bench;
 
@@ -228,13 +229,14 @@ int main(int argc, char** argv) {
   if (argc < 2 || argc % 2 != 0) {
     std::fprintf(stderr,
                  "usage: pty_bench TILDESHOW [--less PATH] [--floor PATH] [--seconds N] "
-                 "[--repeats N] [--starts N]\n");
+                 "[--repeats N] [--starts N] [--ways-in-only 1]\n");
     return 2;
   }
   const std::string tildeshow = argv[1];
   std::string less = "/usr/bin/less";
   std::string floorProgram = ownFolder() + "/do_nothing";
   RunOptions options;
+  bool waysInOnly = false;
   for (int i = 2; i + 1 < argc; i += 2) {
     const std::string opt = argv[i];
     if (opt == "--less")
@@ -247,6 +249,8 @@ int main(int argc, char** argv) {
       options.repeats = std::atoi(argv[i + 1]);
     else if (opt == "--starts")
       options.starts = std::atoi(argv[i + 1]);
+    else if (opt == "--ways-in-only")
+      waysInOnly = std::atoi(argv[i + 1]) != 0;
     else
       fail("unknown option " + opt);
   }
@@ -269,6 +273,10 @@ int main(int argc, char** argv) {
       prepare(tildeshow, dir, "technical", technical, false),
       prepare(tildeshow, dir, "markup", markup, false),
   };
+  if (waysInOnly) {
+    measureWaysIn(tildeshow, less, documents[0], std::string(dir) + "/plain.txt", dir, options);
+    return std::system((std::string("rm -rf '") + dir + "'").c_str()) == 0 ? 0 : 1;
+  }
   const std::vector<Side> sides = {
       {"tildeshow", {tildeshow, "--commands", "deny"}, true, Driver{"F", "", keys::esc, true}, 1},
       {"less", {less}, false, Driver{"/", "g", "q", false}, 0},
@@ -279,6 +287,7 @@ int main(int argc, char** argv) {
   AuthoringFigures authoring;
   measureAuthoring(tildeshow, dir, options.starts, authoring);
   printReport(documents, floor, figures, authoring, options);
+  measureWaysIn(tildeshow, less, documents[0], std::string(dir) + "/plain.txt", dir, options);
   measureBook(tildeshow, less, dir, options.starts);
   std::printf("machine at the end: %s\n", machine().c_str());
   const std::string cleanup = std::string("rm -rf '") + dir + "'";

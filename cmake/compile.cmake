@@ -8,16 +8,17 @@ endif()
 # The kernel maps an executable's pages around each page a program touches,
 # so the few functions a start runs, were they scattered through the code,
 # would bring most of it into memory. Where lld is there, tildeshow is
-# linked by it with every function in a section of its own, those a viewing
-# start runs placed together in the order of apps/tildeshow/code_order.txt
-# (cmake/programs.cmake; made by scripts/code_order.py from a run, a name it
-# lacks is only placed elsewhere). The sanitizer build keeps the usual link.
+# linked by it with every function and every table in a section of its own,
+# those a viewing start runs and reads placed together in the order of
+# apps/tildeshow/code_order.txt (cmake/programs.cmake; made by
+# scripts/code_order.py from a run, a name it lacks is only placed
+# elsewhere). The sanitizer build keeps the usual link.
 include(CheckLinkerFlag)
 if(NOT TILDESHOW_SANITIZE)
   check_linker_flag(CXX -fuse-ld=lld TILDESHOW_LLD)
 endif()
 if(TILDESHOW_LLD)
-  add_compile_options(-ffunction-sections)
+  add_compile_options(-ffunction-sections -fdata-sections)
 endif()
 
 # Warnings are errors in project code only (not in third-party headers).

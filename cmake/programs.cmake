@@ -49,6 +49,11 @@ add_custom_command(
   DEPENDS tildeshow_embed ${BUILTIN_DOC_SOURCE}
   COMMENT "Making the built-in document image")
 
+# What tildeshow carries for make and html alone (the native viewer, the
+# Windows viewer, the page) goes into a section of its own, tildeshow_carried,
+# in whole 64 KiB blocks: the kernel maps the pages around each page a
+# program reads (64 KiB of them), so a viewing start that read something
+# beside a carried program would have much of it resident.
 add_executable(tildeshow ${APP_SOURCES} ${BUILTIN_DOC_CPP} ${WEB_PAGE_CPP} ${NATIVE_VIEWER_CPP}
   ${WINDOWS_VIEWER_CPP})
 add_dependencies(tildeshow web_page_source native_viewer)
@@ -56,12 +61,20 @@ if(TARGET windows_viewer)
   add_dependencies(tildeshow windows_viewer)
 endif()
 target_include_directories(tildeshow PRIVATE apps/tildeshow)
+# The standard streams are made when the command line is built, not before
+# main in every file that includes CLI11 (apps/tildeshow/standard_streams.h).
+target_compile_options(tildeshow PRIVATE
+  -include ${CMAKE_SOURCE_DIR}/apps/tildeshow/standard_streams.h)
 target_link_libraries(tildeshow PRIVATE tildeshow_front_end tildeshow_authoring tildeshow_web
   CLI11::CLI11)
 target_compile_options(tildeshow PRIVATE ${TILDESHOW_WARNINGS})
 # The C++ runtime linked in (libtinfo's archive is, by the terminal floor),
 # and no library loaded that nothing calls: the dynamic loader's work on
-# every start is then libc's alone.
+# every start is then libc's alone. It stays a position-independent
+# executable: linked at a fixed address it would start in some 120 KiB and
+# 60 K instructions less (its table of relocations neither read nor
+# applied), its code then always at the same address, which a program that
+# reads documents from anywhere does not give up.
 # (The sanitizers replace the runtime's allocation functions, so that build
 # keeps the shared one.)
 target_link_options(tildeshow PRIVATE -Wl,--as-needed)
@@ -71,8 +84,9 @@ endif()
 
 # The start's functions placed together (cmake/compile.cmake).
 set(CODE_ORDER ${CMAKE_SOURCE_DIR}/apps/tildeshow/code_order.txt)
+set(PLT_BEFORE_TEXT ${CMAKE_SOURCE_DIR}/apps/tildeshow/plt_before_text.ld)
 if(TILDESHOW_LLD)
   target_link_options(tildeshow PRIVATE -fuse-ld=lld -Wl,--symbol-ordering-file=${CODE_ORDER}
-    -Wl,--no-warn-symbol-ordering)
-  set_property(TARGET tildeshow APPEND PROPERTY LINK_DEPENDS ${CODE_ORDER})
+    -Wl,--no-warn-symbol-ordering -Wl,-T,${PLT_BEFORE_TEXT})
+  set_property(TARGET tildeshow APPEND PROPERTY LINK_DEPENDS ${CODE_ORDER} ${PLT_BEFORE_TEXT})
 endif()

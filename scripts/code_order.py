@@ -4,9 +4,14 @@
 The kernel maps an executable's pages around each page a program touches, so
 the functions a viewing start runs, scattered through the code, bring most
 of it into memory. Placed together they take a few pages. This runs
-tildeshow under callgrind in an 80x25 pseudo-terminal (an image shown, a few
-keys, Esc) and writes the functions it ran that the binary defines, one
-symbol a line, sorted.
+tildeshow under callgrind in an 80x25 pseudo-terminal (an image shown and
+Esc; the image again with a few keys; a text shown with the same keys) and
+writes the functions it ran that the binary defines, one symbol a line, in
+three groups, each sorted: those up to an image's first frame, with the
+tables (named data) read by then (valgrind's lackey), then the functions
+its keys add, then those a text adds (making its image in memory), the
+later two after a comment line each. An image's first frame so maps only
+the first group.
 
 usage: scripts/code_order.py TILDESHOW OUT [TILDESHOW ...]
 The profiles of several builds (their optimisers name clones differently)
@@ -24,6 +29,7 @@ destructor, or if its debug information holds it (a function this build
 inlined everywhere). Without debug information a name not defined cannot
 be told from one removed, and the check is skipped (77).
 """
+import bisect
 import fcntl
 import os
 import pty
@@ -56,21 +62,62 @@ def drain(fd, quiet, limit):
     return True
 
 
-def profile(tildeshow, image, out):
+def profile(tildeshow, document, out, keys, tool=("--tool=callgrind", "--demangle=no")):
     env = {k: v for k, v in os.environ.items() if k not in ("LESS", "COLORTERM", "NO_COLOR")}
     env.update(TERM="xterm-256color", LC_ALL="C.UTF-8")
-    cmd = ["valgrind", "--tool=callgrind", "--demangle=no", "--callgrind-out-file=" + out,
-           tildeshow, "--commands", "deny", image]
+    target = "--log-file=" if "--tool=lackey" in tool else "--callgrind-out-file="
+    cmd = ["valgrind", *tool, target + out, tildeshow, "--commands", "deny", document]
     pid, fd = pty.fork()
     if pid == 0:
         fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
         os.execvpe(cmd[0], cmd, env)
     drain(fd, 1.0, 30)
-    for key in KEYS:
+    for key in keys:
         os.write(fd, key)
         if not drain(fd, 0.5, 10):
             break
     os.waitpid(pid, 0)
+
+
+def tables_read(tildeshow, image, folder):
+    """The tables (named data) a start reads, by valgrind's lackey, in the
+    order first read."""
+    sized = subprocess.run(["nm", "-S", "--defined-only", tildeshow], check=True,
+                           capture_output=True, text=True).stdout.split("\n")
+    tables = sorted((int(f[0], 16), int(f[1], 16), f[3]) for f in
+                    (line.split() for line in sized)
+                    if len(f) == 4 and f[2] in "rRdDbBvVu" and int(f[1], 16) > 0)
+    starts = [t[0] for t in tables]
+    log = os.path.join(folder, "lackey.log")
+    profile(tildeshow, image, log, [b"\x1b"], ("--tool=lackey", "--trace-mem=yes"))
+    # valgrind loads a position-independent program at 0x108000. Reads are
+    # counted from the program's entry on: before it, the loader's
+    # relocations touch every table that holds an address.
+    entry = next((int(f[0], 16) for f in (line.split() for line in sized)
+                  if len(f) == 4 and f[3] == "_start"), None)
+    elf_type = open(tildeshow, "rb").read(18)[16]
+    base = 0x108000 if elf_type == 3 else 0
+    read, seen, started = [], set(), False
+    access = re.compile(r"^ [LSM] ([0-9a-f]+),")
+    with open(log) as f:
+        for line in f:
+            if not started:
+                started = entry is not None and line.startswith(f"I  {entry + base:08x},")
+                continue
+            m = access.match(line)
+            if not m:
+                continue
+            address = int(m.group(1), 16) - base
+            # Data with no name of its own (a library's static tables) is
+            # placed with the named table before it, in the same section.
+            i = bisect.bisect_right(starts, address) - 1
+            if i >= 0 and address < tables[i][0] + max(tables[i][1], 4096) and \
+                    tables[i][2] not in seen:
+                seen.add(tables[i][2])
+                read.append(tables[i][2])
+    if not started:
+        sys.exit(f"{tildeshow}: its entry not found where valgrind loads the program")
+    return read
 
 
 def plain(symbol):
@@ -132,7 +179,7 @@ def debug_names(program):
 
 def check(program, order_file):
     with open(order_file) as f:
-        names = [line.strip() for line in f if line.strip()]
+        names = [line.strip() for line in f if line.strip() and not line.startswith("#")]
     nm = subprocess.run(["nm", "--defined-only", program], check=True, capture_output=True,
                         text=True).stdout.split("\n")
     defined = {plain(line.split()[-1]) for line in nm if len(line.split()) >= 3}
@@ -164,31 +211,52 @@ def main():
     if len(sys.argv) < 3 or sys.argv[1].startswith("-"):
         sys.exit(__doc__)
     programs = [sys.argv[1]] + sys.argv[3:]
-    order = []
-    seen = set()
+    # The functions of each way in, each run on every program, in order.
+    # The program's entry, and the registration of its unwinding tables
+    # that the C runtime's start-up code makes (with libgcc linked in), run
+    # first of all, and callgrind names neither.
+    first = ["_start", "__register_frame_info"]
+    groups = [list(first), [], []]
+    seen = set(first)
     with tempfile.TemporaryDirectory() as folder:
         text = os.path.join(folder, "doc.txt")
         with open(text, "w") as f:
-            for i in range(900):
-                f.write(f"line {i} of a document shown in the viewer, {'word ' * (i % 8)}\n")
+            for i in range(800):
+                f.write(f"line {i} of a document shown in the viewer, {'word ' * (i % 7)}caf\u00e9\n")
         for n, program in enumerate(programs):
             image = os.path.join(folder, "doc.exe")
             subprocess.run([program, "make", text, "-o", image], check=True)
-            defined = set(subprocess.run(["nm", "--defined-only", program], check=True,
-                                         capture_output=True, text=True).stdout.split())
-            out = os.path.join(folder, f"callgrind.{n}")
-            profile(program, image, out)
-            with open(out) as f:
-                for line in f:
-                    m = re.match(r"c?fn=\(\d+\) (\S+)", line)
-                    if m and m.group(1) in defined and m.group(1) not in seen:
-                        seen.add(m.group(1))
-                        order.append(m.group(1))
-    # Sorted: the set is what keeps them together, and a sorted file changes
-    # only where the functions run change.
+            symbols = subprocess.run(["nm", "--defined-only", program], check=True,
+                                     capture_output=True, text=True).stdout.split("\n")
+            defined = {line.split()[-1] for line in symbols if len(line.split()) >= 3}
+            # The tables too: a start's reads of them are as scattered.
+            for name in tables_read(program, image, folder):
+                if name not in seen:
+                    seen.add(name)
+                    groups[0].append(name)
+            runs = ((image, [b"\x1b"]), (image, KEYS), (text, KEYS))
+            for g, (group, (document, keys)) in enumerate(zip(groups, runs)):
+                out = os.path.join(folder, f"callgrind.{n}.{g}")
+                profile(program, document, out, keys)
+                with open(out) as f:
+                    for line in f:
+                        m = re.match(r"c?fn=\(\d+\) (\S+)", line)
+                        if not m:
+                            continue
+                        name = m.group(1)
+                        if name in defined and name not in seen:
+                            seen.add(name)
+                            group.append(name)
+    # Sorted within each group: the set is what keeps them together, and a
+    # sorted file changes only where the functions run change.
     with open(sys.argv[2], "w") as f:
-        f.write("".join(s + "\n" for s in sorted(order)))
-    print(f"{sys.argv[2]}: {len(order)} functions")
+        f.write("".join(s + "\n" for s in sorted(groups[0])))
+        f.write("# What the keys add.\n")
+        f.write("".join(s + "\n" for s in sorted(groups[1])))
+        f.write("# What a text adds: making its image in memory.\n")
+        f.write("".join(s + "\n" for s in sorted(groups[2])))
+    print(f"{sys.argv[2]}: {len(groups[0])} functions to the first frame, then "
+          f"{len(groups[1])} for the keys, {len(groups[2])} for a text")
 
 
 if __name__ == "__main__":

@@ -23,28 +23,39 @@ int main(int argc, char** argv) {
   std::ostringstream cpp;
   cpp << "// Made by tools/embed_page from " << argv[1] << ".\n"
       << "#include <string_view>\n\nnamespace tildeshow::cli {\n"
-      << "extern const std::string_view kWebPageTemplate;\n"
-      << "const std::string_view kWebPageTemplate{\n\"";
-  std::size_t lineBytes = 0;
-  for (const char ch : page) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == '\\' || c == '"') {
-      cpp << '\\' << ch;
-    } else if (c == '?') {
-      cpp << "\\?";  // no trigraphs
-    } else if (c >= 0x20 && c < 0x7F) {
-      cpp << ch;
-    } else {
-      char octal[8];
-      std::snprintf(octal, sizeof octal, "\\%03o", c);
-      cpp << octal;
+      << "extern const std::string_view kWebPageTemplate;\n";
+  if (page.empty()) {
+    cpp << "const std::string_view kWebPageTemplate;\n";
+  } else {
+    // In the section of what tildeshow carries, which a viewing start never
+    // reads (cmake/programs.cmake), in whole 64 KiB blocks.
+    constexpr std::size_t kBlock = 65536;
+    cpp << "namespace {\n"
+        << "[[gnu::section(\"tildeshow_carried\"), gnu::aligned(" << kBlock
+        << ")]] const char kPage[" << (page.size() / kBlock + 1) * kBlock << "] =\n\"";
+    std::size_t lineBytes = 0;
+    for (const char ch : page) {
+      const auto c = static_cast<unsigned char>(ch);
+      if (c == '\\' || c == '"') {
+        cpp << '\\' << ch;
+      } else if (c == '?') {
+        cpp << "\\?";  // no trigraphs
+      } else if (c >= 0x20 && c < 0x7F) {
+        cpp << ch;
+      } else {
+        char octal[8];
+        std::snprintf(octal, sizeof octal, "\\%03o", c);
+        cpp << octal;
+      }
+      if (c == '\n' || ++lineBytes >= 4000) {
+        cpp << "\"\n\"";
+        lineBytes = 0;
+      }
     }
-    if (c == '\n' || ++lineBytes >= 4000) {
-      cpp << "\"\n\"";
-      lineBytes = 0;
-    }
+    cpp << "\";\n}  // namespace\n"
+        << "const std::string_view kWebPageTemplate{kPage, " << page.size() << "};\n";
   }
-  cpp << "\",\n" << page.size() << "};\n}  // namespace tildeshow::cli\n";
+  cpp << "}  // namespace tildeshow::cli\n";
 
   const std::string content = cpp.str();
   std::string old;

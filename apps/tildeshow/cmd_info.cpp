@@ -125,11 +125,11 @@ int runInfo(const std::string& path) {
   for (const std::string& line : noticeLines(image)) std::printf("  %s\n", line.c_str());
   const BookRead book = bookPartsOf(image, parts);
   if (book.isBook()) printParts(image, book);
-  if (read.notes.empty()) {
+  if (const std::vector<std::string> notes = image.notes(); notes.empty()) {
     std::printf("notes:          none\n");
   } else {
     std::printf("notes:\n");
-    for (const std::string& note : read.notes) std::printf("  %s\n", note.c_str());
+    for (const std::string& note : notes) std::printf("  %s\n", note.c_str());
   }
   // The format's checks pass; what this version would not have made is said above.
   const bool asMade = code.kind == ViewerCode::thisVersion && keys.empty() &&

@@ -96,8 +96,10 @@ int viewFile(const std::string& path, const ViewOptions& options) {
     printDiagnostics(made.diagnostics);
     return 2;
   }
+  // The text is made: its room is the viewer's, and the image is moved in.
+  input.text.reset();
   const int status =
-      showImage(made.bytes, input.name, settings, carriedBook(std::move(made.parts)));
+      showImage(std::move(made.bytes), input.name, settings, carriedBook(std::move(made.parts)));
   // After the viewer, so that it stands below its last screen: one line,
   // for a reader who only wanted to read the file.
   if (!made.summary.empty()) printDiagnostics({made.summary});

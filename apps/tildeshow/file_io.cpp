@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <memory>
 #include <utility>
 
 #include "authoring/source_text.h"
@@ -22,6 +23,9 @@
 namespace tildeshow::cli {
 namespace {
 
+// What a read from a pipe takes at a time.
+constexpr std::size_t kReadChunkBytes = 65536;
+
 std::string tooLarge(const std::string& what, uint64_t limit, const char* kind) {
   return what + ": more than " + std::to_string(limit) + " bytes, the most " + kind + " can be";
 }
@@ -34,12 +38,13 @@ std::vector<uint8_t> readBounded(int fd, const std::string& what, uint64_t limit
   if (size != UINT64_MAX && size > limit) throw UsageError(tooLarge(what, limit, kind));
   std::vector<uint8_t> bytes;
   if (size != UINT64_MAX) bytes.reserve(static_cast<std::size_t>(size));
-  uint8_t buffer[65536];
+  const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kReadChunkBytes);
   for (;;) {
     const uint64_t room = limit + 1 - bytes.size();
-    const std::size_t got = readSome(fd, buffer, std::min<uint64_t>(sizeof buffer, room), what);
+    const std::size_t got =
+        readSome(fd, buffer.get(), std::min<uint64_t>(kReadChunkBytes, room), what);
     if (got == 0) return bytes;
-    bytes.insert(bytes.end(), buffer, buffer + got);
+    bytes.insert(bytes.end(), buffer.get(), buffer.get() + got);
     if (bytes.size() > limit) throw UsageError(tooLarge(what, limit, kind));
   }
 }
@@ -105,6 +110,20 @@ CarriedFile readCarried(int fd, const std::string& name, bool keepText) {
     }
   };
   uint64_t total = regularSize(fd);
+  if (total != UINT64_MAX && total <= std::min(kWindowsStartBytes, kLargestCarriedBytes)) {
+    // A file no longer than an image is its start and its end: read once,
+    // and made the image itself where it is one.
+    start.resize(total);
+    readAt(fd, start.data(), start.size(), 0, name);
+    limitFor();
+    if (total > limit) throw UsageError(tooLarge(name, limit, kind));
+    const bool signature =
+        (total >= 2 && start[0] == 'M' && start[1] == 'Z') || trailerImageBytes(start).has_value();
+    if (signature) return {carriedImage(std::move(start)), total, true, std::nullopt};
+    CarriedFile file{carriedImage(start, start, total), total, false, std::nullopt};
+    if (keepText && total <= kLargestSourceBytes) file.text = std::move(start);
+    return file;
+  }
   if (total != UINT64_MAX) {
     start.resize(std::min<uint64_t>(total, kWindowsStartBytes));
     readAt(fd, start.data(), start.size(), 0, name);
@@ -118,20 +137,22 @@ CarriedFile readCarried(int fd, const std::string& name, bool keepText) {
     total = 0;
     // Room for the most either keeps, taken once: grown by doubling, the
     // copies left behind would hold several times as much.
-    end.reserve(2 * kLargestImageListBytes + 65536);
-    if (keepText) whole.reserve(kLargestSourceBytes + 65536);
-    uint8_t buffer[65536];
-    for (std::size_t got; (got = readSome(fd, buffer, sizeof buffer, name)) > 0;) {
+    end.reserve(2 * kLargestImageListBytes + kReadChunkBytes);
+    if (keepText) whole.reserve(kLargestSourceBytes + kReadChunkBytes);
+    // On the heap: a frame this large is touched page by page on every call.
+    const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kReadChunkBytes);
+    for (std::size_t got; (got = readSome(fd, buffer.get(), kReadChunkBytes, name)) > 0;) {
       total += got;
       if (kind == nullptr) {
-        start.insert(start.end(), buffer,
-                     buffer + std::min<uint64_t>(got, kWindowsStartBytes - start.size()));
+        start.insert(start.end(), buffer.get(),
+                     buffer.get() + std::min<uint64_t>(got, kWindowsStartBytes - start.size()));
         if (start.size() == kWindowsStartBytes) limitFor();
       }
       if (kind != nullptr && total > limit) throw UsageError(tooLarge(name, limit, kind));
       if (windows) continue;
-      if (keepText && total <= kLargestSourceBytes) whole.insert(whole.end(), buffer, buffer + got);
-      end.insert(end.end(), buffer, buffer + got);
+      if (keepText && total <= kLargestSourceBytes)
+        whole.insert(whole.end(), buffer.get(), buffer.get() + got);
+      end.insert(end.end(), buffer.get(), buffer.get() + got);
       if (end.size() > 2 * kLargestImageListBytes)
         end.erase(end.begin(), end.end() - static_cast<std::ptrdiff_t>(kLargestImageListBytes));
     }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "host/files.h"
 #include "host/shell.h"
@@ -78,6 +79,57 @@ int writeText(const DocumentImage& image, bool markup, const BookReader& book) {
   std::fwrite(out.data(), 1, out.size(), stdout);
   if (std::fflush(stdout) != 0) throw cli::UsageError("cannot write the text to standard output");
   return 0;
+}
+
+// The viewer on the terminal once its raw mode is entered; the status it
+// ends with. A frame of its own: the machine and the presenter take the stack
+// that reading the terminal's description took before them.
+[[gnu::noinline]] int runOnTerminal(const DocumentImage& image, const ViewSettings& settings,
+                                    const BookReader& book, const TerminalDescription& description,
+                                    const TerminalModes& modes, Tty& tty,
+                                    std::pair<int, int> size) {
+  const Charset charset = localeCharset();
+  PresenterOptions options = presenterOptionsFor(description, modes.regionRestorable());
+  options.colours = colourDepthFor(description);
+  options.charset = charset;
+  PcMachine::Settings machineSettings;
+  machineSettings.videoMode =
+      options.colours == ColourDepth::monochrome ? kModeText80Mono : kModeText80Colour;
+  Presenter presenter(std::move(options));
+  presenter.setSize(size.first, size.second);
+  KeyDecoder decoder(description.keys, charset, escTimeoutFrom(std::getenv("ESCDELAY")));
+  decoder.reportWheel(settings.mouse);
+  PosixFiles files(".", PrinterCommands::fromEnvironment());
+  TerminalHost host(tty, presenter, decoder, files, userShell(), settings.commands, modes, charset);
+
+  PcMachine machine(host, machineSettings);
+  host.attach(machine);
+  ViewerState state = ViewerState::fromImage(image);
+  Viewer v{image, state, machine};
+  // A part of the book: a viewer of its own on the same machine, as DOS
+  // runs it in the contents' place.
+  PartsInPlace parts(BookParts(image, book), [&machine](const DocumentImage& part) {
+    ViewerState partState = ViewerState::fromImage(part);
+    Viewer shown{part, partState, machine};
+    run(shown);
+  });
+  host.showPartsWith(&parts);
+
+  int status = 0;
+  try {
+    status = run(v);
+  } catch (const InputEnded&) {
+    status = 0;  // the terminal went away: nothing more to show
+  } catch (const Interrupted&) {
+    status = kInterruptedStatus;
+  }
+  // On the normal screen, the screen as the viewer left it stays: rows
+  // kept, the cursor where it put it (after Ctrl+C, on a line of its own).
+  if (!tty.onFullScreen()) {
+    host.present();
+    if (status == kInterruptedStatus) tty.write("\r\n");
+  }
+  return status;
 }
 
 }  // namespace
@@ -150,49 +202,8 @@ int showDocument(const DocumentImage& image, const ViewSettings& settings, const
   const auto size = tty.size();
   if (!size || size->first < kMinimumRows || size->second < kScreenColumns)
     return refuseOnStandardOutput(image);
-
-  const Charset charset = localeCharset();
-  PresenterOptions options = presenterOptionsFor(description, modes.regionRestorable());
-  options.colours = colourDepthFor(description);
-  options.charset = charset;
-  Presenter presenter(options);
-  presenter.setSize(size->first, size->second);
-  KeyDecoder decoder(description.keys, charset, escTimeoutFrom(std::getenv("ESCDELAY")));
-  decoder.reportWheel(settings.mouse);
-  PosixFiles files(".", PrinterCommands::fromEnvironment());
-  TerminalHost host(tty, presenter, decoder, files, userShell(), settings.commands, modes, charset);
-
-  PcMachine::Settings machineSettings;
-  machineSettings.videoMode =
-      options.colours == ColourDepth::monochrome ? kModeText80Mono : kModeText80Colour;
-  PcMachine machine(host, machineSettings);
-  host.attach(machine);
-  ViewerState state = ViewerState::fromImage(image);
-  Viewer v{image, state, machine};
-  // A part of the book: a viewer of its own on the same machine, as DOS
-  // runs it in the contents' place.
-  PartsInPlace parts(BookParts(image, book), [&machine](const DocumentImage& part) {
-    ViewerState partState = ViewerState::fromImage(part);
-    Viewer shown{part, partState, machine};
-    run(shown);
-  });
-  host.showPartsWith(&parts);
-
   if (!tty.enterRaw()) return refuseOnStandardOutput(image);
-  int status = 0;
-  try {
-    status = run(v);
-  } catch (const InputEnded&) {
-    status = 0;  // the terminal went away: nothing more to show
-  } catch (const Interrupted&) {
-    status = kInterruptedStatus;
-  }
-  // On the normal screen, the screen as the viewer left it stays: rows
-  // kept, the cursor where it put it (after Ctrl+C, on a line of its own).
-  if (!tty.onFullScreen()) {
-    host.present();
-    if (status == kInterruptedStatus) tty.write("\r\n");
-  }
+  const int status = runOnTerminal(image, settings, book, description, modes, tty, *size);
   tty.leaveRaw();
   // Below the last screen, so the reader knows why it may have looked off.
   if (!description.missing.empty())

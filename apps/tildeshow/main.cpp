@@ -25,6 +25,7 @@
 #include "image/native_trailer.h"
 #include "input_files.h"
 #include "show_image.h"
+#include "standard_streams.h"
 #include "view.h"
 
 namespace {
@@ -82,9 +83,10 @@ std::string versionText() {
 // through `view`.
 constexpr const char* kSubcommands[] = {"view", "make", "info", "text", "check", "html"};
 
-// The viewing command's usual form, `tildeshow [--commands WHAT] [--mouse]
-// [--keep-screen] [--raw] FILE` with FILE an existing file, read without
-// building the command line:
+// The viewing command's usual forms, `tildeshow [view] [--commands WHAT]
+// [--mouse] [--keep-screen] [--raw] FILE` with FILE an existing file (the
+// options on either side of view, each once), read without building the
+// command line:
 // that would take more instructions than the rest of a start to the first
 // frame. Whatever else (another option, a value the command line refuses, a
 // missing file, a word that may be a subcommand) is left to the command
@@ -92,9 +94,13 @@ constexpr const char* kSubcommands[] = {"view", "make", "info", "text", "check",
 std::optional<std::string> plainViewFile(int argc, char** argv,
                                          tildeshow::cli::ViewOptions& options) {
   std::optional<std::string> file;
-  bool commandsGiven = false;
+  bool commandsGiven = false, viewGiven = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    if (arg == "view" && !viewGiven && !file) {
+      viewGiven = true;
+      continue;
+    }
     bool* flag = arg == "--mouse"         ? &options.mouse
                  : arg == "--keep-screen" ? &options.keepScreen
                  : arg == "--raw"         ? &options.raw
@@ -127,26 +133,11 @@ std::optional<std::string> plainViewFile(int argc, char** argv,
   return file;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  using tildeshow::CommandPolicy;
-  tildeshow::cli::catchFileSizeLimit();
+// Everything but the plain viewing command: a function of its own, so that
+// its code lies apart from what a viewing start runs.
+[[gnu::noinline]] int commandLine(int argc, char** argv) {
   namespace cli = tildeshow::cli;
-  try {
-    // The reader chose to run this file: its commands may run.
-    if (auto own = cli::ownAppendedDocument())
-      return cli::showImage(std::move(own->image), "the appended document",
-                            {.commands = CommandPolicy::allow,
-                             .readAnyway = std::string(program_invocation_name) + " | less"},
-                            cli::carriedBook(std::move(own->parts)));
-    cli::ViewOptions plain;
-    if (const auto file = plainViewFile(argc, argv, plain)) return cli::viewFile(*file, plain);
-  } catch (const cli::UsageError& e) {
-    cli::printError(e.what());
-    return 2;
-  }
-
+  cli::standardStreams();
   CLI::App app{"tildeshow: self-displaying documents for an 80x25 text screen", "tildeshow"};
   app.set_version_flag("--version", versionText());
   app.require_subcommand(0, 1);
@@ -209,4 +200,26 @@ int main(int argc, char** argv) {
     return 2;
   }
   return exitStatus;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using tildeshow::CommandPolicy;
+  tildeshow::cli::catchFileSizeLimit();
+  namespace cli = tildeshow::cli;
+  try {
+    // The reader chose to run this file: its commands may run.
+    if (auto own = cli::ownAppendedDocument())
+      return cli::showImage(std::move(own->image), "the appended document",
+                            {.commands = CommandPolicy::allow,
+                             .readAnyway = std::string(program_invocation_name) + " | less"},
+                            cli::carriedBook(std::move(own->parts)));
+    cli::ViewOptions plain;
+    if (const auto file = plainViewFile(argc, argv, plain)) return cli::viewFile(*file, plain);
+  } catch (const cli::UsageError& e) {
+    cli::printError(e.what());
+    return 2;
+  }
+  return commandLine(argc, argv);
 }

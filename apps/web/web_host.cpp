@@ -70,7 +70,7 @@ class WebHost final : public Host, public HostFiles {
 
   uint32_t ticksSinceMidnight() override { return static_cast<uint32_t>(jsTicks()); }
   void idle() override { jsWaitForTickOrKey(); }
-  void beforeWait(const PcMachine& machine) override { present(machine); }
+  void beforeWait(const PcMachine&) override { present(*machine_); }
   HostFiles& files() override { return *this; }
 
   // The page's rule for a document's command: it never runs; the host
@@ -111,7 +111,7 @@ class WebHost final : public Host, public HostFiles {
 
   // The screen, with where the view stands (for the page's address) and,
   // when the markup has changed it, the title bar (for the tab's title).
-  void present(const PcMachine& machine) {
+  void present(PcMachine& machine) {
     if (state_->titleBuffer != presentedTitle_) {
       presentedTitle_ = state_->titleBuffer;
       jsTitle(titleText(presentedTitle_).c_str());
@@ -119,9 +119,11 @@ class WebHost final : public Host, public HostFiles {
     if (machine.changeCount() == presentedChange_ && presentedOnce_) return;
     presentedChange_ = machine.changeCount();
     presentedOnce_ = true;
+    const uint32_t changed = machine.takeChangedRows();
     for (int r = 0; r < kScreenRows; ++r)
-      for (int c = 0; c < kScreenColumns; ++c)
-        cells_[static_cast<std::size_t>(r * kScreenColumns + c)] = machine.cell(r, c);
+      if ((changed >> r & 1) != 0)
+        machine.readRow(
+            r, std::span<uint16_t, kScreenColumns>(&cells_[r * kScreenColumns], kScreenColumns));
     jsPresent(cells_.data(), machine.cursor().row, machine.cursor().column, state_->topLine,
               state_->columnOffset);
   }

@@ -175,39 +175,77 @@ void Preparer::reportTypographic() {
 // well-formed UTF-8 with at least one character past ASCII; at a byte that
 // is not UTF-8, it takes the single-byte encoding the bytes look most like,
 // and says which and why.
+namespace {
+
+// The place of the byte at `to`, counted on from the byte at `from` and its
+// place: a line ends at LF and at a CR that no LF follows; a character, or a
+// byte that is not UTF-8, takes a column.
+Place placeAfter(std::span<const uint8_t> bytes, size_t from, size_t to, Place place) {
+  for (size_t at = from; at < to;) {
+    const utf8::Decoded c = utf8::decode(bytes.data(), bytes.size(), at);
+    if (c.codePoint == kLf && c.length == 1) {
+      place = {place.line + 1, 1};
+    } else if (c.codePoint == kCr && c.length == 1) {
+      if (!(at + 1 < bytes.size() && bytes[at + 1] == kLf)) place = {place.line + 1, 1};
+    } else {
+      ++place.column;
+    }
+    at += static_cast<size_t>(std::max(c.length, 1));
+  }
+  return place;
+}
+
+// Bytes below 0x80 from `at` on, eight at a time: where the first that is
+// not (or the last eight) begins.
+size_t pastAsciiWords(std::span<const uint8_t> bytes, size_t at) {
+  for (uint64_t word; at + 8 <= bytes.size(); at += 8) {
+    std::memcpy(&word, bytes.data() + at, 8);
+    if ((word & 0x8080808080808080ULL) != 0) break;
+  }
+  return at;
+}
+
+}  // namespace
+
 SourceEncoding Preparer::decideEncoding() {
   if (options_.encoding != SourceEncoding::automatic && options_.encoding != SourceEncoding::utf8)
     return options_.encoding;
   // A byte order mark says UTF-8, and is no character of the first line.
   bool pastAscii = textStart() != 0;
-  uint32_t line = 1, column = 1;
+  // Most bytes are ASCII, each a character of its own: the place of a byte
+  // is counted only for one that is told about.
+  size_t placedAt = textStart();
+  Place placed{1, 1};
+  auto placeOf = [&](size_t at) {
+    placed = placeAfter(bytes_, placedAt, at, placed);
+    placedAt = at;
+    return placed;
+  };
   for (size_t at = textStart(); at < bytes_.size();) {
+    at = pastAsciiWords(bytes_, at);
+    if (at == bytes_.size()) break;
+    if (bytes_[at] < 0x80) {
+      ++at;
+      continue;
+    }
     const utf8::Decoded c = utf8::decode(bytes_.data(), bytes_.size(), at);
     if (c.length == 0 && options_.encoding == SourceEncoding::utf8) {
       // Asked for UTF-8: every such byte is an error, read as "?".
       invalidUtf8_ = true;
-      report(Severity::error, {line, column},
-             "not valid UTF-8 (byte " + byteName(bytes_[at]) + ")");
-      ++at, ++column;
+      report(Severity::error, placeOf(at), "not valid UTF-8 (byte " + byteName(bytes_[at]) + ")");
+      ++at;
       continue;
     }
     if (c.length == 0) {
       const SourceEncoding likeliest = likeliestSingleByteEncoding(bytes_);
-      report(Severity::warning, {line, column},
+      report(Severity::warning, placeOf(at),
              "byte " + byteName(bytes_[at]) + " is not UTF-8, so the whole file is read as " +
                  std::string(encodingName(likeliest)) +
                  ", which its bytes look most like (--encoding utf-8, latin1, windows-1252 or "
                  "cp437 to say which it is)");
       return likeliest;
     }
-    if (c.length > 1) pastAscii = true;
-    if (c.codePoint == kLf ||
-        (c.codePoint == kCr && !(at + 1 < bytes_.size() && bytes_[at + 1] == kLf))) {
-      ++line;
-      column = 1;
-    } else if (c.codePoint != kCr) {
-      ++column;
-    }
+    pastAscii = true;  // a byte from 0x80 up begins a sequence of two or more
     at += static_cast<size_t>(c.length);
   }
   return options_.encoding == SourceEncoding::utf8 || pastAscii ? SourceEncoding::utf8

@@ -73,15 +73,14 @@ void Preparer::readText() {
     const uint8_t byte = bytes_[at];
     // Most of a text: printable characters of one byte, stored as they
     // are, that no mark follows and nothing strikes over; taken a run at a
-    // time.
-    auto plain = [&](size_t i) {
-      const uint8_t b = bytes_[i];
-      const uint8_t next = i + 1 < size ? bytes_[i + 1] : 0;
-      return b >= 0x20 && (b < 0x80 || rawBytes) && (next < 0x80 || !utf8) && next != kBackspace;
-    };
-    if (plain(at)) {
-      size_t end = at + 1;
-      while (end < size && plain(end)) ++end;
+    // time. Within a run each byte's next is one of the run, which is no
+    // mark and no backspace: only the last one's next is looked at.
+    auto printable = [&](uint8_t b) { return b >= 0x20 && (b < 0x80 || rawBytes); };
+    size_t end = at;
+    while (end < size && printable(bytes_[end])) ++end;
+    if (end > at && end < size && ((bytes_[end] >= 0x80 && utf8) || bytes_[end] == kBackspace))
+      --end;
+    if (end > at) {
       for (size_t i = at; i < end && runOpen_; ++i) {
         if (bytes_[i] == ' ')
           ++runSpaces_;

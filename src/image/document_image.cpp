@@ -26,6 +26,13 @@ uint32_t fileOffset(uint32_t address) {
   return address - L::kFileToAddress;
 }
 
+// The text of what is wrong, made only for an image that fails: its code
+// goes with the program's cold code, away from what every start runs.
+template <class Text>
+[[gnu::cold, gnu::noinline]] std::string why(Text text) {
+  return text();
+}
+
 struct FieldRoom {
   const char* name;
   uint16_t address;
@@ -43,15 +50,21 @@ std::string checkHeader(const std::vector<uint8_t>& file) {
   if (size < 2 || file[0] != 'M' || file[1] != 'Z')
     return "no MZ signature at file offset 0x00: not a document image";
   if (size < L::kHeaderBytes)
-    return "file too short: " + std::to_string(size) + " bytes end inside the 64-byte header";
+    return why([&] {
+      return "file too short: " + std::to_string(size) + " bytes end inside the 64-byte header";
+    });
   const uint16_t headerParagraphs = fileWord(file, L::header::kHeaderParagraphsField);
   if (headerParagraphs != L::kHeaderParagraphs)
-    return "header size at file offset 0x08 is " + std::to_string(headerParagraphs) +
-           " paragraphs, not 4";
+    return why([&] {
+      return "header size at file offset 0x08 is " + std::to_string(headerParagraphs) +
+             " paragraphs, not 4";
+    });
   if (size < fileOffset(L::kTextBase))
-    return "file too short: it ends at address " +
-           hex(static_cast<uint32_t>(size) + L::kFileToAddress) + ", before the text at " +
-           hex(L::kTextBase);
+    return why([&] {
+      return "file too short: it ends at address " +
+             hex(static_cast<uint32_t>(size) + L::kFileToAddress) + ", before the text at " +
+             hex(L::kTextBase);
+    });
   return {};
 }
 
@@ -59,21 +72,29 @@ std::string checkHeader(const std::vector<uint8_t>& file) {
 std::string checkExtent(const DocumentImage& image, const std::vector<uint8_t>& file) {
   const int16_t entryCount = image.entryCount();
   if (entryCount < 1)
-    return "entryCount at " + hex(L::kEntryCount) + " is " + std::to_string(entryCount) +
-           "; it must be at least 1";
+    return why([&] {
+      return "entryCount at " + hex(L::kEntryCount) + " is " + std::to_string(entryCount) +
+             "; it must be at least 1";
+    });
   const uint32_t textEnd = uint32_t{L::kTextBase} + image.textLength();
   const uint32_t imageEnd = image.imageEnd();
   if (imageEnd > L::kSegmentBytes)
-    return "the image does not fit the program segment: textBase + textLength (at " +
-           hex(L::kTextLength) + ") + 2 x entryCount (at " + hex(L::kEntryCount) + ") is " +
-           hex(imageEnd, 5);
+    return why([&] {
+      return "the image does not fit the program segment: textBase + textLength (at " +
+             hex(L::kTextLength) + ") + 2 x entryCount (at " + hex(L::kEntryCount) + ") is " +
+             hex(imageEnd, 5);
+    });
   if (image.lineTableAddress() != textEnd)
-    return "lineTableAddress at " + hex(L::kLineTableAddress) + " is " +
-           hex(image.lineTableAddress()) + ", not textBase + textLength (" + hex(textEnd) + ")";
+    return why([&] {
+      return "lineTableAddress at " + hex(L::kLineTableAddress) + " is " +
+             hex(image.lineTableAddress()) + ", not textBase + textLength (" + hex(textEnd) + ")";
+    });
   if (file.size() < fileOffset(imageEnd))
-    return "file too short: it ends at address " +
-           hex(static_cast<uint32_t>(file.size()) + L::kFileToAddress) +
-           ", before the end of the LineTable at " + hex(imageEnd, imageEnd > 0xFFFF ? 5 : 4);
+    return why([&] {
+      return "file too short: it ends at address " +
+             hex(static_cast<uint32_t>(file.size()) + L::kFileToAddress) +
+             ", before the end of the LineTable at " + hex(imageEnd, imageEnd > 0xFFFF ? 5 : 4);
+    });
   return {};
 }
 
@@ -85,13 +106,17 @@ std::string checkLineTable(const DocumentImage& image, const std::vector<uint8_t
   const uint16_t table = image.lineTableAddress();
   auto entryAt = [&](int i) { return static_cast<uint16_t>(table + 2 * i); };
   if (image.lineStart(0) != L::kTextBase)
-    return "LineTable entry 0 at " + hex(table) + " is " + hex(image.lineStart(0)) +
-           ", not textBase (" + hex(L::kTextBase) + ")";
+    return why([&] {
+      return "LineTable entry 0 at " + hex(table) + " is " + hex(image.lineStart(0)) +
+             ", not textBase (" + hex(L::kTextBase) + ")";
+    });
   const int last = image.entryCount() - 1;
   if (image.lineStart(static_cast<int16_t>(last)) != textEnd)
-    return "LineTable last entry " + std::to_string(last) + " at " + hex(entryAt(last)) + " is " +
-           hex(image.lineStart(static_cast<int16_t>(last))) + ", not textBase + textLength (" +
-           hex(textEnd) + ")";
+    return why([&] {
+      return "LineTable last entry " + std::to_string(last) + " at " + hex(entryAt(last)) + " is " +
+             hex(image.lineStart(static_cast<int16_t>(last))) + ", not textBase + textLength (" +
+             hex(textEnd) + ")";
+    });
   // A valid image has thousands of lines and this runs on every start: the
   // table, inside the file, is read from the file's bytes, and the words
   // are made only for the entry that fails.
@@ -112,11 +137,13 @@ std::string checkLineTable(const DocumentImage& image, const std::vector<uint8_t
       return "LineTable entry " + std::to_string(i) + " at " + hex(entryAt(i));
     };
     if (entry <= previous)
-      return where() + " (" + hex(entry) + ") does not increase on entry " + std::to_string(i - 1) +
-             " (" + hex(previous) + ")";
+      return why([&] {
+        return where() + " (" + hex(entry) + ") does not increase on entry " +
+               std::to_string(i - 1) + " (" + hex(previous) + ")";
+      });
     if (entry < previous + 2 || !isByte(entry - 2u, bytes::kCarriageReturn) ||
         !isByte(entry - 1u, bytes::kLineFeed))
-      return where() + " does not follow a CR LF";
+      return why([&] { return where() + " does not follow a CR LF"; });
   }
   return {};
 }
@@ -127,17 +154,24 @@ std::string checkLineTable(const DocumentImage& image, const std::vector<uint8_t
 // prompt never shows.
 std::string checkFields(const DocumentImage& image) {
   if (image.at(L::kTitleEnd) != 0)
-    return "the title runs past the 80 cells of titleBuffer: the byte at " + hex(L::kTitleEnd) +
-           " is " + hex(image.at(L::kTitleEnd), 2) + ", not 0";
+    return why([&] {
+      return "the title runs past the 80 cells of titleBuffer: the byte at " + hex(L::kTitleEnd) +
+             " is " + hex(image.at(L::kTitleEnd), 2) + ", not 0";
+    });
   for (const FieldRoom& field : kFields) {
     const uint8_t stored = image.at(field.address);
     if (stored > field.room)
-      return std::string(field.name) + " maximum length at " + hex(field.address) + " is " +
-             std::to_string(stored) + "; its room holds " + std::to_string(field.room);
+      return why([&] {
+        return std::string(field.name) + " maximum length at " + hex(field.address) + " is " +
+               std::to_string(stored) + "; its room holds " + std::to_string(field.room);
+      });
     const uint16_t terminator = static_cast<uint16_t>(field.address + 1 + stored);
     if (image.at(terminator) != 0)
-      return std::string(field.name) + " has no NUL after its " + std::to_string(stored) +
-             " characters: the byte at " + hex(terminator) + " is " + hex(image.at(terminator), 2);
+      return why([&] {
+        return std::string(field.name) + " has no NUL after its " + std::to_string(stored) +
+               " characters: the byte at " + hex(terminator) + " is " +
+               hex(image.at(terminator), 2);
+      });
   }
   return {};
 }
@@ -151,8 +185,12 @@ std::string check(const DocumentImage& image, const std::vector<uint8_t>& file) 
   return why;
 }
 
+}  // namespace
+
 // Things DOS runs anyway: the viewer shows the document, info reports them.
-std::vector<std::string> notes(const DocumentImage& image, const std::vector<uint8_t>& file) {
+std::vector<std::string> DocumentImage::notes() const {
+  const DocumentImage& image = *this;
+  const std::vector<uint8_t>& file = file_;
   std::vector<std::string> out;
   const std::size_t size = file.size();
   const uint16_t lastPage = fileWord(file, L::header::kLastPageBytes);
@@ -184,14 +222,11 @@ std::vector<std::string> notes(const DocumentImage& image, const std::vector<uin
   return out;
 }
 
-}  // namespace
-
 ImageReadResult DocumentImage::read(std::vector<uint8_t> fileBytes) {
   ImageReadResult result;
   DocumentImage image(std::move(fileBytes));
   result.error = check(image, image.file_);
   if (!result.error.empty()) return result;
-  result.notes = notes(image, image.file_);
   result.image = std::move(image);
   return result;
 }

@@ -38,6 +38,9 @@ class DocumentImage {
   uint32_t imageEnd() const;
 
   const std::vector<uint8_t>& fileBytes() const { return file_; }
+  // Things DOS runs anyway (header sizes, trailing bytes), which the viewer
+  // shows as it is and info reports: made only when asked.
+  std::vector<std::string> notes() const;
   uint64_t strayReads() const { return strayReads_; }
 
  private:
@@ -49,7 +52,6 @@ class DocumentImage {
 struct ImageReadResult {
   std::optional<DocumentImage> image;  // empty when refused
   std::string error;                   // one line naming the check and the field's address
-  std::vector<std::string> notes;      // things DOS runs anyway (header sizes, trailing bytes)
 };
 
 }  // namespace tildeshow

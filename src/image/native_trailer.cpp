@@ -1,6 +1,7 @@
 #include "image/native_trailer.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "image/windows_program.h"
 
@@ -21,8 +22,12 @@ std::optional<std::span<const uint8_t>> appendedImage(std::span<const uint8_t> f
   return file.subspan(file.size() - kNativeTrailerBytes - *imageBytes, *imageBytes);
 }
 
-CarriedImage carriedImage(std::span<const uint8_t> start, std::span<const uint8_t> end,
-                          uint64_t fileBytes) {
+namespace {
+
+// The rule, with `whole` the file's bytes to take as the image when they
+// are all of it (else copied from `end`).
+CarriedImage carriedFrom(std::span<const uint8_t> start, std::span<const uint8_t> end,
+                         uint64_t fileBytes, std::vector<uint8_t>* whole) {
   CarriedImage carried;
   const bool imageAtStart = start.size() >= 2 && start[0] == 'M' && start[1] == 'Z';
   const auto appended = appendedImage(end);
@@ -64,6 +69,8 @@ CarriedImage carriedImage(std::span<const uint8_t> start, std::span<const uint8_
     if (fileBytes > kLargestImageBytes || end.size() != fileBytes)
       carried.error = std::to_string(fileBytes) + " bytes, more than the " + largest +
                       " a document image can be";
+    else if (whole != nullptr)
+      carried.image = std::move(*whole);
     else
       carried.image.assign(end.begin(), end.end());
   } else {
@@ -72,6 +79,18 @@ CarriedImage carriedImage(std::span<const uint8_t> start, std::span<const uint8_
         "its end: not a document image";
   }
   return carried;
+}
+
+}  // namespace
+
+CarriedImage carriedImage(std::span<const uint8_t> start, std::span<const uint8_t> end,
+                          uint64_t fileBytes) {
+  return carriedFrom(start, end, fileBytes, nullptr);
+}
+
+CarriedImage carriedImage(std::vector<uint8_t> file) {
+  const uint64_t bytes = file.size();
+  return carriedFrom(file, file, bytes, &file);
 }
 
 std::vector<uint8_t> nativeTrailer(uint32_t imageBytes) {

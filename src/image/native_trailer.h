@@ -58,5 +58,8 @@ struct CarriedImage {
 // when `start` shows a Windows program.
 CarriedImage carriedImage(std::span<const uint8_t> start, std::span<const uint8_t> end,
                           uint64_t fileBytes);
+// The same for a whole file no longer than either part, which becomes the
+// image without a copy when it is one.
+CarriedImage carriedImage(std::vector<uint8_t> file);
 
 }  // namespace tildeshow

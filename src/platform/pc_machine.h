@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -99,9 +100,9 @@ class PcMachine final : public PcServices {
   const Settings& settings() const { return settings_; }
   uint8_t videoMode() const { return settings_.videoMode; }
   uint8_t activePage() const { return activePage_; }
-  int columns() const;            // of a row: 40 in modes 0, 1, 4, 5, 0Dh, 13h; else 80
-  uint16_t videoSegment() const;  // 0xB000 in mode 7, else 0xB800
-  uint16_t statusPort() const;    // 0x3BA in mode 7, else 0x3DA
+  int columns() const { return columns_; }  // of a row: 40 in modes 0, 1, 4, 5, 0Dh, 13h; else 80
+  uint16_t videoSegment() const;            // 0xB000 in mode 7, else 0xB800
+  uint16_t statusPort() const;              // 0x3BA in mode 7, else 0x3DA
   // Where the page shown starts in video memory, in bytes from videoSegment.
   uint16_t activePageOffset() const;
   // The cell of the page shown: character low, attribute high; 0 beyond the
@@ -111,6 +112,13 @@ class PcMachine final : public PcServices {
   uint8_t attribute(int row, int column) const {
     return static_cast<uint8_t>(cell(row, column) >> 8);
   }
+  // A row of the page shown, as cell() gives it, into a row of 80 cells.
+  void readRow(int row, std::span<uint16_t, kScreenColumns> out) const;
+  // The rows of the page shown whose cells may have changed since the last
+  // takeChangedRows (bit r for row r), scrolls included: a front end that
+  // keeps a copy of the screen reads only those again.
+  uint32_t takeChangedRows();
+  static constexpr uint32_t kAllRows = (uint32_t{1} << kScreenRows) - 1;
   // The cursor of the page shown.
   CursorPosition cursor() const { return cursors_[activePage_]; }
   // Grows with every store into a cell of the page shown, every move of its
@@ -140,18 +148,32 @@ class PcMachine final : public PcServices {
   // key check that found nothing. A poll repeated at once lets the host idle.
   enum class PollKind : uint8_t { none, tickRead, keyCheck };
 
-  void serviceCalled();
-  void countCall();
-  void keyRequested();
+  // Every call is counted, so inline: the viewer makes two for each cell.
+  void serviceCalled() {
+    pollRun_ = PollKind::none;
+    countCall();
+  }
+  void countCall() {
+    ++callsSinceKeyRequest_;
+    if (settings_.watchdogLimit > 0 && callsSinceKeyRequest_ > settings_.watchdogLimit)
+      throw WatchdogExpired();
+  }
+  void keyRequested() { callsSinceKeyRequest_ = 0; }
   using Page = std::array<uint16_t, kScreenRows * kScreenColumns>;
   static constexpr int kColourPages = 8;
 
+  static int columnsOf(uint8_t mode);
   void clearPages();  // the power-on screen
+  // A cell of a row of the page shown was stored into; every cell of it
+  // (another page or mode).
+  void shownChanged(int row);
+  void shownReplaced();
   int pageCount() const;
-  Page& page(uint8_t number);
-  const Page& page(uint8_t number) const;
+  Page& page(uint8_t number) const;
   void putCell(uint8_t onPage, int row, int column, uint8_t character, uint8_t attribute);
   void moveCursor(uint8_t onPage, int row, int column);
+  // Apart from the viewer's one cell at a time.
+  [[gnu::noinline]] void writeCells(int first, uint16_t value, uint16_t count);
   void teletype(uint8_t character);
   void advanceLine();
   void scroll(uint8_t lines, uint8_t fillAttribute, ScreenWindow window, bool up);
@@ -161,10 +183,15 @@ class PcMachine final : public PcServices {
 
   Host& host_;
   Settings settings_;
-  std::array<Page, kColourPages> colourPages_{};
-  Page monoPage_{};
+  // Filled with the power-on screen when first used (page()): bit n of
+  // blankedPages_ for colour page n, bit kColourPages for the mono page.
+  mutable std::array<Page, kColourPages> colourPages_;
+  mutable Page monoPage_;
+  mutable uint16_t blankedPages_ = 0;
   std::array<CursorPosition, kColourPages> cursors_{};
   uint8_t activePage_ = 0;
+  int columns_ = kScreenColumns;
+  uint32_t changedRows_ = kAllRows;
   std::vector<KeyEvent> keyBuffer_;
   std::vector<uint8_t> environment_;
   struct OpenFile {

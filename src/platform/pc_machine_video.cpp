@@ -4,6 +4,7 @@
 // mode's columns.
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/pc_machine.h"
 #include "platform/text_bytes.h"
@@ -29,8 +30,7 @@ uint16_t makeCell(uint8_t character, uint8_t attribute) {
 }  // namespace
 
 void PcMachine::clearPages() {
-  for (Page& p : colourPages_) p.fill(makeCell(bytes::kSpace, kPowerOnAttribute));
-  monoPage_.fill(makeCell(bytes::kSpace, kPowerOnAttribute));
+  blankedPages_ = 0;
   cursors_.fill({});
 }
 
@@ -39,18 +39,23 @@ int PcMachine::pageCount() const {
   return settings_.videoMode == kModeText80Mono ? 1 : kColourPages;
 }
 
-PcMachine::Page& PcMachine::page(uint8_t number) {
-  return settings_.videoMode == kModeText80Mono ? monoPage_ : colourPages_[number];
-}
-
-const PcMachine::Page& PcMachine::page(uint8_t number) const {
-  return settings_.videoMode == kModeText80Mono ? monoPage_ : colourPages_[number];
+// A page is made blank when it is first used: a viewer uses page 0 alone,
+// and the rest of video memory is never touched.
+PcMachine::Page& PcMachine::page(uint8_t number) const {
+  const bool mono = settings_.videoMode == kModeText80Mono;
+  Page& p = mono ? monoPage_ : colourPages_[number];
+  const uint16_t bit = static_cast<uint16_t>(1u << (mono ? kColourPages : number));
+  if ((blankedPages_ & bit) == 0) {
+    p.fill(makeCell(bytes::kSpace, kPowerOnAttribute));
+    blankedPages_ |= bit;
+  }
+  return p;
 }
 
 // The BIOS's columns: 40 in the 40-column text modes and the 320-dot
 // graphics modes (4, 5, 0Dh, 13h), 80 in the rest.
-int PcMachine::columns() const {
-  switch (settings_.videoMode) {
+int PcMachine::columnsOf(uint8_t mode) {
+  switch (mode) {
     case kModeText40Grey:
     case kModeText40Colour:
     case 0x04:
@@ -65,9 +70,19 @@ int PcMachine::columns() const {
 
 // Only what the page shown changes counts as a change: the rest is out of sight.
 void PcMachine::putCell(uint8_t onPage, int row, int column, uint8_t character, uint8_t attribute) {
-  if (row < 0 || row >= kScreenRows || column < 0 || column >= columns()) return;
-  page(onPage)[static_cast<std::size_t>(row * columns() + column)] = makeCell(character, attribute);
-  if (onPage == activePage_) ++changeCount_;
+  if (row < 0 || row >= kScreenRows || column < 0 || column >= columns_) return;
+  page(onPage)[static_cast<std::size_t>(row * columns_ + column)] = makeCell(character, attribute);
+  if (onPage == activePage_) shownChanged(row);
+}
+
+void PcMachine::shownChanged(int row) {
+  ++changeCount_;
+  changedRows_ |= uint32_t{1} << row;
+}
+
+void PcMachine::shownReplaced() {
+  ++changeCount_;
+  changedRows_ = kAllRows;
 }
 
 void PcMachine::moveCursor(uint8_t onPage, int row, int column) {
@@ -86,14 +101,15 @@ void PcMachine::selectActivePage(uint8_t number) {
   serviceCalled();
   if (number >= pageCount()) return;
   activePage_ = number;
-  ++changeCount_;
+  shownReplaced();
 }
 
 void PcMachine::setVideoMode(uint8_t mode) {
   settings_.videoMode = mode;
+  columns_ = columnsOf(mode);
   clearPages();
   activePage_ = 0;
-  ++changeCount_;
+  shownReplaced();
 }
 
 void PcMachine::setCursorPosition(uint8_t row, uint8_t column) {
@@ -108,13 +124,27 @@ CursorPosition PcMachine::readCursorPosition() {
 
 void PcMachine::writeCharAndAttribute(uint8_t character, uint8_t attribute, uint16_t count) {
   serviceCalled();
-  // The cells follow one another through the page, past the end of a row
-  // onto the next; nothing is written beyond the page.
-  const int width = columns();
-  const int first = cursors_[0].row * width + cursors_[0].column;
-  const int last = std::min(first + static_cast<int>(count), kScreenRows * width);
-  for (int index = first; index < last; ++index)
-    putCell(0, index / width, index % width, character, attribute);
+  const CursorPosition at = cursors_[0];
+  // The viewer writes one cell at a time, each inside its row.
+  if (count == 1 && at.row < kScreenRows && at.column < columns_) {
+    page(0)[static_cast<std::size_t>(at.row * columns_ + at.column)] =
+        makeCell(character, attribute);
+    if (activePage_ == 0) shownChanged(at.row);
+    return;
+  }
+  writeCells(at.row * columns_ + at.column, makeCell(character, attribute), count);
+}
+
+// The cells follow one another through page 0, past the end of a row onto
+// the next; nothing is written beyond the page.
+void PcMachine::writeCells(int first, uint16_t value, uint16_t count) {
+  const int last = std::min(first + static_cast<int>(count), kScreenRows * columns_);
+  if (first >= last) return;
+  std::fill(page(0).begin() + first, page(0).begin() + last, value);
+  if (activePage_ != 0) return;
+  changeCount_ += static_cast<uint64_t>(last - first);
+  for (int row = first / columns_; row <= (last - 1) / columns_; ++row)
+    changedRows_ |= uint32_t{1} << row;
 }
 
 void PcMachine::teletypeOutput(uint8_t character) {
@@ -164,12 +194,12 @@ void PcMachine::advanceLine() {
   scroll(1, fill, {0, 0, kLastRow, static_cast<uint8_t>(columns() - 1)}, true);
 }
 
-// On the page shown.
+// On the page shown, a row's cells at a time.
 void PcMachine::scroll(uint8_t lines, uint8_t fillAttribute, ScreenWindow window, bool up) {
   const int top = window.top;
   const int left = window.left;
   const int bottom = std::min<int>(window.bottom, kLastRow);
-  const int right = std::min<int>(window.right, columns() - 1);
+  const int right = std::min<int>(window.right, columns_ - 1);
   if (top > bottom || left > right) return;
   const int height = bottom - top + 1;
   const int moved = (lines == 0 || lines >= height) ? 0 : height - lines;
@@ -185,24 +215,30 @@ void PcMachine::scroll(uint8_t lines, uint8_t fillAttribute, ScreenWindow window
       scrollLogOverflowed_ = true;
     }
   }
-  const uint8_t on = activePage_;
-  auto copyRow = [&](int from, int to) {
-    for (int column = left; column <= right; ++column) {
-      const uint16_t moving = cell(from, column);
-      putCell(on, to, column, static_cast<uint8_t>(moving), static_cast<uint8_t>(moving >> 8));
-    }
-  };
-  auto blankRow = [&](int row) {
-    for (int column = left; column <= right; ++column)
-      putCell(on, row, column, bytes::kSpace, fillAttribute);
-  };
+  Page& cells = page(activePage_);
+  const int width = right - left + 1;
+  const auto at = [&](int row) { return cells.begin() + row * columns_ + left; };
   if (up) {
-    for (int i = 0; i < moved; ++i) copyRow(top + lines + i, top + i);
-    for (int row = top + moved; row <= bottom; ++row) blankRow(row);
+    for (int i = 0; i < moved; ++i) std::copy_n(at(top + lines + i), width, at(top + i));
+    for (int row = top + moved; row <= bottom; ++row)
+      std::fill_n(at(row), width, makeCell(bytes::kSpace, fillAttribute));
   } else {
-    for (int i = 0; i < moved; ++i) copyRow(bottom - lines - i, bottom - i);
-    for (int row = top; row <= bottom - moved; ++row) blankRow(row);
+    for (int i = 0; i < moved; ++i) std::copy_n(at(bottom - lines - i), width, at(bottom - i));
+    for (int row = top; row <= bottom - moved; ++row)
+      std::fill_n(at(row), width, makeCell(bytes::kSpace, fillAttribute));
   }
+  changeCount_ += static_cast<uint64_t>(height * width);
+  changedRows_ |= (kAllRows >> (kScreenRows - height)) << top;
+}
+
+uint32_t PcMachine::takeChangedRows() {
+  return std::exchange(changedRows_, 0);
+}
+
+void PcMachine::readRow(int row, std::span<uint16_t, kScreenColumns> out) const {
+  const uint16_t* from = page(activePage_).data() + row * columns_;
+  std::copy_n(from, columns_, out.begin());
+  std::fill(out.begin() + columns_, out.end(), uint16_t{0});
 }
 
 std::vector<WindowScroll> PcMachine::takeWindowScrolls() {
@@ -229,18 +265,18 @@ void PcMachine::storeVideoWord(uint16_t segment, uint16_t offset, uint16_t value
   // the adapter's memory it reaches, and only the page shown shows it.
   const uint32_t address = (static_cast<uint32_t>(segment) << 4) + offset;
   const uint32_t base = static_cast<uint32_t>(videoSegment()) << 4;
-  const uint32_t stride = columns() == kScreenColumns ? kPageStride80 : kPageStride40;
+  const uint32_t stride = columns_ == kScreenColumns ? kPageStride80 : kPageStride40;
   const uint32_t relative = address - base;
   const uint32_t inPage = relative % stride;
   const uint32_t number = relative / stride;
   if (address < base || number >= static_cast<uint32_t>(pageCount()) || inPage % 2 != 0 ||
-      inPage / 2 >= static_cast<uint32_t>(kScreenRows * columns())) {
+      inPage / 2 >= static_cast<uint32_t>(kScreenRows * columns_)) {
     ++strayVideoStores_;
     return;
   }
   if (number != activePage_) ++strayVideoStores_;
   const int index = static_cast<int>(inPage / 2);
-  putCell(static_cast<uint8_t>(number), index / columns(), index % columns(),
+  putCell(static_cast<uint8_t>(number), index / columns_, index % columns_,
           static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8));
 }
 
@@ -264,12 +300,12 @@ uint16_t PcMachine::statusPort() const {
 
 uint16_t PcMachine::activePageOffset() const {
   return static_cast<uint16_t>(activePage_ *
-                               (columns() == kScreenColumns ? kPageStride80 : kPageStride40));
+                               (columns_ == kScreenColumns ? kPageStride80 : kPageStride40));
 }
 
 uint16_t PcMachine::cell(int row, int column) const {
-  if (row < 0 || row >= kScreenRows || column < 0 || column >= columns()) return 0;
-  return page(activePage_)[static_cast<std::size_t>(row * columns() + column)];
+  if (row < 0 || row >= kScreenRows || column < 0 || column >= columns_) return 0;
+  return page(activePage_)[static_cast<std::size_t>(row * columns_ + column)];
 }
 
 }  // namespace tildeshow

@@ -12,7 +12,6 @@
 #include <bitset>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -76,6 +75,8 @@ inline constexpr std::size_t kFrameDrawnWhole = 1024;
 
 class Presenter {
  public:
+  static constexpr uint32_t kEveryRow = (uint32_t{1} << kScreenRows) - 1;
+
   explicit Presenter(PresenterOptions options);
 
   // The terminal's size: cells outside it are not sent. A terminal of 24
@@ -98,9 +99,11 @@ class Presenter {
   // Appends to `out` the bytes that bring the terminal to these cells and
   // cursor; nothing when it shows them already. `scrolls` are the machine's
   // window scrolls since the last frame: the terminal may scroll its rows
-  // the same way.
+  // the same way. `rowsChanged` (bit r for row r) holds at least every row
+  // whose cells differ from those last given here or to adopt: the others
+  // are not looked at.
   void appendFrame(std::string& out, const ScreenCells& cells, CursorPosition cursor,
-                   std::span<const WindowScroll> scrolls = {});
+                   std::span<const WindowScroll> scrolls = {}, uint32_t rowsChanged = kEveryRow);
   // The same bytes on their own.
   std::string frame(const ScreenCells& cells, CursorPosition cursor,
                     std::span<const WindowScroll> scrolls = {}) {
@@ -211,29 +214,31 @@ class Presenter {
   std::array<bool, 6> partEndSent_{};
   // It takes SGR at all (its reset).
   bool attributesSent_ = true;
-  // Each attribute's SGR sequence, made the first time it is sent: a
-  // document uses few of the 256. size 0: not made yet.
-  struct ShortText {
-    std::array<char, 47> bytes;
+  // Text made once and kept: where in its string it stands (size 0: not
+  // made yet). The strings only grow, so nothing is copied to keep it.
+  struct MadeText {
+    uint16_t offset;
     uint8_t size;
   };
-  mutable std::array<ShortText, 256> styles_{};
+  // Each attribute's SGR sequence, made the first time it is sent: a
+  // document uses few of the 256.
+  mutable std::array<MadeText, 256> styleAt_{};
+  mutable std::string stylesMade_;
   const std::array<GlyphBytes, 256>& glyphs_;
   ScreenCells shown_{};
   std::array<bool, kScreenRows * kScreenColumns> known_{};
+  // Rows whose cells the terminal may not show as the last frame gave them
+  // (some not known, or moved by a scroll), bit r for row r: looked at in
+  // every frame until they are.
+  uint32_t unsettled_ = kEveryRow;
   CursorPosition shownCursor_{};
   bool cursorKnown_ = false;
   bool clearPending_ = true;
   int currentAttribute_ = kAttributeUnknown;
-  // The terminal's moves, as made from its description: each the first
-  // time it is needed, in a slot that never moves. The cells' slots (size
-  // 0: not made yet) are allocated with the first move, their bytes left
-  // untouched until used; a longer move is made each time.
-  struct MoveSlots {
-    std::array<uint8_t, kScreenRows * kScreenColumns> size{};
-    std::array<std::array<char, 15>, kScreenRows * kScreenColumns> bytes;
-  };
-  mutable std::unique_ptr<MoveSlots> moveCache_;
+  // The terminal's moves to each cell, as made from its description: each
+  // the first time it is needed.
+  mutable std::array<MadeText, kScreenRows * kScreenColumns> moveAt_{};
+  mutable std::string movesMade_;
   mutable std::array<std::string, kScreenColumns + 1> rightCache_;
   // A move the caches do not hold.
   mutable std::string moveScratch_;

@@ -2,6 +2,7 @@
 // shows, sent in the fewest bytes, and the machine's window scrolls done by
 // the terminal's scroll region where that spares more than it costs.
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include "platform/text_bytes.h"
@@ -16,6 +17,7 @@ void Presenter::setSize(int rows, int columns) {
   // the document window and the status line, the title going elsewhere.
   // Smaller ones keep the top left, as far as it fits.
   firstRow_ = rows == kScreenRows - 1 && !topRowWanted_ ? 1 : 0;
+  unsettled_ = kEveryRow;
   // A terminal may or may not reset its margins when resized.
   if (options_.scrollRegion) regionTop_ = kRegionUnknown;
 }
@@ -31,6 +33,7 @@ void Presenter::showTopRow(bool top) {
 void Presenter::adopt(const ScreenCells& cells, CursorPosition cursor) {
   shown_ = cells;
   known_.fill(true);
+  unsettled_ = 0;
   shownCursor_ = cursor;
   cursorKnown_ = true;
   clearPending_ = false;
@@ -41,6 +44,10 @@ void Presenter::adopt(const ScreenCells& cells, CursorPosition cursor) {
 namespace {
 bool blankByte(uint8_t c) {
   return c == bytes::kSpace || c == bytes::kNul;
+}
+// Every one of `count` cells known, found as memchr finds a byte.
+bool allKnown(const bool* known, int count) {
+  return std::memchr(known, false, static_cast<std::size_t>(count)) == nullptr;
 }
 }  // namespace
 
@@ -147,8 +154,7 @@ bool Presenter::scrollPays(const WindowScroll& s, const ScreenCells& cells, bool
     const uint16_t* shown = shown_.data() + rowAt(shownRow);
     const uint16_t* wanted = cells.data() + rowAt(row);
     const bool* known = known_.data() + rowAt(shownRow);
-    if (std::equal(shown, shown + kScreenColumns, wanted) &&
-        std::all_of(known, known + kScreenColumns, [](bool k) { return k; }))
+    if (std::equal(shown, shown + kScreenColumns, wanted) && allKnown(known, kScreenColumns))
       return 0;
     int n = 0;
     for (int c = 0; c < kScreenColumns; ++c) n += !(known[c] && looksAlike(shown[c], wanted[c]));
@@ -189,6 +195,7 @@ void Presenter::scrollShown(const WindowScroll& s, bool blankKnown, uint16_t bla
   const int firstNew = s.up ? top + kept : top;
   std::fill(shown_.begin() + rowAt(firstNew), shown_.begin() + rowAt(firstNew + lines), blank);
   std::fill(known_.begin() + rowAt(firstNew), known_.begin() + rowAt(firstNew + lines), blankKnown);
+  unsettled_ |= (kEveryRow >> (kScreenRows - (bottom - top + 1))) << top;
 }
 
 bool Presenter::eraseRest(std::string& out, int row, int column, const ScreenCells& cells) {
@@ -226,7 +233,7 @@ std::string Presenter::releaseScrollRegion() {
 }
 
 void Presenter::appendFrame(std::string& out, const ScreenCells& cells, CursorPosition cursor,
-                            std::span<const WindowScroll> scrolls) {
+                            std::span<const WindowScroll> scrolls, uint32_t rowsChanged) {
   const std::size_t start = out.size();
   if (clearPending_) {
     clearTerminal(out);
@@ -235,8 +242,12 @@ void Presenter::appendFrame(std::string& out, const ScreenCells& cells, CursorPo
     for (const WindowScroll& s : scrolls) scrollTerminal(out, s, cells);
   }
   const int rows = std::min(kScreenRows, rows_ + firstRow_);
+  // Only rows that changed, or that the terminal may not show as the last
+  // frame had them, can need anything.
+  const uint32_t visit = rowsChanged | unsettled_;
   bool wrote = false;
-  for (int r = firstRow_; r < rows; ++r) wrote |= sendRow(out, cells, r);
+  for (int r = firstRow_; r < rows; ++r)
+    if ((visit >> r & 1) != 0) wrote |= sendRow(out, cells, r);
   placeCursor(out, cursor, wrote);
   // The cursor would be seen travelling across the cells of a frame the
   // terminal takes in more than one read. A shorter frame (a line scrolled
@@ -258,6 +269,7 @@ void Presenter::clearTerminal(std::string& out) {
   out += options_.clearScreen;
   currentAttribute_ = kResetState;
   known_.fill(false);
+  unsettled_ = kEveryRow;
   cursorKnown_ = false;
   clearPending_ = false;
   termRow_ = termColumn_ = kPositionUnknown;
@@ -268,9 +280,15 @@ bool Presenter::sendRow(std::string& out, const ScreenCells& cells, int screenRo
   const int columns = std::min(kScreenColumns, columns_);
   // Most rows of most frames are as the terminal shows them.
   const int base = screenRow * kScreenColumns;
-  if (std::equal(cells.begin() + base, cells.begin() + base + columns, shown_.begin() + base) &&
-      std::all_of(known_.begin() + base, known_.begin() + base + columns, [](bool k) { return k; }))
-    return false;
+  const auto settled = [&] {
+    const bool same =
+        std::equal(cells.begin() + base, cells.begin() + base + columns, shown_.begin() + base) &&
+        allKnown(known_.data() + base, columns);
+    const uint32_t bit = uint32_t{1} << screenRow;
+    unsettled_ = same ? unsettled_ & ~bit : unsettled_ | bit;
+    return same;
+  };
+  if (settled()) return false;
   // Past the row's last cell that shows ink, the rest of it may be erased.
   int lastInk = kScreenColumns - 1;
   if (!options_.eraseToLineEnd.empty()) {
@@ -300,6 +318,7 @@ bool Presenter::sendRow(std::string& out, const ScreenCells& cells, int screenRo
       termColumn_ = kPositionUnknown;
     }
   }
+  settled();
   return wrote;
 }
 

@@ -22,20 +22,17 @@ std::string_view Presenter::moveTo(int row, int column) const {
   const bool onScreen = row >= 0 && row < kScreenRows && column >= 0 && column < kScreenColumns;
   if (options_.moveTo) {
     if (onScreen) {
-      if (!moveCache_) moveCache_ = std::make_unique_for_overwrite<MoveSlots>();
-      const auto cell = static_cast<std::size_t>(row * kScreenColumns + column);
-      uint8_t& size = moveCache_->size[cell];
-      std::array<char, 15>& bytes = moveCache_->bytes[cell];
-      if (size == 0) {
+      MadeText& made = moveAt_[static_cast<std::size_t>(row * kScreenColumns + column)];
+      if (made.size == 0) {
         const std::string text = options_.moveTo(row, column);
-        if (text.empty() || text.size() > bytes.size()) {
+        if (text.empty() || text.size() > UINT8_MAX || movesMade_.size() > UINT16_MAX) {
           moveScratch_ = text;
           return moveScratch_;
         }
-        std::copy(text.begin(), text.end(), bytes.begin());
-        size = static_cast<uint8_t>(text.size());
+        made = {static_cast<uint16_t>(movesMade_.size()), static_cast<uint8_t>(text.size())};
+        movesMade_ += text;
       }
-      return {bytes.data(), size};
+      return std::string_view(movesMade_).substr(made.offset, made.size);
     }
     moveScratch_ = options_.moveTo(row, column);
     return moveScratch_;

@@ -170,23 +170,21 @@ std::string_view Presenter::partText(std::size_t k, uint8_t id) const {
 }
 
 std::string_view Presenter::styleOf(uint8_t attribute) const {
-  ShortText& style = styles_[attribute];
-  if (style.size == 0) {
-    const auto add = [&style](std::string_view text) {
-      std::copy(text.begin(), text.end(), style.bytes.begin() + style.size);
-      style.size = static_cast<uint8_t>(style.size + text.size());
-    };
-    if (!attributesSent_) return {};
-    add("\x1b[0");
+  if (!attributesSent_) return {};
+  MadeText& made = styleAt_[attribute];
+  if (made.size == 0) {
+    made.offset = static_cast<uint16_t>(stylesMade_.size());
+    stylesMade_ += "\x1b[0";
     for (const std::size_t k : {2, 4, 3, 0, 1, 5}) {
       const uint8_t id = sentId(attribute, k);
       if (id == 0) continue;
-      add(";");
-      add(partText(k, id));
+      stylesMade_ += ';';
+      stylesMade_ += partText(k, id);
     }
-    add("m");
+    stylesMade_ += 'm';
+    made.size = static_cast<uint8_t>(stylesMade_.size() - made.offset);
   }
-  return {style.bytes.data(), style.size};
+  return std::string_view(stylesMade_).substr(made.offset, made.size);
 }
 
 void Presenter::setStyle(std::string& out, uint8_t attribute) {

@@ -12,6 +12,7 @@
 
 #include "host/shell.h"
 #include "host/tick_clock.h"
+#include "image/image_layout.h"
 #include "image/status_notice.h"
 
 extern char** environ;
@@ -28,13 +29,6 @@ bool pagerKey(KeyEvent k) {
 }
 
 constexpr KeyEvent kCtrlC{0x03, 0x2E};
-
-ScreenCells cellsOf(const PcMachine& m) {
-  ScreenCells cells{};
-  for (int r = 0; r < kScreenRows; ++r)
-    for (int c = 0; c < kScreenColumns; ++c) cells[r * kScreenColumns + c] = m.cell(r, c);
-  return cells;
-}
 
 }  // namespace
 
@@ -58,10 +52,19 @@ void TerminalHost::present() {
   }
   presentedChange_ = machine_->changeCount();
   const std::vector<WindowScroll> scrolls = machine_->takeWindowScrolls();
-  ScreenCells cells = cellsOf(*machine_);
-  if (!notice_.empty()) overlayNotice(cells, notice_);
+  uint32_t changed = takeMachineRows();
+  // A notice goes over a copy, and its row is looked at again in the frame
+  // that takes it away.
+  ScreenCells noticed;
+  if (!notice_.empty()) {
+    noticed = cells_;
+    overlayNotice(noticed, notice_);
+  }
+  if (!notice_.empty() || noticeShown_) changed |= uint32_t{1} << layout::kStatusRow;
+  noticeShown_ = !notice_.empty();
+  const ScreenCells& cells = notice_.empty() ? cells_ : noticed;
   frame_.clear();
-  presenter_.appendFrame(frame_, cells, machine_->cursor(), scrolls);
+  presenter_.appendFrame(frame_, cells, machine_->cursor(), scrolls, changed);
   const bool drew = !frame_.empty();
   // The title is made again only when the title row has changed; the
   // normal screen a command ran on keeps the shell's.
@@ -85,6 +88,15 @@ void TerminalHost::present() {
   if (!frame_.empty()) tty_.write(frame_);
   if (drew && afterProgram_ == AfterProgram::messageFrame)
     afterProgram_ = AfterProgram::repaintFrame;
+}
+
+uint32_t TerminalHost::takeMachineRows() {
+  const uint32_t changed = machine_->takeChangedRows();
+  for (int r = 0; r < kScreenRows; ++r)
+    if ((changed >> r & 1) != 0)
+      machine_->readRow(
+          r, std::span<uint16_t, kScreenColumns>(&cells_[r * kScreenColumns], kScreenColumns));
+  return changed;
 }
 
 void TerminalHost::takeEvents() {
@@ -340,7 +352,8 @@ void TerminalHost::runProgram(std::string_view path, std::span<const uint8_t> ta
   outputEnd_ = CursorPosition{static_cast<uint8_t>(row), static_cast<uint8_t>(column)};
   // The terminal shows the machine's cells as far as the presenter is
   // concerned: the output over them goes with the repaint after the message.
-  presenter_.adopt(cellsOf(*machine_), *outputEnd_);
+  takeMachineRows();
+  presenter_.adopt(cells_, *outputEnd_);
   presentedChange_ = machine_->changeCount();
   afterProgram_ = AfterProgram::messageFrame;
 }

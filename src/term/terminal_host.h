@@ -82,6 +82,8 @@ class TerminalHost final : public Host {
   // decoder's keys, once the frame shown is up to date.
   void discardTypedAhead();
   std::optional<KeyEvent> delivered(std::optional<KeyEvent> key);
+  // The machine's rows that changed read into cells_; gives which.
+  uint32_t takeMachineRows();
 
   Tty& tty_;
   Presenter& presenter_;
@@ -117,6 +119,9 @@ class TerminalHost final : public Host {
   uint64_t presentedChange_ = ~uint64_t{0};
   // The bytes of the frame being sent, kept from one frame to the next.
   std::string frame_;
+  // The machine's screen as last read, row by row as it changes.
+  ScreenCells cells_{};
+  bool noticeShown_ = false;
   bool inputEnded_ = false;
   // Why the last write failed, or the keys, over the status line until the
   // next key.

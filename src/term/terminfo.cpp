@@ -41,15 +41,15 @@ std::string text(const char* s) {
   return s;
 }
 
+// The same with the padding it asks for expanded.
+std::string padded(const char* s) {
+  return withPadding(text(s).c_str());
+}
+
 // One the database has no variable for, by its name.
 std::string stringCap(const char* name) {
   return text(tigetstr(name));
 }
-
-struct NamedKey {
-  std::string bytes;
-  std::optional<KeyEvent> key;  // empty: a key function 00h never returns
-};
 
 constexpr KeyEvent plain(PcKey k) {
   return {0x00, scanOf(k)};
@@ -60,36 +60,45 @@ constexpr KeyEvent withCtrl(PcKey k) {
 
 // The key strings of the entry set up, read from its variables (a name is
 // looked up only for the extended ones): a name lookup for each of some
-// sixty keys would cost more than reading the entry.
-std::vector<NamedKey> keyCapabilities() {
-  std::vector<NamedKey> k = {
-      {text(key_up), plain(PcKey::up)},
-      {text(key_down), plain(PcKey::down)},
-      {text(key_left), plain(PcKey::left)},
-      {text(key_right), plain(PcKey::right)},
-      {text(key_home), plain(PcKey::home)},
-      {text(key_end), plain(PcKey::end)},
-      {text(key_ppage), plain(PcKey::pgUp)},
-      {text(key_npage), plain(PcKey::pgDn)},
-      {text(key_ic), plain(PcKey::ins)},
-      {text(key_dc), plain(PcKey::del)},
-      {text(key_btab), kBackTab},
+// sixty keys would cost more than reading the entry. Empty key: one
+// function 00h never returns.
+std::vector<KeyString> keyCapabilities() {
+  const struct {
+    const char* bytes;
+    std::optional<KeyEvent> key;
+  } named[] = {
+      {key_up, plain(PcKey::up)},
+      {key_down, plain(PcKey::down)},
+      {key_left, plain(PcKey::left)},
+      {key_right, plain(PcKey::right)},
+      {key_home, plain(PcKey::home)},
+      {key_end, plain(PcKey::end)},
+      {key_ppage, plain(PcKey::pgUp)},
+      {key_npage, plain(PcKey::pgDn)},
+      {key_ic, plain(PcKey::ins)},
+      {key_dc, plain(PcKey::del)},
+      {key_btab, kBackTab},
       // Shifted grey keys give their plain codes; with Ctrl some have codes of their own.
-      {text(key_sleft), plain(PcKey::left)},
-      {text(key_sright), plain(PcKey::right)},
-      {text(key_shome), plain(PcKey::home)},
-      {text(key_send), plain(PcKey::end)},
-      {stringCap("kLFT5"), withCtrl(PcKey::left)},
-      {stringCap("kRIT5"), withCtrl(PcKey::right)},
-      {stringCap("kHOM5"), withCtrl(PcKey::home)},
-      {stringCap("kEND5"), withCtrl(PcKey::end)},
-      {stringCap("kPRV5"), withCtrl(PcKey::pgUp)},
-      {stringCap("kNXT5"), withCtrl(PcKey::pgDn)},
-      {stringCap("kUP5"), std::nullopt},
-      {stringCap("kDN5"), std::nullopt},
-      {text(key_f11), std::nullopt},
-      {text(key_f12), std::nullopt},
+      {key_sleft, plain(PcKey::left)},
+      {key_sright, plain(PcKey::right)},
+      {key_shome, plain(PcKey::home)},
+      {key_send, plain(PcKey::end)},
+      {tigetstr("kLFT5"), withCtrl(PcKey::left)},
+      {tigetstr("kRIT5"), withCtrl(PcKey::right)},
+      {tigetstr("kHOM5"), withCtrl(PcKey::home)},
+      {tigetstr("kEND5"), withCtrl(PcKey::end)},
+      {tigetstr("kPRV5"), withCtrl(PcKey::pgUp)},
+      {tigetstr("kNXT5"), withCtrl(PcKey::pgDn)},
+      {tigetstr("kUP5"), std::nullopt},
+      {tigetstr("kDN5"), std::nullopt},
+      {key_f11, std::nullopt},
+      {key_f12, std::nullopt},
   };
+  std::vector<KeyString> keys;
+  const auto add = [&keys](const char* bytes, std::optional<KeyEvent> key) {
+    if (const std::string b = text(bytes); !b.empty()) keys.push_back({b, key});
+  };
+  for (const auto& k : named) add(k.bytes, k.key);
   // The xterm convention of the database: kf13 on are F1 on with Shift,
   // kf25 on with Ctrl, kf49 on with Alt.
   const std::array<std::array<const char*, 10>, 4> sets = {{
@@ -102,9 +111,9 @@ std::vector<NamedKey> keyCapabilities() {
     for (int i = 0; i < 10; ++i) {
       const PcKeyRow& f = rowOf(functionKey(i + 1));
       const uint8_t scans[4] = {f.plain, f.shift, f.ctrl, f.alt};
-      k.push_back({text(sets[set][static_cast<std::size_t>(i)]), KeyEvent{0x00, scans[set]}});
+      add(sets[set][static_cast<std::size_t>(i)], KeyEvent{0x00, scans[set]});
     }
-  return k;
+  return keys;
 }
 
 constexpr std::string_view kAnsiCursorAddress = "\x1b[%i%p1%d;%p2%dH";
@@ -200,54 +209,74 @@ TerminalDescription builtInDescription() {
   return d;
 }
 
+namespace {
+
+// Where the database has no entry for TERM.
+TerminalDescription withoutEntry() {
+  const char* term = std::getenv("TERM");
+  TerminalDescription d =
+      term != nullptr && namesAPlainTerminal(term) ? TerminalDescription() : builtInDescription();
+  d.missing = term == nullptr || *term == '\0' ? std::string("TERM is not set")
+                                               : "no terminfo entry for TERM=" + std::string(term);
+  return d;
+}
+
+}  // namespace
+
 TerminalDescription describeTerminal(int fd) {
   int error = 0;
-  if (setupterm(nullptr, fd, &error) != OK) {
-    const char* term = std::getenv("TERM");
-    if (term != nullptr && namesAPlainTerminal(term)) {
-      TerminalDescription plain;
-      plain.missing = "no terminfo entry for TERM=" + std::string(term);
-      return plain;
-    }
-    TerminalDescription d = builtInDescription();
-    d.missing = term == nullptr || *term == '\0'
-                    ? std::string("TERM is not set")
-                    : "no terminfo entry for TERM=" + std::string(term);
-    return d;
-  }
+  // One description made in place, where it is returned.
+  if (setupterm(nullptr, fd, &error) != OK) return withoutEntry();
   TerminalDescription d;
   d.found = true;
   d.colours = std::max(tigetnum("colors"), 0);  // not max_colors, which is clamped to a short
-  d.cursorAddress = text(cursor_address);
-  d.clearScreen = withPadding(text(clear_screen).c_str());
-  d.bellBytes = withPadding(text(bell).c_str());
-  d.autoMarginsOff = withPadding(text(exit_am_mode).c_str());
-  d.autoMarginsOn = withPadding(text(enter_am_mode).c_str());
-  d.resetAttributes = withPadding(text(exit_attribute_mode).c_str());
+  // The strings sent as they are, and those for tparm (cup, cuf, csr, indn)
+  // or asked (u7), kept without their padding expanded.
+  using D = TerminalDescription;
+  struct Capability {
+    std::string D::*field;
+    const char* value;
+  };
+  const Capability sent[] = {
+      {&D::clearScreen, clear_screen},
+      {&D::bellBytes, bell},
+      {&D::autoMarginsOff, exit_am_mode},
+      {&D::autoMarginsOn, enter_am_mode},
+      {&D::resetAttributes, exit_attribute_mode},
+      {&D::carriageReturn, carriage_return},
+      {&D::cursorDown, cursor_down},
+      {&D::cursorUp, cursor_up},
+      {&D::cursorRight, cursor_right},
+      {&D::clearToLineEnd, clr_eol},
+      {&D::scrollForward, scroll_forward},
+      {&D::scrollReverse, scroll_reverse},
+      {&D::saveCursor, save_cursor},
+      {&D::restoreCursor, restore_cursor},
+      {&D::hideCursor, cursor_invisible},
+      {&D::showCursor, cursor_normal},
+      {&D::enterFullScreen, enter_ca_mode},
+      {&D::exitFullScreen, exit_ca_mode},
+  };
+  const Capability kept[] = {
+      {&D::cursorAddress, cursor_address},
+      {&D::parmRight, parm_right_cursor},
+      {&D::changeScrollRegion, change_scroll_region},
+      {&D::askCursor, user7},
+      {&D::parmScrollForward, parm_index},
+  };
+  for (const Capability& c : sent) d.*c.field = padded(c.value);
+  for (const Capability& c : kept) d.*c.field = text(c.value);
   const bool autoMargins = auto_right_margin > 0;
   const bool newlineGlitch = eat_newline_glitch > 0;
   d.lastCellWritable = !autoMargins || newlineGlitch || !d.autoMarginsOff.empty();
-  d.parmRight = text(parm_right_cursor);
-  d.carriageReturn = withPadding(text(carriage_return).c_str());
-  d.cursorDown = withPadding(text(cursor_down).c_str());
-  d.cursorUp = withPadding(text(cursor_up).c_str());
-  d.cursorRight = withPadding(text(cursor_right).c_str());
-  d.clearToLineEnd = withPadding(text(clr_eol).c_str());
   d.eraseTakesBackground = back_color_erase > 0;
-  d.changeScrollRegion = text(change_scroll_region);
-  d.scrollForward = withPadding(text(scroll_forward).c_str());
-  d.scrollReverse = withPadding(text(scroll_reverse).c_str());
-  d.saveCursor = withPadding(text(save_cursor).c_str());
-  d.restoreCursor = withPadding(text(restore_cursor).c_str());
-  d.hideCursor = withPadding(text(cursor_invisible).c_str());
-  d.showCursor = withPadding(text(cursor_normal).c_str());
   // The window title: the status line where it is one (a tsl that takes the
   // status line's column is not a window title); else the extended TS, or
   // xterm's own title where the entry says it speaks xterm's extensions (XT,
   // as tmux reads it): xterm's entries carry no tsl.
   if (has_status_line > 0 && text(to_status_line).find('%') == std::string::npos) {
-    d.toStatusLine = withPadding(text(to_status_line).c_str());
-    d.fromStatusLine = withPadding(text(from_status_line).c_str());
+    d.toStatusLine = padded(to_status_line);
+    d.fromStatusLine = padded(from_status_line);
   } else if (const std::string ts = stringCap("TS");
              !ts.empty() && ts.find('%') == std::string::npos) {
     d.toStatusLine = ts;
@@ -256,13 +285,8 @@ TerminalDescription describeTerminal(int fd) {
     d.toStatusLine = "\x1b]2;";
     d.fromStatusLine = "\x07";
   }
-  d.enterFullScreen = withPadding(text(enter_ca_mode).c_str());
-  d.exitFullScreen = withPadding(text(exit_ca_mode).c_str());
-  d.askCursor = text(user7);
-  d.parmScrollForward = text(parm_index);
   d.sgrParameters = entrySgrParameters(d.colours);
-  for (NamedKey& k : keyCapabilities())
-    if (!k.bytes.empty()) d.keys.push_back({std::move(k.bytes), k.key});
+  d.keys = keyCapabilities();
   return d;
 }
 

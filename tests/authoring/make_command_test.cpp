@@ -401,6 +401,14 @@ TEST_F(MakeCommand, UsageErrorsSayWhatIsWrongAndWhereTheHelpIs) {
       {"--commands deny view --commands ask x",
        "--commands is given before and after view; give it once"},
       {"-t One view --title Two x", "--title is given before and after view; give it once"},
+      // The same with a file that is there: the quick reading of the
+      // viewing forms leaves all of these to the command line.
+      {"--commands=deny view --commands=allow vew",
+       "--commands is given before and after view; give it once"},
+      {"view --commands=maybe vew",
+       "--commands: maybe not in {ask,allow,deny} (see tildeshow view --help)"},
+      {"view vew --bogus",
+       "The following argument was not expected: --bogus (see tildeshow view --help)"},
       // A word far from every command is a file that is not there.
       {"notes", "cannot read notes: No such file or directory"},
   };
@@ -411,10 +419,15 @@ TEST_F(MakeCommand, UsageErrorsSayWhatIsWrongAndWhereTheHelpIs) {
     EXPECT_EQ(refused.err, "tildeshow: " + c.line + "\n");
     EXPECT_EQ(refused.out, "");
   }
-  // A file that is there is shown, however close its name is to a command's.
-  const RunResult shown = run("vew");
-  EXPECT_EQ(shown.status, 0) << shown.err;
-  EXPECT_EQ(shown.out, "a file, not a command\n");
+  // A file that is there is shown, however close its name is to a command's,
+  // and the same through view with its options on either side.
+  for (const char* arguments :
+       {"vew", "view vew", "view --commands=deny vew", "--commands deny view --keep-screen vew"}) {
+    SCOPED_TRACE(arguments);
+    const RunResult shown = run(arguments);
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_EQ(shown.out, "a file, not a command\n");
+  }
 
   const RunResult version = run("--version");
   EXPECT_EQ(version.status, 0);

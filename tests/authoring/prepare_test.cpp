@@ -129,6 +129,11 @@ TEST(PrepareSource, AutomaticEncodingSaysWhyItTookTheBytesAsTheyAre) {
                                 "f.txt:1:2: error: not valid UTF-8 (byte 0xE9)",
                                 "f.txt:2:1: error: not valid UTF-8 (byte 0xFF)",
                             }));
+  // The place counted past long runs of ASCII, a CR LF and a lone CR alike.
+  EXPECT_EQ(lines(prepare("a long first line of ascii\r\nsecond\rthird \xC3\xBC line and more "
+                          "\xE9\n",
+                          utf8)),
+            std::vector<std::string>{"f.txt:3:23: error: not valid UTF-8 (byte 0xE9)"});
   // In Markdown too, each once, at the Markdown's place.
   EXPECT_EQ(lines(prepare("# T\xE9\n\nx \xFF y\n", utf8, "f.md")),
             (std::vector<std::string>{

@@ -38,8 +38,8 @@ TEST(ImageReader, AcceptsAWrittenImageWithoutNotesOrStrayReads) {
   auto read = DocumentImage::read(smallImage());
   ASSERT_TRUE(read.image) << read.error;
   EXPECT_EQ(read.error, "");
-  EXPECT_TRUE(read.notes.empty());
   const DocumentImage& doc = *read.image;
+  EXPECT_TRUE(doc.notes().empty());
   EXPECT_EQ(doc.entryCount(), 6);
   EXPECT_EQ(doc.lineTableAddress(), kTable);
   EXPECT_EQ(doc.lineStart(2), 0x1768 + 16);
@@ -150,12 +150,12 @@ TEST(ImageReader, HeaderSizesAndTrailingBytesAreNotes) {
   f.insert(f.end(), {1, 2, 3});
   auto read = DocumentImage::read(f);
   ASSERT_TRUE(read.image) << read.error;
-  ASSERT_EQ(read.notes.size(), 3u);
-  EXPECT_NE(read.notes[0].find("0x04: 7"), std::string::npos) << read.notes[0];
-  EXPECT_NE(read.notes[1].find("0x0A"), std::string::npos) << read.notes[1];
-  EXPECT_NE(read.notes[2].find("3 bytes after the end of the LineTable at 0x179C"),
-            std::string::npos)
-      << read.notes[2];
+  const std::vector<std::string> notes = read.image->notes();
+  ASSERT_EQ(notes.size(), 3u);
+  EXPECT_NE(notes[0].find("0x04: 7"), std::string::npos) << notes[0];
+  EXPECT_NE(notes[1].find("0x0A"), std::string::npos) << notes[1];
+  EXPECT_NE(notes[2].find("3 bytes after the end of the LineTable at 0x179C"), std::string::npos)
+      << notes[2];
   EXPECT_EQ(read.image->lineStart(5), kTable);  // the document reads as before
 }
 

@@ -244,7 +244,7 @@ TEST(SizeLimit, LastByteThatFitsAndOneMore) {
   auto read = DocumentImage::read(f);
   ASSERT_TRUE(read.image) << read.error;
   EXPECT_EQ(read.image->imageEnd(), 0xFFF0u);
-  EXPECT_TRUE(read.notes.empty()) << read.notes.front();
+  EXPECT_TRUE(read.image->notes().empty()) << read.image->notes().front();
 
   ImageBuild over = build(textOf(lines, static_cast<int>(room) + 1), "full");
   EXPECT_TRUE(over.bytes.empty());

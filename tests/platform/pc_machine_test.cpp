@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 #include "platform/scan_codes.h"
@@ -259,6 +260,47 @@ TEST(PcMachineVideo, ChangeCountGrowsWithCellsAndCursorOnly) {
   m.storeVideoWord(0xB000, 0, 0x0741);  // not the active page
   m.storeVideoWord(0xB800, 0x1000, 0x0741);
   EXPECT_FALSE(changed());
+}
+
+// A front end keeps a copy of the screen and reads again only the rows the
+// machine says changed: the copy stays the screen through every service
+// that writes cells, scrolls, pages and a mode set.
+TEST(PcMachineVideo, TheChangedRowsKeepACopyOfTheScreen) {
+  TestHost host;
+  PcMachine m(host);
+  std::array<uint16_t, kScreenRows * kScreenColumns> copy{};
+  const auto check = [&](const char* after) {
+    const uint32_t changed = m.takeChangedRows();
+    for (int r = 0; r < kScreenRows; ++r)
+      if ((changed >> r & 1) != 0)
+        m.readRow(r, std::span<uint16_t, kScreenColumns>(&copy[r * kScreenColumns], 80));
+    for (int r = 0; r < kScreenRows; ++r)
+      for (int c = 0; c < kScreenColumns; ++c)
+        ASSERT_EQ(copy[r * kScreenColumns + c], m.cell(r, c))
+            << "row " << r << ", column " << c << " after " << after;
+    EXPECT_EQ(m.takeChangedRows(), 0u) << after;
+  };
+  check("power-on");
+  labelRows(m);
+  check("every row written");
+  m.setCursorPosition(4, 78);
+  m.writeCharAndAttribute('w', 0x2F, 5);  // into row 5
+  check("a write across a row's end");
+  m.scrollWindowUp(2, 0x1F, {1, 10, 23, 60});
+  check("a scroll of part of the rows");
+  m.scrollWindowDown(1, 0x4E, {0, 0, 24, 79});
+  check("a scroll of the whole screen");
+  m.setCursorPosition(24, 79);
+  m.teletypeOutput('t');  // the last cell: the screen moves up
+  check("teletype at the bottom");
+  m.storeVideoWord(0xB800, 2 * (7 * 80 + 3), 0x0741);
+  m.storeVideoWord(0xB800, 0x1000, 0x0742);  // page 1, out of sight
+  check("video stores");
+  m.selectActivePage(1);
+  check("another page shown");
+  m.setVideoMode(kModeText40Colour);
+  m.displayString(bytes(std::string(45, 'x') + "$"));
+  check("40 columns");
 }
 
 // With another page shown, as a program before may leave it: the cursor

@@ -547,5 +547,73 @@ TEST(Presenter, AScrollIsSentOnlyWhereTheTerminalCanAndItPays) {
   EXPECT_EQ(newWords(out), 23) << out;
 }
 
+// Two presenters on the same frames: one told which rows changed, one that
+// looks at every row.
+struct ToldAndLooking {
+  explicit ToldAndLooking(const PresenterOptions& options) : told(options), looking(options) {}
+  Presenter told;
+  Presenter looking;
+  ScreenCells before = blank(0);
+
+  void step(const ScreenCells& cells, std::span<const WindowScroll> scrolls,
+            CursorPosition cursor) {
+    uint32_t changed = 0;
+    for (int r = 0; r < kScreenRows; ++r)
+      if (!std::equal(cells.begin() + r * 80, cells.begin() + r * 80 + 80, before.begin() + r * 80))
+        changed |= uint32_t{1} << r;
+    before = cells;
+    const std::string expected = looking.frame(cells, cursor, scrolls);
+    std::string out;
+    told.appendFrame(out, cells, cursor, scrolls, changed);
+    EXPECT_EQ(out, expected);
+  }
+};
+
+// Told which rows changed, the presenter looks at those and at the rows it
+// is not sure of (a scroll moved them, a cell it could not send): the bytes
+// are those of a presenter that looks at every row.
+TEST(Presenter, FramesToldTheChangedRowsSendWhatFullComparesSend) {
+  ToldAndLooking p(xtermPresenterOptions());
+  ScreenCells cells = blank(0x1F);
+  for (int r = 1; r <= 23; ++r)
+    putText(cells, r, "line " + std::to_string(r) + " of the text, long enough to scroll", 0x1F);
+  std::fill(cells.begin() + 24 * 80, cells.end(), cellOf(' ', 0x70));
+  putText(cells, 24, "status", 0x70);
+  p.step(cells, {}, {24, 79});
+  const WindowScroll up{{1, 0, 23, 79}, 1, true};
+  const WindowScroll down{{1, 0, 23, 79}, 1, false};
+  for (int i = 0; i < 4; ++i) {
+    // The rows move up, the new one comes in at the bottom.
+    std::copy(cells.begin() + 2 * 80, cells.begin() + 24 * 80, cells.begin() + 80);
+    std::fill(cells.begin() + 23 * 80, cells.begin() + 24 * 80, cellOf(' ', 0x1F));
+    putText(cells, 23, "new line " + std::to_string(i), 0x1F);
+    p.step(cells, std::span(&up, 1), {24, 79});
+  }
+  // The rows at the bottom blank before and after: their cells did not
+  // change, but the row the terminal brings in is blank in the status
+  // line's colours, the last it was sent.
+  std::fill(cells.begin() + 21 * 80, cells.begin() + 24 * 80, cellOf(' ', 0x1F));
+  cells[24 * 80 + 70] = cellOf('9', 0x70);
+  p.step(cells, {}, {24, 79});
+  std::copy(cells.begin() + 2 * 80, cells.begin() + 24 * 80, cells.begin() + 80);
+  p.step(cells, std::span(&up, 1), {24, 79});
+  std::copy_backward(cells.begin() + 80, cells.begin() + 23 * 80, cells.begin() + 24 * 80);
+  std::fill(cells.begin() + 80, cells.begin() + 2 * 80, cellOf(' ', 0x2E));
+  putText(cells, 1, "back on top", 0x2E);
+  p.step(cells, std::span(&down, 1), {1, 0});
+  p.told.invalidate();
+  p.looking.invalidate();
+  p.step(cells, {}, {1, 0});
+
+  // A terminal that cannot take its last cell leaves it unsent every frame.
+  PresenterOptions lastCellScrolls = xtermPresenterOptions();
+  lastCellScrolls.lastCellWritable = false;
+  ToldAndLooking q(lastCellScrolls);
+  q.step(cells, {}, {0, 0});
+  cells[24 * 80 + 79] = cellOf('?', 0x70);
+  q.step(cells, {}, {0, 0});
+  q.step(cells, {}, {0, 0});
+}
+
 }  // namespace
 }  // namespace tildeshow
