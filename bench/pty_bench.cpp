@@ -222,6 +222,40 @@ void measureBook(const std::string& tildeshow, const std::string& less, const st
   std::fflush(stdout);
 }
 
+// Auto-scroll at steps of 1, 8 and 256 ticks on the document's image: how
+// often tildeshow wakes (its voluntary context switches) over `seconds`,
+// beside the steps it made (the bursts of output).
+void measureAutoScrollWakeUps(const std::string& tildeshow, const Document& d, int seconds) {
+  struct Pace {
+    int step;
+    std::vector<std::string> keys;  // after Ctrl+S, which starts at step 8
+  };
+  const std::vector<Pace> paces = {{1, std::vector<std::string>(3, keys::insert)},
+                                   {8, {}},
+                                   {256, std::vector<std::string>(5, keys::del)}};
+  std::printf("\n### Auto-scroll: wake-ups per second, %d s at each step\n\n", seconds);
+  std::printf("| step (ticks) | steps per second | wake-ups per second | wake-ups per step |\n");
+  std::printf("|---|---|---|---|\n");
+  for (const Pace& pace : paces) {
+    Program p("tildeshow", {tildeshow, "--commands", "deny", d.imagePath});
+    std::size_t bytes = 0;
+    p.start([&d](const ScreenModel& m) { return m.rowText(1).find(d.firstWords) == 0; }, bytes);
+    p.type(keys::ctrlS);
+    for (const std::string& key : pace.keys) p.type(key);
+    std::vector<Burst> bursts;
+    const long before = p.sleeps();
+    p.settle(seconds * 1000 + 100, seconds * 1000, &bursts);
+    const double wakeUps = static_cast<double>(p.sleeps() - before) / seconds;
+    const double steps = static_cast<double>(bursts.size()) / seconds;
+    char perStep[32] = "no step in the time";
+    if (!bursts.empty()) std::snprintf(perStep, sizeof perStep, "%.2f", wakeUps / steps);
+    std::printf("| %d | %.2f | %.2f | %s |\n", pace.step, steps, wakeUps, perStep);
+    // The run sees the key at its next step.
+    p.quit(keys::esc, 1000 + pace.step * 1000 / 18);
+  }
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -280,6 +314,7 @@ int main(int argc, char** argv) {
   measureAuthoring(tildeshow, dir, options.starts, authoring);
   printReport(documents, floor, figures, authoring, options);
   measureBook(tildeshow, less, dir, options.starts);
+  measureAutoScrollWakeUps(tildeshow, documents[0], options.seconds);
   std::printf("machine at the end: %s\n", machine().c_str());
   const std::string cleanup = std::string("rm -rf '") + dir + "'";
   return std::system(cleanup.c_str()) == 0 ? 0 : 1;

@@ -23,6 +23,7 @@ PcMachine::PcMachine(Host& host, Settings settings) : host_(host), settings_(set
 
 void PcMachine::serviceCalled() {
   pollRun_ = PollKind::none;
+  expectedTick_.reset();
   countCall();
 }
 
@@ -34,6 +35,7 @@ void PcMachine::countCall() {
 
 void PcMachine::keyRequested() {
   callsSinceKeyRequest_ = 0;
+  expectedTick_.reset();
 }
 
 void PcMachine::disableInterrupts() {

@@ -74,6 +74,7 @@ class PcMachine final : public PcServices {
   KeyEvent readKey() override;
   std::optional<KeyEvent> checkKey() override;
   uint32_t readTickCount() override;
+  void expectTick(uint32_t tick) override { expectedTick_ = tick; }
   void displayString(std::span<const uint8_t> text) override;
   std::optional<uint16_t> createFile(std::span<const uint8_t> name) override;
   std::optional<uint16_t> openFile(std::span<const uint8_t> name, uint8_t accessMode) override;
@@ -181,6 +182,8 @@ class PcMachine final : public PcServices {
   bool scrollLogOverflowed_ = false;
   uint32_t lastTickRead_ = 0xFFFFFFFF;
   PollKind pollRun_ = PollKind::none;
+  // The tick the viewer's run of tick reads waits for, when it said so.
+  std::optional<uint32_t> expectedTick_;
   bool interruptsEnabled_ = true;
   bool statusBit_ = false;
   int beeps_ = 0;

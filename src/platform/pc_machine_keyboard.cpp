@@ -46,10 +46,14 @@ uint32_t PcMachine::readTickCount() {
   countCall();
   uint32_t ticks = host_.ticksSinceMidnight();
   // Two reads in a row with the same count: the viewer is waiting for the
-  // clock, so the host sleeps until the next tick (or key).
+  // clock, so the host sleeps until the next tick (or key), or until the
+  // tick the viewer said it waits for.
   if (pollRun_ == PollKind::tickRead && ticks == lastTickRead_) {
     host_.beforeWait(*this);
-    host_.idle();
+    if (expectedTick_)
+      host_.idleUntilTick(*expectedTick_);
+    else
+      host_.idle();
     ticks = host_.ticksSinceMidnight();
   }
   pollRun_ = PollKind::tickRead;

@@ -220,6 +220,14 @@ uint32_t TerminalHost::ticksSinceMidnight() {
 }
 
 void TerminalHost::idle() {
+  sleepUpTo(microsecondsToNextTick(localMicrosecondsSinceMidnight()));
+}
+
+void TerminalHost::idleUntilTick(uint32_t tick) {
+  sleepUpTo(microsecondsToTick(localMicrosecondsSinceMidnight(), tick));
+}
+
+void TerminalHost::sleepUpTo(uint64_t microseconds) {
   pagerKeyAt_.reset();
   // A viewer that polls (auto-scroll, the markup's key wait) would go on for
   // ever once no key can come: it ends as one reading a key does, once the
@@ -228,7 +236,7 @@ void TerminalHost::idle() {
   // Keys already decoded do not end the sleep: a viewer waiting for the
   // clock does not look at them, and one polling the keyboard has taken them.
   // To the microsecond: a scroll step then follows its tick at once.
-  auto timeoutUs = static_cast<int64_t>(microsecondsToNextTick(localMicrosecondsSinceMidnight()));
+  auto timeoutUs = static_cast<int64_t>(microseconds);
   if (const auto deadline = decoder_.deadlineMs()) {
     const uint64_t now = steadyMilliseconds();
     timeoutUs = std::min<int64_t>(

@@ -91,8 +91,21 @@ void TestHost::idle() {
   if (endAfterTick && keysSpent() && clock > *endAfterTick) throw InputEnded();
 }
 
-void TestHost::beforeWait(const PcMachine&) {
+void TestHost::idleUntilTick(uint32_t tick) {
+  if (!sleepsToTick || !idleAdvancesClock) return idle();
+  // To the tick or midnight, or to the next key to arrive or the end of the
+  // input if sooner; a tick on at least.
+  uint64_t until = clock - clock % kTicksPerDay + std::min<uint64_t>(tick, kTicksPerDay);
+  if (!keys.empty() && keys.front().atTick > clock)
+    until = std::min<uint64_t>(until, keys.front().atTick);
+  if (endAfterTick && keysSpent()) until = std::min(until, *endAfterTick + 1);
+  clock = std::max(clock + 1, until) - 1;
+  idle();
+}
+
+void TestHost::beforeWait(const PcMachine& m) {
   ++calls.presents;
+  if (onWait) onWait(m);
 }
 
 void TestHost::dropUnfinishedKey() {

@@ -89,6 +89,9 @@ class TestHost : public Host {
   std::deque<KeyEvent> later;
   uint64_t clock = 0;
   bool idleAdvancesClock = true;
+  // An idle until a tick moves the clock there (or to the next key) at once,
+  // as the terminal's sleep does; else one tick, as a plain idle.
+  bool sleepsToTick = true;
   // Once every key is taken and the clock has passed this tick, an idle ends
   // the input (InputEnded): a polling run ends there.
   std::optional<uint64_t> endAfterTick;
@@ -101,6 +104,8 @@ class TestHost : public Host {
   CallLog calls;
   // Called where the machine asks for a key (BIOS function 00h).
   std::function<void(const PcMachine&)> onKeyRead;
+  // Called where the machine is about to wait (a front end presents there).
+  std::function<void(const PcMachine&)> onWait;
   // With a machine: its cursor at each wait.
   const PcMachine* machine = nullptr;
   std::vector<CursorPosition> cursorAtWait;
@@ -115,6 +120,7 @@ class TestHost : public Host {
   std::optional<KeyEvent> waitKey() override;
   uint32_t ticksSinceMidnight() override;
   void idle() override;
+  void idleUntilTick(uint32_t tick) override;
   void beforeWait(const PcMachine& m) override;
   void dropUnfinishedKey() override;
   void beforeKeyRead(const PcMachine& m) override;

@@ -290,5 +290,48 @@ TEST(AutoScroll, AMarkupBackwardRunAtTheTopRestartsUntilAKey) {
   EXPECT_EQ(rowField(s), "0001");
 }
 
+// The viewer tells the machine the tick its wait ends at, so the host sleeps
+// once a step rather than once a tick. The screens and the ticks they show at
+// are those of a host that wakes at every tick.
+TEST(AutoScroll, TheHostSleepsOncePerStepAndTheScreensStayTheSame) {
+  struct Shown {
+    uint32_t tick;
+    Cells cells;
+    bool operator==(const Shown&) const = default;
+  };
+  struct Run {
+    std::vector<Shown> shown;
+    int sleeps;
+  };
+  constexpr int kSteps = 20;
+  auto run = [](int delsOrIns, uint32_t step, bool sleepsToTick) {
+    Scenario s(numberedLines(200));
+    s.keys({key::ctrlS});
+    s.keys(repeat(delsOrIns < 0 ? key::ins : key::del, delsOrIns < 0 ? -delsOrIns : delsOrIns));
+    // A stop key just after the last step: seen at the step after it.
+    s.keyAt(kSteps * step + 1, kStop);
+    s.host().sleepsToTick = sleepsToTick;
+    Run r{{}, 0};
+    s.host().onWait = [&r, &s](const PcMachine& m) {
+      const Cells now = cellsOf(m);
+      if (r.shown.empty() || r.shown.back().cells != now) r.shown.push_back({s.tick(), now});
+    };
+    s.run();
+    r.sleeps = s.host().calls.idles;
+    EXPECT_EQ(s.state().topLine, kSteps + 1) << "step " << step;
+    return r;
+  };
+  for (const auto& [paceKeys, step] :
+       std::vector<std::pair<int, uint32_t>>{{-3, 1}, {0, 8}, {5, 256}}) {
+    const Run sleeping = run(paceKeys, step, true);
+    const Run tickByTick = run(paceKeys, step, false);
+    EXPECT_TRUE(sleeping.shown == tickByTick.shown) << "step " << step;
+    EXPECT_GE(sleeping.shown.size(), static_cast<size_t>(kSteps)) << "step " << step;
+    // One sleep a step, and one more for the stop key that arrives mid-step.
+    EXPECT_LE(sleeping.sleeps, kSteps + 2) << "step " << step;
+    EXPECT_GE(tickByTick.sleeps, static_cast<int>((kSteps + 1) * step)) << "step " << step;
+  }
+}
+
 }  // namespace
 }  // namespace tildeshow::test
