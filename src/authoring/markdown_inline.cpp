@@ -103,6 +103,13 @@ void Renderer::appendChar(char32_t cp, uint8_t colour, MarkdownPlace place, Cell
 void Renderer::appendText(std::string_view text, uint8_t colour, bool verbatim, Cells& into) {
   MarkdownPlace place = placeAt(text.data());
   for (size_t at = 0; at < text.size();) {
+    // Printable ASCII, the most of any text, a cell a byte.
+    if (const auto byte = static_cast<uint8_t>(text[at]); byte >= 0x20 && byte < 0x7F) {
+      into.push_back({byte, colour, place});
+      ++at;
+      if (place.line != 0) ++place.column;
+      continue;
+    }
     utf8::Decoded c = utf8::decode(text, at);
     if (c.length == 0) c = {0xFFFD, 1};
     at += static_cast<size_t>(c.length);

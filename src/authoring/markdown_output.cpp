@@ -29,23 +29,36 @@ void Renderer::emitLineTo(Output& out, const Cells& line, char label) {
   if (line.size() > kScreenColumns) noteReach(line, label != 0);
   uint8_t current = theme_.body;
   steps_ += line.size();
-  for (size_t i = 0; i < line.size(); ++i) {
+  const auto colourAt = [&](size_t i) {
+    return i + 1 < kScreenColumns ? line[i].colour : theme_.body;
+  };
+  for (size_t i = 0; i < line.size();) {
     const Cell& cell = line[i];
-    const uint8_t wanted = i + 1 < kScreenColumns ? cell.colour : theme_.body;
-    if (wanted != current) {
-      add(colourCode(wanted), cell.place);
-      current = wanted;
+    if (sourceLine == 0) sourceLine = cell.place.line;
+    if (colourAt(i) != current) {
+      current = colourAt(i);
+      add(colourCode(current), cell.place);
     }
     if (cell.c == U'~') {
       add("~~", cell.place);
-    } else {
-      if (cell.place.line != 0) lastPlace = cell.place;
+      ++i;
+      continue;
+    }
+    // The characters after it in its colour whose places follow on: one
+    // run of places.
+    size_t end = i + 1;
+    while (end < line.size() && line[end].c != U'~' && colourAt(end) == current &&
+           line[end].place.line == cell.place.line &&
+           (cell.place.line == 0 || line[end].place.column == line[end - 1].place.column + 1))
+      ++end;
+    for (size_t k = i; k < end; ++k) {
+      if (line[k].place.line != 0) lastPlace = line[k].place;
       const size_t before = out.unshowable.size();
-      out.addCharacter(cell.c);
-      out.add(cell.place);
+      out.addCharacter(line[k].c);
       if (out.unshowable.size() > before) out.unshowable.back().place = lastPlace;
     }
-    if (sourceLine == 0) sourceLine = cell.place.line;
+    out.addRun(cell.place, static_cast<uint32_t>(end - i));
+    i = end;
   }
   if (current != theme_.body) add(colourCode(theme_.body), {});
   out.endLine();
@@ -99,6 +112,13 @@ void OutputPlaces::add(MarkdownPlace place) {
     }
   }
   runs_.push_back({column, place, 0});
+}
+
+void OutputPlaces::addRun(MarkdownPlace place, uint32_t count) {
+  // After the first, each character of such a run only lengthens the line:
+  // it continues the run the first one is in.
+  add(place);
+  lineChars_.back() += count - 1;
 }
 
 void OutputPlaces::openFirstLine(uint32_t count) {

@@ -100,6 +100,9 @@ struct Output {
   void add(MarkdownPlace place) {
     if (keepPlaces) places.add(place);
   }
+  void addRun(MarkdownPlace place, uint32_t count) {
+    if (keepPlaces) places.addRun(place, count);
+  }
   // Markup and other ASCII: a character a byte either way.
   void addAscii(std::string_view ascii) {
     if (stored)
@@ -210,7 +213,9 @@ class Renderer {
   size_t ruleRoom() const { return std::min<size_t>(available(), kScreenColumns - 1); }
   void addPrefix(bool blank, Cells& line);
   void emitLine(CellSpan content, char label = 0, bool blank = false);
-  std::vector<CellSpan> wrapRun(CellSpan run) const;
+  // Calls `each` with every line the run wraps to (markdown_blocks.cpp).
+  template <typename Each>
+  void wrapRun(CellSpan run, Each each) const;
   void emitWrapped(const Cells& text, char label = 0);
   void emitHeading(unsigned level, uint8_t colour, Cells text);
   void emitCode(const Cells& text);
