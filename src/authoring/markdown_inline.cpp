@@ -98,16 +98,27 @@ void Renderer::appendChar(char32_t cp, uint8_t colour, MarkdownPlace place, Cell
   }
 }
 
+namespace {
+bool isPrintableAscii(char c) {
+  return static_cast<uint8_t>(c) >= 0x20 && static_cast<uint8_t>(c) < 0x7F;
+}
+}  // namespace
+
 // verbatim: line ends and tabs are kept (code and HTML blocks); otherwise a
 // line end or a tab is a space.
 void Renderer::appendText(std::string_view text, uint8_t colour, bool verbatim, Cells& into) {
   MarkdownPlace place = placeAt(text.data());
   for (size_t at = 0; at < text.size();) {
-    // Printable ASCII, the most of any text, a cell a byte.
-    if (const auto byte = static_cast<uint8_t>(text[at]); byte >= 0x20 && byte < 0x7F) {
-      into.push_back({byte, colour, place});
-      ++at;
-      if (place.line != 0) ++place.column;
+    // Printable ASCII, the most of any text: a cell a byte, all at once.
+    size_t ascii = at;
+    while (ascii < text.size() && isPrintableAscii(text[ascii])) ++ascii;
+    if (ascii > at) {
+      const size_t first = into.size();
+      into.resize(first + (ascii - at));
+      for (Cell* cell = into.data() + first; at < ascii; ++at, ++cell) {
+        *cell = {static_cast<uint8_t>(text[at]), colour, place};
+        if (place.line != 0) ++place.column;
+      }
       continue;
     }
     utf8::Decoded c = utf8::decode(text, at);
@@ -166,7 +177,10 @@ void Renderer::endInline() {
 
 Cells Renderer::takeInline() {
   endInline();
-  return std::move(inline_);
+  // A copy of its own size: the buffer stays, grown, for the next text.
+  Cells taken(inline_.begin(), inline_.end());
+  inline_.clear();
+  return taken;
 }
 
 int Renderer::enterSpan(MD_SPANTYPE type, void* detail) {

@@ -32,32 +32,31 @@ void Renderer::emitLineTo(Output& out, const Cells& line, char label) {
   const auto colourAt = [&](size_t i) {
     return i + 1 < kScreenColumns ? line[i].colour : theme_.body;
   };
+  const auto follows = [](MarkdownPlace a, MarkdownPlace b) {
+    return b.line == a.line && (a.line == 0 || b.column == a.column + 1);
+  };
   for (size_t i = 0; i < line.size();) {
     const Cell& cell = line[i];
-    if (sourceLine == 0) sourceLine = cell.place.line;
     if (colourAt(i) != current) {
       current = colourAt(i);
       add(colourCode(current), cell.place);
     }
     if (cell.c == U'~') {
+      if (sourceLine == 0) sourceLine = cell.place.line;
       add("~~", cell.place);
       ++i;
       continue;
     }
-    // The characters after it in its colour whose places follow on: one
-    // run of places.
+    // The characters after it in its colour (whose places follow on, when
+    // they are kept: one run of places) go at once.
     size_t end = i + 1;
     while (end < line.size() && line[end].c != U'~' && colourAt(end) == current &&
-           line[end].place.line == cell.place.line &&
-           (cell.place.line == 0 || line[end].place.column == line[end - 1].place.column + 1))
+           (!out.keepPlaces || follows(line[end - 1].place, line[end].place)))
       ++end;
-    for (size_t k = i; k < end; ++k) {
-      if (line[k].place.line != 0) lastPlace = line[k].place;
-      const size_t before = out.unshowable.size();
-      out.addCharacter(line[k].c);
-      if (out.unshowable.size() > before) out.unshowable.back().place = lastPlace;
-    }
-    out.addRun(cell.place, static_cast<uint32_t>(end - i));
+    const CellSpan run = CellSpan(line).subspan(i, end - i);
+    for (size_t k = 0; sourceLine == 0 && k < run.size(); ++k) sourceLine = run[k].place.line;
+    out.addCharacters(run, lastPlace);
+    out.addRun(cell.place, static_cast<uint32_t>(run.size()));
     i = end;
   }
   if (current != theme_.body) add(colourCode(theme_.body), {});
@@ -69,6 +68,35 @@ void Renderer::emitLineTo(Output& out, const Cells& line, char label) {
   }
   for (size_t k = firstUnshowable; k < out.unshowable.size(); ++k)
     if (out.unshowable[k].place.line == 0) out.unshowable[k].place = {sourceLine, 0};
+}
+
+void Output::addCharacters(CellSpan run, MarkdownPlace& last) {
+  // The place of the run's last character that has one, else `last`.
+  const auto lastPlaceTo = [&](size_t end) {
+    while (end > 0 && run[end - 1].place.line == 0) --end;
+    return end > 0 ? run[end - 1].place : last;
+  };
+  if (!stored) {
+    for (const Cell& cell : run) utf8::append(text, cell.c);
+  } else {
+    const size_t at = bytes.size();
+    bytes.resize(at + run.size());
+    uint8_t* out = bytes.data() + at;
+    // The last other character looked up: a rule or a border repeats one.
+    char32_t looked = 0;
+    std::optional<uint8_t> found;
+    for (size_t k = 0; k < run.size(); ++k) {
+      const char32_t c = run[k].c;
+      if (c >= 0x20 && c < 0x80) {
+        *out++ = static_cast<uint8_t>(c);
+        continue;
+      }
+      if (c != looked || looked == 0) found = cp437FromCodePoint(looked = c);
+      if (!found) unshowable.push_back({lastPlaceTo(k + 1), c});
+      *out++ = found.value_or('?');
+    }
+  }
+  last = lastPlaceTo(run.size());
 }
 
 // A line the view cannot show to its end, scrolled as far right as it

@@ -18,7 +18,6 @@
 #include "authoring/markdown.h"
 #include "authoring/md4c_library.h"
 #include "authoring/source_text.h"
-#include "authoring/wrap.h"
 #include "image/image_layout.h"
 #include "platform/text_screen.h"
 #include "platform/utf8.h"
@@ -50,13 +49,25 @@ inline std::u32string charsOf(CellSpan cells, size_t from = 0, size_t to = SIZE_
   return s;
 }
 
-inline Cells slice(const Cells& cells, const WrappedLine& piece) {
-  return Cells(cells.begin() + static_cast<std::ptrdiff_t>(piece.from),
-               cells.begin() + static_cast<std::ptrdiff_t>(piece.to));
-}
-
 inline Cells repeated(char32_t c, size_t count, uint8_t colour) {
   return Cells(count, Cell{c, colour, {}});
+}
+
+// The first line that wrapCells (authoring/wrap.h) makes of the cells'
+// characters at `width` with no indent, each a cell wide: [from, to) of them
+// (markdown_wrap_cells.cpp).
+std::pair<size_t, size_t> firstWrappedLine(CellSpan text, size_t width);
+
+// Every line it makes of them, in turn, to `each`.
+template <typename Each>
+void forEachWrappedLine(CellSpan text, size_t width, Each each) {
+  size_t from = 0;
+  do {
+    const auto [start, end] = firstWrappedLine(text.subspan(from), width);
+    each(text.subspan(from + start, end - start));
+    from += end;
+    while (from < text.size() && text[from].c == U' ') ++from;
+  } while (from < text.size());
 }
 
 inline std::string colourCode(uint8_t colour) {
@@ -100,6 +111,7 @@ struct Output {
   void add(MarkdownPlace place) {
     if (keepPlaces) places.add(place);
   }
+  // Places kept: the run's follow on from `place`.
   void addRun(MarkdownPlace place, uint32_t count) {
     if (keepPlaces) places.addRun(place, count);
   }
@@ -110,12 +122,10 @@ struct Output {
     else
       text += ascii;
   }
-  void addCharacter(char32_t c) {
-    if (!stored) return utf8::append(text, c);
-    const auto byte = cp437FromCodePoint(c);
-    if (!byte) unshowable.push_back({{}, c});
-    bytes.push_back(byte.value_or('?'));
-  }
+  // A run of a line's characters. A character the code page lacks is told
+  // at the last place so far that is the Markdown's own: `last` before the
+  // run, which it then updates.
+  void addCharacters(CellSpan run, MarkdownPlace& last);
   void endLine() { addAscii(stored ? "\r\n" : "\n"); }
 };
 
@@ -123,6 +133,11 @@ struct Table {
   std::vector<MD_ALIGN> aligns;
   std::vector<std::vector<Cells>> rows;
   size_t headRows = 0;
+  // Kept from one drawn line to the next: a line's cells, and its row's
+  // cells as wrapped, column by column.
+  Cells line;
+  std::vector<CellSpan> pieces;
+  std::vector<size_t> firstPieces;
 };
 
 struct Link {
