@@ -300,7 +300,8 @@ class CountingPc final : public PcServices {
   uint64_t cells = 0;
   uint64_t scrolls = 0;
 
-  uint8_t getVideoMode() override { return m_.getVideoMode(); }
+  VideoModeInfo getVideoMode() override { return m_.getVideoMode(); }
+  void selectActivePage(uint8_t page) override { m_.selectActivePage(page); }
   void setCursorPosition(uint8_t r, uint8_t c) override { m_.setCursorPosition(r, c); }
   CursorPosition readCursorPosition() override { return m_.readCursorPosition(); }
   void writeCharAndAttribute(uint8_t ch, uint8_t a, uint16_t n) override {
@@ -326,6 +327,7 @@ class CountingPc final : public PcServices {
   }
   std::optional<KeyEvent> checkKey() override { return m_.checkKey(); }
   uint32_t readTickCount() override { return m_.readTickCount(); }
+  void expectTick(uint32_t tick) override { m_.expectTick(tick); }
   void displayString(std::span<const uint8_t> t) override {
     cells += t.size();
     m_.displayString(t);
