@@ -111,7 +111,7 @@ struct Output {
   void add(MarkdownPlace place) {
     if (keepPlaces) places.add(place);
   }
-  // Places kept: the run's follow on from `place`.
+  // `count` characters whose places follow on from `place` (where kept).
   void addRun(MarkdownPlace place, uint32_t count) {
     if (keepPlaces) places.addRun(place, count);
   }
