@@ -109,16 +109,13 @@ bool isPrintableAscii(char c) {
 void Renderer::appendText(std::string_view text, uint8_t colour, bool verbatim, Cells& into) {
   MarkdownPlace place = placeAt(text.data());
   for (size_t at = 0; at < text.size();) {
-    // Printable ASCII, the most of any text: a cell a byte, all at once.
-    size_t ascii = at;
-    while (ascii < text.size() && isPrintableAscii(text[ascii])) ++ascii;
-    if (ascii > at) {
-      const size_t first = into.size();
-      into.resize(first + (ascii - at));
-      for (Cell* cell = into.data() + first; at < ascii; ++at, ++cell) {
-        *cell = {static_cast<uint8_t>(text[at]), colour, place};
-        if (place.line != 0) ++place.column;
-      }
+    // Printable ASCII, the most of any text: a cell a byte, room made once.
+    if (isPrintableAscii(text[at])) {
+      if (into.capacity() - into.size() < text.size() - at)
+        into.reserve(std::max(2 * into.capacity(), into.size() + text.size() - at));
+      const uint32_t step = place.line != 0;
+      for (; at < text.size() && isPrintableAscii(text[at]); ++at, place.column += step)
+        into.push_back({static_cast<uint8_t>(text[at]), colour, place});
       continue;
     }
     utf8::Decoded c = utf8::decode(text, at);
