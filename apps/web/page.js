@@ -150,14 +150,14 @@ function tildeshowStart() {
     },
     // Keys already waiting do not end this wait: a viewer waiting for the
     // clock does not look at them, and one polling the keyboard has taken
-    // them. Only a new key or the tick (the next, or the one the viewer
-    // waits for) does.
+    // them. Only a new key or the tick (the next at -1, the one the viewer
+    // waits for, or none at -2: a poll of the keyboard alone) does.
     tickOrKeyArrival(tick) {
       if (startKeyArrived()) return Promise.resolve();
       return new Promise((resolve) => {
         wake = resolve;
         waiting = 'tick';
-        if (manualTicks === null) tickTimer = setTimeout(resume, msToTick(tick));
+        if (manualTicks === null && tick !== -2) tickTimer = setTimeout(resume, msToTick(tick));
         checkSettled();
       });
     },

@@ -55,6 +55,9 @@ class Host {
     (void)tick;
     idle();
   }
+  // As idle, when the viewer polls the keyboard and nothing else: only a
+  // key can change what it finds, so sleep until one comes.
+  virtual void idleUntilKey() { idle(); }
 
   // The machine is about to wait (key read, key check, tick read): a
   // front end presents what changed.

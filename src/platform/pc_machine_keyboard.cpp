@@ -28,9 +28,9 @@ KeyEvent PcMachine::readKey() {
 std::optional<KeyEvent> PcMachine::checkKey() {
   keyRequested();
   if (keyBuffer_.empty()) {
-    // A check that follows a check that found nothing is a poll: let the
-    // host sleep until something can have changed.
-    if (pollRun_ == PollKind::keyCheck && !host_.beforeKeyWait(*this)) host_.idle();
+    // A check that follows a check that found nothing is a poll: only a
+    // key can change what it finds, so the host sleeps until one comes.
+    if (pollRun_ == PollKind::keyCheck && !host_.beforeKeyWait(*this)) host_.idleUntilKey();
     fillKeyBuffer();
   }
   pollRun_ = keyBuffer_.empty() ? PollKind::keyCheck : PollKind::none;

@@ -92,13 +92,21 @@ void TestHost::idle() {
 }
 
 void TestHost::idleUntilTick(uint32_t tick) {
-  if (!sleepsToTick || !idleAdvancesClock) return idle();
-  // To the tick or midnight, or to the next key to arrive or the end of the
-  // input if sooner; a tick on at least.
-  uint64_t until = clock - clock % kTicksPerDay + std::min<uint64_t>(tick, kTicksPerDay);
+  sleepTo(clock - clock % kTicksPerDay + std::min<uint64_t>(tick, kTicksPerDay));
+}
+
+void TestHost::idleUntilKey() {
+  sleepTo(UINT64_MAX);
+}
+
+void TestHost::sleepTo(uint64_t until) {
+  if (!sleepsAhead || !idleAdvancesClock) return idle();
+  // Or to the next key to arrive, or the end of the input, if sooner; a
+  // tick on at least (the idle's own).
   if (!keys.empty() && keys.front().atTick > clock)
     until = std::min<uint64_t>(until, keys.front().atTick);
   if (endAfterTick && keysSpent()) until = std::min(until, *endAfterTick + 1);
+  if (until == UINT64_MAX) until = clock + 1;  // no key will come to a poll
   clock = std::max(clock + 1, until) - 1;
   idle();
 }
