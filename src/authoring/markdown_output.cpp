@@ -9,15 +9,15 @@ namespace rendering {
 // end; a tilde of the text is the markup's literal "~~".
 void Renderer::emitLineTo(Output& out, const Cells& line, char label) {
   out.startLine();
+  // The line shows the Markdown line of its first character that has one.
   uint32_t sourceLine = 0;
+  for (size_t k = 0; sourceLine == 0 && k < line.size(); ++k) sourceLine = line[k].place.line;
   // A character the code page lacks is told at the last place of the line
   // so far that is the Markdown's own, else at the line.
   const size_t firstUnshowable = out.unshowable.size();
-  MarkdownPlace lastPlace;
   auto add = [&](std::string_view markup, MarkdownPlace place) {
     out.addAscii(markup);
     for (size_t k = 0; k < markup.size(); ++k) out.add(place);
-    if (place.line != 0) lastPlace = place;
   };
   if (label != 0) {
     const char marker[] = {'~', '#', label};
@@ -42,7 +42,6 @@ void Renderer::emitLineTo(Output& out, const Cells& line, char label) {
       add(colourCode(current), cell.place);
     }
     if (cell.c == U'~') {
-      if (sourceLine == 0) sourceLine = cell.place.line;
       add("~~", cell.place);
       ++i;
       continue;
@@ -53,10 +52,8 @@ void Renderer::emitLineTo(Output& out, const Cells& line, char label) {
     while (end < line.size() && line[end].c != U'~' && colourAt(end) == current &&
            (!out.keepPlaces || follows(line[end - 1].place, line[end].place)))
       ++end;
-    const CellSpan run = CellSpan(line).subspan(i, end - i);
-    for (size_t k = 0; sourceLine == 0 && k < run.size(); ++k) sourceLine = run[k].place.line;
-    out.addCharacters(run, lastPlace);
-    out.addRun(cell.place, static_cast<uint32_t>(run.size()));
+    out.addCharacters(line, i, end);
+    out.addRun(cell.place, static_cast<uint32_t>(end - i));
     i = end;
   }
   if (current != theme_.body) add(colourCode(theme_.body), {});
@@ -70,33 +67,30 @@ void Renderer::emitLineTo(Output& out, const Cells& line, char label) {
     if (out.unshowable[k].place.line == 0) out.unshowable[k].place = {sourceLine, 0};
 }
 
-void Output::addCharacters(CellSpan run, MarkdownPlace& last) {
-  // The place of the run's last character that has one, else `last`.
-  const auto lastPlaceTo = [&](size_t end) {
-    while (end > 0 && run[end - 1].place.line == 0) --end;
-    return end > 0 ? run[end - 1].place : last;
-  };
+void Output::addCharacters(CellSpan line, size_t from, size_t to) {
   if (!stored) {
-    for (const Cell& cell : run) utf8::append(text, cell.c);
-  } else {
-    const size_t at = bytes.size();
-    bytes.resize(at + run.size());
-    uint8_t* out = bytes.data() + at;
-    // The last other character looked up: a rule or a border repeats one.
-    char32_t looked = 0;
-    std::optional<uint8_t> found;
-    for (size_t k = 0; k < run.size(); ++k) {
-      const char32_t c = run[k].c;
-      if (c >= 0x20 && c < 0x80) {
-        *out++ = static_cast<uint8_t>(c);
-        continue;
-      }
-      if (c != looked || looked == 0) found = cp437FromCodePoint(looked = c);
-      if (!found) unshowable.push_back({lastPlaceTo(k + 1), c});
-      *out++ = found.value_or('?');
-    }
+    for (size_t k = from; k < to; ++k) utf8::append(text, line[k].c);
+    return;
   }
-  last = lastPlaceTo(run.size());
+  if (bytes.capacity() - bytes.size() < to - from)
+    bytes.reserve(std::max(2 * bytes.capacity(), bytes.size() + to - from));
+  // The last other character looked up: a rule or a border repeats one.
+  char32_t looked = 0;
+  std::optional<uint8_t> found;
+  for (size_t k = from; k < to; ++k) {
+    const char32_t c = line[k].c;
+    if (c >= 0x20 && c < 0x80) {
+      bytes.push_back(static_cast<uint8_t>(c));
+      continue;
+    }
+    if (c != looked || looked == 0) found = cp437FromCodePoint(looked = c);
+    if (!found) {
+      size_t placed = k + 1;
+      while (placed > 0 && line[placed - 1].place.line == 0) --placed;
+      unshowable.push_back({placed > 0 ? line[placed - 1].place : MarkdownPlace{}, c});
+    }
+    bytes.push_back(found.value_or('?'));
+  }
 }
 
 // A line the view cannot show to its end, scrolled as far right as it

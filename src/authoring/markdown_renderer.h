@@ -122,10 +122,10 @@ struct Output {
     else
       text += ascii;
   }
-  // A run of a line's characters. A character the code page lacks is told
-  // at the last place so far that is the Markdown's own: `last` before the
-  // run, which it then updates.
-  void addCharacters(CellSpan run, MarkdownPlace& last);
+  // The line's characters from `from` to `to`. A character the code page
+  // lacks is told at the line's last place up to it that is the Markdown's
+  // own, if any.
+  void addCharacters(CellSpan line, size_t from, size_t to);
   void endLine() { addAscii(stored ? "\r\n" : "\n"); }
 };
 
