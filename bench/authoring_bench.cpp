@@ -6,15 +6,19 @@
 // from Markdown converts. Each says in its label whether its document fits
 // an image; the conversion runs whole either way. And the input that costs
 // the renderer most per byte of all that were tried: one line of as many
-// constructs as the largest source holds.
+// constructs as the largest source holds. Then the renderer alone beside
+// md4c's own HTML renderer on the prose and the tables, per input byte.
 //
 //   build/authoring_bench [--benchmark_filter=Tables]
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
+#include "authoring/markdown.h"
+#include "authoring/md4c_library.h"
 #include "authoring/prepare.h"
 #include "authoring/source_text.h"
 #include "authoring_corpus.h"
@@ -93,6 +97,56 @@ void BM_MakeLargestFittingMarkdown(benchmark::State& state) {
   makeFromMarkdown(state, markdown);
 }
 BENCHMARK(BM_MakeLargestFittingMarkdown)->Unit(benchmark::kMillisecond);
+
+// The renderer as make runs it (stored bytes, no places) and md4c's own
+// HTML renderer, in turn on the same Markdown with the same dialect (tables
+// too): the time of each per input byte, and tildeshow's over md4c's.
+void renderBesideMd4c(benchmark::State& state, const std::string& markdown) {
+  std::string error;
+  const Md4c* md = md4c(error);
+  if (md == nullptr) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  MarkdownOptions options;
+  options.stored = true;
+  options.places = false;
+  using Clock = std::chrono::steady_clock;
+  Clock::duration ours{}, theirs{};
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    const RenderedMarkdown rendered = renderMarkdown(markdown, options);
+    benchmark::DoNotOptimize(rendered.stored.data());
+    const Clock::time_point between = Clock::now();
+    size_t html = 0;
+    md->html(
+        markdown.data(), static_cast<MD_SIZE>(markdown.size()),
+        [](const MD_CHAR*, MD_SIZE size, void* out) { *static_cast<size_t*>(out) += size; }, &html,
+        MD_DIALECT_COMMONMARK | MD_FLAG_TABLES, 0);
+    benchmark::DoNotOptimize(html);
+    ours += between - start;
+    theirs += Clock::now() - between;
+  }
+  const double bytes = static_cast<double>(state.iterations() * markdown.size());
+  const auto ns = [](Clock::duration d) {
+    return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(d).count());
+  };
+  state.counters["tildeshow_ns_per_byte"] = ns(ours) / bytes;
+  state.counters["md4c_html_ns_per_byte"] = ns(theirs) / bytes;
+  state.counters["ratio"] = ns(ours) / ns(theirs);
+}
+
+void BM_RenderProseBesideMd4c(benchmark::State& state) {
+  static const std::string markdown = sourceOf(proseSection, kMarkdownBytes);
+  renderBesideMd4c(state, markdown);
+}
+BENCHMARK(BM_RenderProseBesideMd4c)->Unit(benchmark::kMillisecond);
+
+void BM_RenderTablesBesideMd4c(benchmark::State& state) {
+  static const std::string markdown = sourceOf(tableSection, kMarkdownBytes);
+  renderBesideMd4c(state, markdown);
+}
+BENCHMARK(BM_RenderTablesBesideMd4c)->Unit(benchmark::kMillisecond);
 
 // One line of `unit` after `unit`, as long as the largest source that
 // make reads, then `tail`.

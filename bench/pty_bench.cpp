@@ -223,6 +223,45 @@ void measureBook(const std::string& tildeshow, const std::string& less, const st
   std::fflush(stdout);
 }
 
+// Auto-scroll at steps of 1, 8 and 256 ticks on the document's image, and
+// paused: how often tildeshow wakes (its voluntary context switches) over
+// `seconds`, beside the steps it made (the bursts of output).
+void measureAutoScrollWakeUps(const std::string& tildeshow, const Document& d, int seconds) {
+  struct Pace {
+    const char* what;
+    int step;
+    std::vector<std::string> keys;  // after Ctrl+S, which starts at step 8
+  };
+  const std::vector<Pace> paces = {{"step 1", 1, std::vector<std::string>(3, keys::insert)},
+                                   {"step 8", 8, {}},
+                                   {"step 256", 256, std::vector<std::string>(5, keys::del)},
+                                   {"paused", 8, {" "}}};
+  std::printf("\n### Auto-scroll: wake-ups per second, %d s at each pace\n\n", seconds);
+  std::printf(
+      "| pace (ticks a step) | steps per second | wake-ups per second | wake-ups per step |\n");
+  std::printf("|---|---|---|---|\n");
+  for (const Pace& pace : paces) {
+    Program p("tildeshow", {tildeshow, "--commands", "deny", d.imagePath});
+    std::size_t bytes = 0;
+    p.start([&d](const ScreenModel& m) { return m.rowText(1).find(d.firstWords) == 0; }, bytes);
+    p.type(keys::ctrlS);
+    for (const std::string& key : pace.keys) p.type(key);
+    // The space is seen at the next step: the pause begins after it.
+    if (pace.keys == std::vector<std::string>{" "}) p.settle(pace.step * 55 + 200, 2000);
+    std::vector<Burst> bursts;
+    const long before = p.sleeps();
+    p.settle(seconds * 1000 + 100, seconds * 1000, &bursts);
+    const double wakeUps = static_cast<double>(p.sleeps() - before) / seconds;
+    const double steps = static_cast<double>(bursts.size()) / seconds;
+    char perStep[32] = "no step in the time";
+    if (!bursts.empty()) std::snprintf(perStep, sizeof perStep, "%.2f", wakeUps / steps);
+    std::printf("| %s | %.2f | %.2f | %s |\n", pace.what, steps, wakeUps, perStep);
+    // A run sees the key at its next step.
+    p.quit(keys::esc, 1000 + pace.step * 1000 / 18);
+  }
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -289,6 +328,7 @@ int main(int argc, char** argv) {
   printReport(documents, floor, figures, authoring, options);
   measureWaysIn(tildeshow, less, documents[0], std::string(dir) + "/plain.txt", dir, options);
   measureBook(tildeshow, less, dir, options.starts);
+  measureAutoScrollWakeUps(tildeshow, documents[0], options.seconds);
   std::printf("machine at the end: %s\n", machine().c_str());
   const std::string cleanup = std::string("rm -rf '") + dir + "'";
   return std::system(cleanup.c_str()) == 0 ? 0 : 1;

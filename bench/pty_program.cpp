@@ -246,6 +246,13 @@ long Program::writeCalls() const {
   return 0;
 }
 
+long Program::sleeps() const {
+  std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+  return 0;
+}
+
 std::map<std::string, long> Program::residentParts() const {
   std::map<std::string, long> parts;
   char own[4096];
@@ -275,12 +282,12 @@ std::map<std::string, long> Program::residentParts() const {
   return parts;
 }
 
-Exited Program::quit(const std::string& key) {
+Exited Program::quit(const std::string& key, int limitMs) {
   const double t0 = nowMs();
   send(key);
   rusage usage{};
   int status = 0;
-  const double limit = nowMs() + 5000;
+  const double limit = nowMs() + limitMs;
   for (;;) {
     settle(20, 50);
     const pid_t r = wait4(pid_, &status, WNOHANG, &usage);

@@ -91,12 +91,16 @@ class Program {
   long peakResidentKiB() const;
   // Its write calls so far, of any kind and to any file.
   long writeCalls() const;
+  // The times so far it gave up the processor to wait (voluntary context
+  // switches): each sleep it woke from.
+  long sleeps() const;
   // Its resident set now, in KiB, by what holds it: "heap", "stack",
   // "binary" (its own file), "libraries" (shared objects) and "other".
   std::map<std::string, long> residentParts() const;
 
-  // Quits with the key and gives what wait4 says of it.
-  Exited quit(const std::string& key);
+  // Quits with the key and gives what wait4 says of it; killed when it has
+  // not ended within limitMs.
+  Exited quit(const std::string& key, int limitMs = 5000);
 
  private:
   std::string name_;

@@ -24,6 +24,7 @@ inline std::string cursor(const ScreenModel& screen, char final) {
 }
 inline const std::string pageDown = "\x1b[6~";
 inline const std::string insert = "\x1b[2~";
+inline const std::string del = "\x1b[3~";
 inline const std::string enter(1, static_cast<char>(bytes::kCarriageReturn));
 inline const std::string esc(1, static_cast<char>(bytes::kEsc));
 inline const std::string ctrlS(1, static_cast<char>(eventOfCtrlLetter('s').charCode));

@@ -327,6 +327,7 @@ class CountingPc final : public PcServices {
   }
   std::optional<KeyEvent> checkKey() override { return m_.checkKey(); }
   uint32_t readTickCount() override { return m_.readTickCount(); }
+  void expectTick(uint32_t tick) override { m_.expectTick(tick); }
   void displayString(std::span<const uint8_t> t) override {
     cells += t.size();
     m_.displayString(t);

@@ -60,9 +60,13 @@ function tildeshowStart() {
     return Math.floor(ms / kTickMs) % kTicksPerDay;
   }
 
-  function msToNextTick() {
+  // To the count's tick `tick` (the next one when it is -1 or has passed),
+  // or to its reset at midnight if that comes first.
+  function msToTick(tick) {
     const ms = msSinceMidnightAtLoad + (performance.now() - loadedAt);
-    return Math.max(1, Math.ceil((Math.floor(ms / kTickMs) + 1) * kTickMs - ms));
+    const now = Math.floor(ms / kTickMs);
+    const target = tick < 0 ? now + 1 : now - (now % kTicksPerDay) + Math.min(tick, kTicksPerDay);
+    return Math.max(1, Math.ceil(Math.max(target, now + 1) * kTickMs - ms));
   }
 
   // --- Keys and waits ----------------------------------------------------------
@@ -146,13 +150,14 @@ function tildeshowStart() {
     },
     // Keys already waiting do not end this wait: a viewer waiting for the
     // clock does not look at them, and one polling the keyboard has taken
-    // them. Only a new key or the next tick does.
-    tickOrKeyArrival() {
+    // them. Only a new key or the tick (the next at -1, the one the viewer
+    // waits for, or none at -2: a poll of the keyboard alone) does.
+    tickOrKeyArrival(tick) {
       if (startKeyArrived()) return Promise.resolve();
       return new Promise((resolve) => {
         wake = resolve;
         waiting = 'tick';
-        if (manualTicks === null) tickTimer = setTimeout(resume, msToNextTick());
+        if (manualTicks === null && tick !== -2) tickTimer = setTimeout(resume, msToTick(tick));
         checkSettled();
       });
     },

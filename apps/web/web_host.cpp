@@ -30,7 +30,9 @@ extern const std::array<uint8_t, 4096> kVgaFont;
 EM_JS(int, jsTakeKey, (), { return Module.page.takeKey(); });
 EM_JS(int, jsTicks, (), { return Module.page.ticks(); });
 EM_ASYNC_JS(void, jsWaitForKey, (), { await Module.page.keyArrival(); });
-EM_ASYNC_JS(void, jsWaitForTickOrKey, (), { await Module.page.tickOrKeyArrival(); });
+// The wait ends at a new key or at the tick (-1: the next one; -2: none,
+// a new key only).
+EM_ASYNC_JS(void, jsWaitForTickOrKey, (int tick), { await Module.page.tickOrKeyArrival(tick); });
 EM_JS(void, jsPresent, (const uint16_t* cells, int row, int column, int topLine, int columnOffset),
       {
         Module.page.present(new Uint16Array(HEAPU16.buffer, cells, 2000), row, column,
@@ -69,7 +71,9 @@ class WebHost final : public Host, public HostFiles {
   }
 
   uint32_t ticksSinceMidnight() override { return static_cast<uint32_t>(jsTicks()); }
-  void idle() override { jsWaitForTickOrKey(); }
+  void idle() override { jsWaitForTickOrKey(-1); }
+  void idleUntilTick(uint32_t tick) override { jsWaitForTickOrKey(static_cast<int>(tick)); }
+  void idleUntilKey() override { jsWaitForTickOrKey(-2); }
   void beforeWait(const PcMachine&) override { present(*machine_); }
   HostFiles& files() override { return *this; }
 

@@ -3,6 +3,7 @@
 #include "authoring/markdown.h"
 
 #include "authoring/markdown_renderer.h"
+#include "authoring/wrap.h"
 
 namespace tildeshow {
 namespace rendering {

@@ -65,6 +65,9 @@ class OutputPlaces {
   void startLine();
   // The current line's next character.
   void add(MarkdownPlace place);
+  // The next `count` (at least 1): the first at `place`, each after it a
+  // column further on its line (or all with no line).
+  void addRun(MarkdownPlace place, uint32_t count);
   // `count` characters the renderer made, before every other of line 1.
   void openFirstLine(uint32_t count);
   // Puts `lines` before every line of these.

@@ -79,26 +79,24 @@ void Renderer::emitLine(CellSpan content, char label, bool blank) {
 
 // A line at a time: one that would fill the row and end in a colour of its
 // own (whose end the viewer would never read) breaks a cell earlier.
-std::vector<CellSpan> Renderer::wrapRun(CellSpan run) const {
+template <typename Each>
+void Renderer::wrapRun(CellSpan run, Each each) const {
   const size_t room = available();
   const size_t prefixCells = width_ - room;
-  const std::u32string chars = charsOf(run);
-  std::vector<CellSpan> lines;
   size_t from = 0;
   do {
-    std::u32string_view rest = std::u32string_view(chars).substr(from);
+    CellSpan rest = run.subspan(from);
     // A line's break is found within its room and the character after it,
     // unless the line starts with spaces, which may all be indent.
-    if (!rest.empty() && rest.front() != U' ') rest = rest.substr(0, room + 1);
-    WrappedLine piece = wrapCells(rest, static_cast<int>(room), 0).front();
-    if (piece.to > piece.from && prefixCells + piece.to - piece.from >= kScreenColumns &&
-        run[from + piece.to - 1].colour != theme_.body)
-      piece = wrapCells(rest, static_cast<int>(room) - 1, 0).front();
-    lines.push_back(run.subspan(from + piece.from, piece.to - piece.from));
-    from += piece.to;
-    while (from < chars.size() && chars[from] == U' ') ++from;
-  } while (from < chars.size());
-  return lines;
+    if (!rest.empty() && rest.front().c != U' ') rest = rest.first(std::min(rest.size(), room + 1));
+    auto [start, end] = firstWrappedLine(rest, room);
+    if (end > start && prefixCells + end - start >= kScreenColumns &&
+        rest[end - 1].colour != theme_.body)
+      std::tie(start, end) = firstWrappedLine(rest, room - 1);
+    each(rest.subspan(start, end - start));
+    from += end;
+    while (from < run.size() && run[from].c == U' ') ++from;
+  } while (from < run.size());
 }
 
 void Renderer::emitWrapped(const Cells& text, char label) {
@@ -106,11 +104,10 @@ void Renderer::emitWrapped(const Cells& text, char label) {
   for (;;) {
     size_t end = start;
     while (end < text.size() && text[end].c != kHardBreak) ++end;
-    const CellSpan run = CellSpan(text).subspan(start, end - start);
-    for (const CellSpan line : wrapRun(run)) {
+    wrapRun(CellSpan(text).subspan(start, end - start), [&](CellSpan line) {
       emitLine(line, label);
       label = 0;
-    }
+    });
     if (end == text.size()) break;
     start = end + 1;
   }
@@ -135,11 +132,11 @@ void Renderer::emitHeading(unsigned level, uint8_t colour, Cells text) {
     headingLines_.push_back(lines_.sourceLines.size());
   }
   size_t longest = 0;
-  for (const CellSpan line : wrapRun(text)) {
+  wrapRun(text, [&](CellSpan line) {
     emitLine(line, label);
     label = 0;
     longest = std::max(longest, line.size());
-  }
+  });
   if (level == 1) emitLine(repeated(U'═', std::clamp<size_t>(longest, 3, ruleRoom()), colour));
 }
 
@@ -179,7 +176,7 @@ void Renderer::emitHtml(const Cells& text) {
       if (!started) startBlock();
       started = true;
       const CellSpan line = CellSpan(text).subspan(start, end - start);
-      for (const CellSpan piece : wrapRun(line)) emitLine(piece);
+      wrapRun(line, [&](CellSpan piece) { emitLine(piece); });
     }
     start = end + 1;
   }
@@ -245,7 +242,9 @@ int Renderer::enterBlock(MD_BLOCKTYPE type, void* detail) {
       break;
     case MD_BLOCK_TABLE:
       startBlock();
-      table_ = {};
+      table_.aligns.clear();
+      table_.rows.clear();
+      table_.headRows = 0;
       break;
     default:
       break;

@@ -98,11 +98,26 @@ void Renderer::appendChar(char32_t cp, uint8_t colour, MarkdownPlace place, Cell
   }
 }
 
+namespace {
+bool isPrintableAscii(char c) {
+  return static_cast<uint8_t>(c) >= 0x20 && static_cast<uint8_t>(c) < 0x7F;
+}
+}  // namespace
+
 // verbatim: line ends and tabs are kept (code and HTML blocks); otherwise a
 // line end or a tab is a space.
 void Renderer::appendText(std::string_view text, uint8_t colour, bool verbatim, Cells& into) {
   MarkdownPlace place = placeAt(text.data());
   for (size_t at = 0; at < text.size();) {
+    // Printable ASCII, the most of any text: a cell a byte, room made once.
+    if (isPrintableAscii(text[at])) {
+      if (into.capacity() - into.size() < text.size() - at)
+        into.reserve(std::max(2 * into.capacity(), into.size() + text.size() - at));
+      const uint32_t step = place.line != 0;
+      for (; at < text.size() && isPrintableAscii(text[at]); ++at, place.column += step)
+        into.push_back({static_cast<uint8_t>(text[at]), colour, place});
+      continue;
+    }
     utf8::Decoded c = utf8::decode(text, at);
     if (c.length == 0) c = {0xFFFD, 1};
     at += static_cast<size_t>(c.length);
@@ -159,7 +174,10 @@ void Renderer::endInline() {
 
 Cells Renderer::takeInline() {
   endInline();
-  return std::move(inline_);
+  // A copy of its own size: the buffer stays, grown, for the next text.
+  Cells taken(inline_.begin(), inline_.end());
+  inline_.clear();
+  return taken;
 }
 
 int Renderer::enterSpan(MD_SPANTYPE type, void* detail) {

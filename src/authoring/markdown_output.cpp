@@ -9,15 +9,15 @@ namespace rendering {
 // end; a tilde of the text is the markup's literal "~~".
 void Renderer::emitLineTo(Output& out, const Cells& line, char label) {
   out.startLine();
+  // The line shows the Markdown line of its first character that has one.
   uint32_t sourceLine = 0;
+  for (size_t k = 0; sourceLine == 0 && k < line.size(); ++k) sourceLine = line[k].place.line;
   // A character the code page lacks is told at the last place of the line
   // so far that is the Markdown's own, else at the line.
   const size_t firstUnshowable = out.unshowable.size();
-  MarkdownPlace lastPlace;
   auto add = [&](std::string_view markup, MarkdownPlace place) {
     out.addAscii(markup);
     for (size_t k = 0; k < markup.size(); ++k) out.add(place);
-    if (place.line != 0) lastPlace = place;
   };
   if (label != 0) {
     const char marker[] = {'~', '#', label};
@@ -29,23 +29,32 @@ void Renderer::emitLineTo(Output& out, const Cells& line, char label) {
   if (line.size() > kScreenColumns) noteReach(line, label != 0);
   uint8_t current = theme_.body;
   steps_ += line.size();
-  for (size_t i = 0; i < line.size(); ++i) {
+  const auto colourAt = [&](size_t i) {
+    return i + 1 < kScreenColumns ? line[i].colour : theme_.body;
+  };
+  const auto follows = [](MarkdownPlace a, MarkdownPlace b) {
+    return b.line == a.line && (a.line == 0 || b.column == a.column + 1);
+  };
+  for (size_t i = 0; i < line.size();) {
     const Cell& cell = line[i];
-    const uint8_t wanted = i + 1 < kScreenColumns ? cell.colour : theme_.body;
-    if (wanted != current) {
-      add(colourCode(wanted), cell.place);
-      current = wanted;
+    if (colourAt(i) != current) {
+      current = colourAt(i);
+      add(colourCode(current), cell.place);
     }
     if (cell.c == U'~') {
       add("~~", cell.place);
-    } else {
-      if (cell.place.line != 0) lastPlace = cell.place;
-      const size_t before = out.unshowable.size();
-      out.addCharacter(cell.c);
-      out.add(cell.place);
-      if (out.unshowable.size() > before) out.unshowable.back().place = lastPlace;
+      ++i;
+      continue;
     }
-    if (sourceLine == 0) sourceLine = cell.place.line;
+    // The characters after it in its colour (whose places follow on, when
+    // they are kept: one run of places) go at once.
+    size_t end = i + 1;
+    while (end < line.size() && line[end].c != U'~' && colourAt(end) == current &&
+           (!out.keepPlaces || follows(line[end - 1].place, line[end].place)))
+      ++end;
+    out.addCharacters(line, i, end);
+    out.addRun(cell.place, static_cast<uint32_t>(end - i));
+    i = end;
   }
   if (current != theme_.body) add(colourCode(theme_.body), {});
   out.endLine();
@@ -56,6 +65,32 @@ void Renderer::emitLineTo(Output& out, const Cells& line, char label) {
   }
   for (size_t k = firstUnshowable; k < out.unshowable.size(); ++k)
     if (out.unshowable[k].place.line == 0) out.unshowable[k].place = {sourceLine, 0};
+}
+
+void Output::addCharacters(CellSpan line, size_t from, size_t to) {
+  if (!stored) {
+    for (size_t k = from; k < to; ++k) utf8::append(text, line[k].c);
+    return;
+  }
+  if (bytes.capacity() - bytes.size() < to - from)
+    bytes.reserve(std::max(2 * bytes.capacity(), bytes.size() + to - from));
+  // The last other character looked up: a rule or a border repeats one.
+  char32_t looked = 0;
+  std::optional<uint8_t> found;
+  for (size_t k = from; k < to; ++k) {
+    const char32_t c = line[k].c;
+    if (c >= 0x20 && c < 0x80) {
+      bytes.push_back(static_cast<uint8_t>(c));
+      continue;
+    }
+    if (c != looked || looked == 0) found = cp437FromCodePoint(looked = c);
+    if (!found) {
+      size_t placed = k + 1;
+      while (placed > 0 && line[placed - 1].place.line == 0) --placed;
+      unshowable.push_back({placed > 0 ? line[placed - 1].place : MarkdownPlace{}, c});
+    }
+    bytes.push_back(found.value_or('?'));
+  }
 }
 
 // A line the view cannot show to its end, scrolled as far right as it
@@ -99,6 +134,13 @@ void OutputPlaces::add(MarkdownPlace place) {
     }
   }
   runs_.push_back({column, place, 0});
+}
+
+void OutputPlaces::addRun(MarkdownPlace place, uint32_t count) {
+  // After the first, each character of such a run only lengthens the line:
+  // it continues the run the first one is in.
+  add(place);
+  lineChars_.back() += count - 1;
 }
 
 void OutputPlaces::openFirstLine(uint32_t count) {

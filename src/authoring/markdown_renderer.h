@@ -18,7 +18,6 @@
 #include "authoring/markdown.h"
 #include "authoring/md4c_library.h"
 #include "authoring/source_text.h"
-#include "authoring/wrap.h"
 #include "image/image_layout.h"
 #include "platform/text_screen.h"
 #include "platform/utf8.h"
@@ -50,13 +49,25 @@ inline std::u32string charsOf(CellSpan cells, size_t from = 0, size_t to = SIZE_
   return s;
 }
 
-inline Cells slice(const Cells& cells, const WrappedLine& piece) {
-  return Cells(cells.begin() + static_cast<std::ptrdiff_t>(piece.from),
-               cells.begin() + static_cast<std::ptrdiff_t>(piece.to));
-}
-
 inline Cells repeated(char32_t c, size_t count, uint8_t colour) {
   return Cells(count, Cell{c, colour, {}});
+}
+
+// The first line that wrapCells (authoring/wrap.h) makes of the cells'
+// characters at `width` with no indent, each a cell wide: [from, to) of them
+// (markdown_wrap_cells.cpp).
+std::pair<size_t, size_t> firstWrappedLine(CellSpan text, size_t width);
+
+// Every line it makes of them, in turn, to `each`.
+template <typename Each>
+void forEachWrappedLine(CellSpan text, size_t width, Each each) {
+  size_t from = 0;
+  do {
+    const auto [start, end] = firstWrappedLine(text.subspan(from), width);
+    each(text.subspan(from + start, end - start));
+    from += end;
+    while (from < text.size() && text[from].c == U' ') ++from;
+  } while (from < text.size());
 }
 
 inline std::string colourCode(uint8_t colour) {
@@ -100,6 +111,10 @@ struct Output {
   void add(MarkdownPlace place) {
     if (keepPlaces) places.add(place);
   }
+  // `count` characters whose places follow on from `place` (where kept).
+  void addRun(MarkdownPlace place, uint32_t count) {
+    if (keepPlaces) places.addRun(place, count);
+  }
   // Markup and other ASCII: a character a byte either way.
   void addAscii(std::string_view ascii) {
     if (stored)
@@ -107,12 +122,10 @@ struct Output {
     else
       text += ascii;
   }
-  void addCharacter(char32_t c) {
-    if (!stored) return utf8::append(text, c);
-    const auto byte = cp437FromCodePoint(c);
-    if (!byte) unshowable.push_back({{}, c});
-    bytes.push_back(byte.value_or('?'));
-  }
+  // The line's characters from `from` to `to`. A character the code page
+  // lacks is told at the line's last place up to it that is the Markdown's
+  // own, if any.
+  void addCharacters(CellSpan line, size_t from, size_t to);
   void endLine() { addAscii(stored ? "\r\n" : "\n"); }
 };
 
@@ -120,6 +133,11 @@ struct Table {
   std::vector<MD_ALIGN> aligns;
   std::vector<std::vector<Cells>> rows;
   size_t headRows = 0;
+  // Kept from one drawn line to the next: a line's cells, and its row's
+  // cells as wrapped, column by column.
+  Cells line;
+  std::vector<CellSpan> pieces;
+  std::vector<size_t> firstPieces;
 };
 
 struct Link {
@@ -210,7 +228,9 @@ class Renderer {
   size_t ruleRoom() const { return std::min<size_t>(available(), kScreenColumns - 1); }
   void addPrefix(bool blank, Cells& line);
   void emitLine(CellSpan content, char label = 0, bool blank = false);
-  std::vector<CellSpan> wrapRun(CellSpan run) const;
+  // Calls `each` with every line the run wraps to (markdown_blocks.cpp).
+  template <typename Each>
+  void wrapRun(CellSpan run, Each each) const;
   void emitWrapped(const Cells& text, char label = 0);
   void emitHeading(unsigned level, uint8_t colour, Cells text);
   void emitCode(const Cells& text);

@@ -130,7 +130,8 @@ void Renderer::emitTableAsLines(size_t columns) {
 void Renderer::emitTableBorder(const std::vector<size_t>& widths, char32_t leftEnd, char32_t middle,
                                char32_t rightEnd, char32_t fill) {
   const uint8_t line = theme_.table;
-  Cells cells{{leftEnd, line, {}}};
+  Cells& cells = table_.line;
+  cells.assign(1, {leftEnd, line, {}});
   for (size_t c = 0; c < widths.size(); ++c) {
     cells.insert(cells.end(), widths[c] + 2, Cell{fill, line, {}});
     cells.push_back({c + 1 < widths.size() ? middle : rightEnd, line, {}});
@@ -142,17 +143,23 @@ void Renderer::emitTableBorder(const std::vector<size_t>& widths, char32_t leftE
 void Renderer::emitTableRow(const std::vector<Cells>& row, const std::vector<size_t>& widths) {
   const uint8_t line = theme_.table;
   const size_t columns = widths.size();
-  std::vector<std::vector<Cells>> pieces(columns);
+  // Column c's lines are pieces[first[c]] up to pieces[first[c + 1]].
+  std::vector<CellSpan>& pieces = table_.pieces;
+  std::vector<size_t>& first = table_.firstPieces;
+  pieces.clear();
+  first.resize(columns + 1);
   size_t height = 1;
   for (size_t c = 0; c < columns; ++c) {
-    for (const WrappedLine& piece : wrapCells(charsOf(row[c]), static_cast<int>(widths[c]), 0))
-      pieces[c].push_back(slice(row[c], piece));
-    height = std::max(height, pieces[c].size());
+    first[c] = pieces.size();
+    forEachWrappedLine(row[c], widths[c], [&](CellSpan piece) { pieces.push_back(piece); });
+    height = std::max(height, pieces.size() - first[c]);
   }
+  first[columns] = pieces.size();
+  Cells& cells = table_.line;
   for (size_t k = 0; k < height; ++k) {
-    Cells cells{{U'│', line, {}}};
+    cells.assign(1, {U'│', line, {}});
     for (size_t c = 0; c < columns; ++c) {
-      const Cells text = k < pieces[c].size() ? pieces[c][k] : Cells{};
+      const CellSpan text = first[c] + k < first[c + 1] ? pieces[first[c] + k] : CellSpan{};
       const size_t pad = widths[c] - std::min(widths[c], text.size());
       size_t before = 0;
       if (table_.aligns[c] == MD_ALIGN_RIGHT) before = pad;

@@ -13,5 +13,8 @@ inline constexpr uint32_t kTicksPerDay = 0x1800B0;
 uint32_t ticksAt(uint64_t microsecondsSinceMidnight);
 // Microseconds from that moment to the start of the next tick (at least 1).
 uint64_t microsecondsToNextTick(uint64_t microsecondsSinceMidnight);
+// Microseconds from that moment to the start of `tick`, or of the count's
+// reset at midnight when that comes first; at least to the next tick.
+uint64_t microsecondsToTick(uint64_t microsecondsSinceMidnight, uint32_t tick);
 
 }  // namespace tildeshow

@@ -48,6 +48,16 @@ class Host {
   // The viewer polls and nothing has changed since its last poll: sleep until
   // the next tick or key. A simulated clock advances here.
   virtual void idle() = 0;
+  // As idle, when the viewer is known to wait for the clock to reach `tick`
+  // and to look at nothing else before: sleep until that tick, midnight or a
+  // key, whichever comes first. A host that cannot sleep so long idles.
+  virtual void idleUntilTick(uint32_t tick) {
+    (void)tick;
+    idle();
+  }
+  // As idle, when the viewer polls the keyboard and nothing else: only a
+  // key can change what it finds, so sleep until one comes.
+  virtual void idleUntilKey() { idle(); }
 
   // The machine is about to wait (key read, key check, tick read): a
   // front end presents what changed.

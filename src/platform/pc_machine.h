@@ -75,6 +75,7 @@ class PcMachine final : public PcServices {
   KeyEvent readKey() override;
   std::optional<KeyEvent> checkKey() override;
   uint32_t readTickCount() override;
+  void expectTick(uint32_t tick) override { expectedTick_ = tick; }
   void displayString(std::span<const uint8_t> text) override;
   std::optional<uint16_t> createFile(std::span<const uint8_t> name) override;
   std::optional<uint16_t> openFile(std::span<const uint8_t> name, uint8_t accessMode) override;
@@ -151,6 +152,7 @@ class PcMachine final : public PcServices {
   // Every call is counted, so inline: the viewer makes two for each cell.
   void serviceCalled() {
     pollRun_ = PollKind::none;
+    expectedTick_.reset();
     countCall();
   }
   void countCall() {
@@ -158,7 +160,10 @@ class PcMachine final : public PcServices {
     if (settings_.watchdogLimit > 0 && callsSinceKeyRequest_ > settings_.watchdogLimit)
       throw WatchdogExpired();
   }
-  void keyRequested() { callsSinceKeyRequest_ = 0; }
+  void keyRequested() {
+    callsSinceKeyRequest_ = 0;
+    expectedTick_.reset();
+  }
   using Page = std::array<uint16_t, kScreenRows * kScreenColumns>;
   static constexpr int kColourPages = 8;
 
@@ -208,6 +213,8 @@ class PcMachine final : public PcServices {
   bool scrollLogOverflowed_ = false;
   uint32_t lastTickRead_ = 0xFFFFFFFF;
   PollKind pollRun_ = PollKind::none;
+  // The tick the viewer's run of tick reads waits for, when it said so.
+  std::optional<uint32_t> expectedTick_;
   bool interruptsEnabled_ = true;
   bool statusBit_ = false;
   int beeps_ = 0;

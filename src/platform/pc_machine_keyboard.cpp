@@ -28,9 +28,9 @@ KeyEvent PcMachine::readKey() {
 std::optional<KeyEvent> PcMachine::checkKey() {
   keyRequested();
   if (keyBuffer_.empty()) {
-    // A check that follows a check that found nothing is a poll: let the
-    // host sleep until something can have changed.
-    if (pollRun_ == PollKind::keyCheck && !host_.beforeKeyWait(*this)) host_.idle();
+    // A check that follows a check that found nothing is a poll: only a
+    // key can change what it finds, so the host sleeps until one comes.
+    if (pollRun_ == PollKind::keyCheck && !host_.beforeKeyWait(*this)) host_.idleUntilKey();
     fillKeyBuffer();
   }
   pollRun_ = keyBuffer_.empty() ? PollKind::keyCheck : PollKind::none;
@@ -46,10 +46,14 @@ uint32_t PcMachine::readTickCount() {
   countCall();
   uint32_t ticks = host_.ticksSinceMidnight();
   // Two reads in a row with the same count: the viewer is waiting for the
-  // clock, so the host sleeps until the next tick (or key).
+  // clock, so the host sleeps until the next tick (or key), or until the
+  // tick the viewer said it waits for.
   if (pollRun_ == PollKind::tickRead && ticks == lastTickRead_) {
     host_.beforeWait(*this);
-    host_.idle();
+    if (expectedTick_)
+      host_.idleUntilTick(*expectedTick_);
+    else
+      host_.idle();
     ticks = host_.ticksSinceMidnight();
   }
   pollRun_ = PollKind::tickRead;

@@ -77,6 +77,11 @@ class PcServices {
 
   // BIOS time, INT 1Ah function 00h: ticks since midnight.
   virtual uint32_t readTickCount() = 0;
+  // No service of the PC's, and no call the 8086 viewer makes: the viewer
+  // is about to read the tick count until it reaches `tick` (or midnight
+  // passes), calling nothing else meanwhile. The machine may let its host
+  // sleep until then; the counts the reads return are the clock's as ever.
+  virtual void expectTick(uint32_t tick) { (void)tick; }
 
   // DOS, INT 21h.
   // 09h: writes the bytes up to the first "$" through teletype output.

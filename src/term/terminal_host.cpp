@@ -232,6 +232,19 @@ uint32_t TerminalHost::ticksSinceMidnight() {
 }
 
 void TerminalHost::idle() {
+  sleepUpTo(static_cast<int64_t>(microsecondsToNextTick(localMicrosecondsSinceMidnight())));
+}
+
+void TerminalHost::idleUntilTick(uint32_t tick) {
+  sleepUpTo(static_cast<int64_t>(microsecondsToTick(localMicrosecondsSinceMidnight(), tick)));
+}
+
+void TerminalHost::idleUntilKey() {
+  // Once the input has ended only a key decoded already can come.
+  sleepUpTo(inputEnded_ ? 0 : -1);
+}
+
+void TerminalHost::sleepUpTo(int64_t microseconds) {
   pagerKeyAt_.reset();
   // A viewer that polls (auto-scroll, the markup's key wait) would go on for
   // ever once no key can come: it ends as one reading a key does, once the
@@ -240,11 +253,12 @@ void TerminalHost::idle() {
   // Keys already decoded do not end the sleep: a viewer waiting for the
   // clock does not look at them, and one polling the keyboard has taken them.
   // To the microsecond: a scroll step then follows its tick at once.
-  auto timeoutUs = static_cast<int64_t>(microsecondsToNextTick(localMicrosecondsSinceMidnight()));
+  int64_t timeoutUs = microseconds;
   if (const auto deadline = decoder_.deadlineMs()) {
     const uint64_t now = steadyMilliseconds();
-    timeoutUs = std::min<int64_t>(
-        timeoutUs, *deadline > now ? static_cast<int64_t>(*deadline - now) * 1000 : 0);
+    const int64_t untilDeadline =
+        *deadline > now ? static_cast<int64_t>(*deadline - now) * 1000 : 0;
+    timeoutUs = timeoutUs < 0 ? untilDeadline : std::min(timeoutUs, untilDeadline);
   }
   waitForInput(timeoutUs);
 }

@@ -60,6 +60,8 @@ class TerminalHost final : public Host {
   // before is taken, throws InputEnded, as the machine's key read does
   // then: a viewer that only polls (auto-scroll) ends too.
   void idle() override;
+  void idleUntilTick(uint32_t tick) override;
+  void idleUntilKey() override;
   void beforeWait(const PcMachine& machine) override;
   bool beforeKeyWait(const PcMachine& machine) override;
   void beforeKeyRead(const PcMachine& machine) override;
@@ -70,6 +72,9 @@ class TerminalHost final : public Host {
   std::vector<std::string> environment() override;
 
  private:
+  // idle's sleep: for input, a resize, the key decoder's time-out or this
+  // long (-1: no limit).
+  void sleepUpTo(int64_t microseconds);
   // Waits up to timeoutUs (-1: no limit) for input, a resize or nothing.
   void waitForInput(int64_t timeoutUs);
   // Reads what the terminal sent; Ctrl+C among it throws Interrupted.

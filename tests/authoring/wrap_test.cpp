@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "authoring/markdown_renderer.h"
 #include "platform/utf8.h"
 
 namespace tildeshow {
@@ -177,6 +178,32 @@ TEST(Wrap, TextKeepsLinesThatFitAndNamesTheOthers) {
   EXPECT_EQ(longLines.count, 2u);
   EXPECT_EQ(longLines.firstLine, 2u);
   EXPECT_EQ(findLongLines("~1F" + std::string(80, 'x') + "~1F\n").count, 0u);
+}
+
+// The Markdown renderer wraps its cells where they are, by wrapCells' rule:
+// every line of letters and spaces up to 12 long, at every width up to 13.
+TEST(Wrap, TheRenderersCellsWrapAsWrapCellsDoes) {
+  for (size_t length = 0; length <= 12; ++length) {
+    for (uint32_t bits = 0; bits < (1u << length); ++bits) {
+      std::u32string text;
+      rendering::Cells cells;
+      for (size_t i = 0; i < length; ++i) {
+        text += (bits >> i & 1) ? U' ' : U'a';
+        cells.push_back({text.back(), 0, {}});
+      }
+      for (int width = 1; width <= 13; ++width) {
+        std::vector<std::pair<size_t, size_t>> expected, made;
+        for (const WrappedLine& line : wrapCells(text, width, 0))
+          expected.emplace_back(line.from, line.to);
+        rendering::forEachWrappedLine(
+            cells, static_cast<size_t>(width), [&](rendering::CellSpan line) {
+              const size_t from = static_cast<size_t>(line.data() - cells.data());
+              made.emplace_back(from, from + line.size());
+            });
+        ASSERT_EQ(made, expected) << "\"" << utf8::fromCodePoints(text) << "\" at " << width;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -30,5 +30,22 @@ TEST(BiosClock, TheWaitEndsAtTheNextTick) {
   }
 }
 
+TEST(BiosClock, ALongerWaitEndsAtItsTickOrAtTheReset) {
+  constexpr uint64_t kDay = 86'400'000'000ULL;
+  struct Case {
+    uint64_t us;
+    uint32_t tick;
+    uint32_t reached;  // the count when the wait ends
+  };
+  for (const Case& c :
+       {Case{0, 256, 256}, Case{12'345, 8, 8}, Case{3'600'000'000ULL, 65'800, 65'800},
+        Case{0, 1, 1}, Case{54'926, 1, 2},  // passed: the next tick
+        Case{kDay - 1'000'000, 0x1800FF, 0}, Case{kDay - 1'000'000, kTicksPerDay, 0}}) {
+    const uint64_t wait = microsecondsToTick(c.us, c.tick);
+    EXPECT_EQ(ticksAt(c.us + wait), c.reached) << c.us << " to " << c.tick;
+    EXPECT_NE(ticksAt(c.us + wait - 1), c.reached) << c.us << " to " << c.tick;
+  }
+}
+
 }  // namespace
 }  // namespace tildeshow

@@ -458,6 +458,20 @@ TEST(PcMachineClock, RepeatedTickReadsIdleUntilTheCountMoves) {
   EXPECT_EQ(host.calls.idles, 1);
 }
 
+TEST(PcMachineClock, AWaitForATickTheViewerNamesIsOneSleep) {
+  TestHost host;
+  PcMachine m(host);
+  EXPECT_EQ(m.readTickCount(), 1000u);
+  m.expectTick(1256);
+  EXPECT_EQ(m.readTickCount(), 1256u);
+  EXPECT_EQ(host.calls.idles, 1);
+  // Another service ends the expectation: the next wait is a tick at a time.
+  m.setCursorPosition(1, 1);
+  EXPECT_EQ(m.readTickCount(), 1256u);
+  EXPECT_EQ(m.readTickCount(), 1257u);
+  EXPECT_EQ(host.calls.idles, 2);
+}
+
 TEST(PcMachineDos, DisplayStringStopsAtDollarAndExpandsTabs) {
   TestHost host;
   PcMachine m(host);

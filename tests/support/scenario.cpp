@@ -221,6 +221,10 @@ const DocumentImage& Scenario::image() const {
   return *image_;
 }
 
+TestHost& Scenario::host() {
+  return *host_;
+}
+
 const std::vector<Frame>& Scenario::frames() const {
   return host_->frames();
 }

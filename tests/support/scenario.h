@@ -97,6 +97,7 @@ class Scenario {
   const PcMachine& machine() const;
   const DocumentImage& image() const;
   const std::vector<Frame>& frames() const;  // one per key read, in order
+  TestHost& host();                          // to set or count what it does
   const std::vector<ProgramRun>& programsRun() const;
   std::filesystem::path folder() const;  // the working folder, fresh and empty
   uint32_t tick() const;                 // the simulated clock now

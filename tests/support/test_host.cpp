@@ -91,8 +91,29 @@ void TestHost::idle() {
   if (endAfterTick && keysSpent() && clock > *endAfterTick) throw InputEnded();
 }
 
-void TestHost::beforeWait(const PcMachine&) {
+void TestHost::idleUntilTick(uint32_t tick) {
+  sleepTo(clock - clock % kTicksPerDay + std::min<uint64_t>(tick, kTicksPerDay));
+}
+
+void TestHost::idleUntilKey() {
+  sleepTo(UINT64_MAX);
+}
+
+void TestHost::sleepTo(uint64_t until) {
+  if (!sleepsAhead || !idleAdvancesClock) return idle();
+  // Or to the next key to arrive, or the end of the input, if sooner; a
+  // tick on at least (the idle's own).
+  if (!keys.empty() && keys.front().atTick > clock)
+    until = std::min<uint64_t>(until, keys.front().atTick);
+  if (endAfterTick && keysSpent()) until = std::min(until, *endAfterTick + 1);
+  if (until == UINT64_MAX) until = clock + 1;  // no key will come to a poll
+  clock = std::max(clock + 1, until) - 1;
+  idle();
+}
+
+void TestHost::beforeWait(const PcMachine& m) {
   ++calls.presents;
+  if (onWait) onWait(m);
 }
 
 void TestHost::dropUnfinishedKey() {

@@ -89,6 +89,10 @@ class TestHost : public Host {
   std::deque<KeyEvent> later;
   uint64_t clock = 0;
   bool idleAdvancesClock = true;
+  // An idle until a tick or a key moves the clock on to it (the tick, or
+  // the next key to arrive) at once, as the terminal's sleep does; else one
+  // tick, as a plain idle.
+  bool sleepsAhead = true;
   // Once every key is taken and the clock has passed this tick, an idle ends
   // the input (InputEnded): a polling run ends there.
   std::optional<uint64_t> endAfterTick;
@@ -101,6 +105,8 @@ class TestHost : public Host {
   CallLog calls;
   // Called where the machine asks for a key (BIOS function 00h).
   std::function<void(const PcMachine&)> onKeyRead;
+  // Called where the machine is about to wait (a front end presents there).
+  std::function<void(const PcMachine&)> onWait;
   // With a machine: its cursor at each wait.
   const PcMachine* machine = nullptr;
   std::vector<CursorPosition> cursorAtWait;
@@ -115,6 +121,8 @@ class TestHost : public Host {
   std::optional<KeyEvent> waitKey() override;
   uint32_t ticksSinceMidnight() override;
   void idle() override;
+  void idleUntilTick(uint32_t tick) override;
+  void idleUntilKey() override;
   void beforeWait(const PcMachine& m) override;
   void dropUnfinishedKey() override;
   void beforeKeyRead(const PcMachine& m) override;
@@ -122,6 +130,10 @@ class TestHost : public Host {
   void runProgram(std::string_view path, std::span<const uint8_t> tailText) override;
   std::optional<CursorPosition> cursorAfterProgram() override { return outputEnd; }
   std::vector<std::string> environment() override;
+
+ private:
+  // An idle with the clock moved on to `until` first, where it sleeps ahead.
+  void sleepTo(uint64_t until);
 };
 
 }  // namespace tildeshow::test

@@ -28,11 +28,13 @@ constexpr uint16_t maskOf(uint32_t step) {
 static_assert(stepOf(kStartMask) == 8 && stepOf(kFastestMask) == 1 && maskOf(256) == kSlowestMask);
 
 // Reads the tick count until its high word changes (midnight) or the low word,
-// masked, changes: the next multiple of the step. The keyboard is not looked at.
+// masked, changes: the next multiple of the step, which the machine is told.
+// The keyboard is not looked at.
 void waitForStep(PcServices& pc, uint16_t mask) {
   const uint32_t start = pc.readTickCount();
   const uint16_t high = static_cast<uint16_t>(start >> 16);
   const uint16_t maskedLow = static_cast<uint16_t>(start) & mask;
+  pc.expectTick((start & (0xFFFF0000u | mask)) + stepOf(mask));
   for (;;) {
     const uint32_t now = pc.readTickCount();
     if (static_cast<uint16_t>(now >> 16) != high) return;

@@ -290,5 +290,72 @@ TEST(AutoScroll, AMarkupBackwardRunAtTheTopRestartsUntilAKey) {
   EXPECT_EQ(rowField(s), "0001");
 }
 
+// What a run showed, each screen with the tick it came at, and how often the
+// host slept: sleeping ahead (to the tick a step's wait ends at, or to the
+// next key while paused) or a tick at a time.
+struct Shown {
+  uint32_t tick;
+  Cells cells;
+  bool operator==(const Shown&) const = default;
+};
+struct Watched {
+  std::vector<Shown> shown;
+  int sleeps = 0;
+};
+Watched watch(Scenario& s, bool sleepsAhead) {
+  Watched w;
+  s.host().sleepsAhead = sleepsAhead;
+  s.host().onWait = [&w, &s](const PcMachine& m) {
+    const Cells now = cellsOf(m);
+    if (w.shown.empty() || w.shown.back().cells != now) w.shown.push_back({s.tick(), now});
+  };
+  s.run();
+  w.sleeps = s.host().calls.idles;
+  return w;
+}
+
+// The viewer tells the machine the tick its wait ends at, so the host sleeps
+// once a step rather than once a tick. The screens and the ticks they show at
+// are those of a host that wakes at every tick.
+TEST(AutoScroll, TheHostSleepsOncePerStepAndTheScreensStayTheSame) {
+  constexpr int kSteps = 20;
+  for (const auto& [paceKeys, step] :
+       std::vector<std::pair<int, uint32_t>>{{-3, 1}, {0, 8}, {5, 256}}) {
+    auto run = [&, paceKeys = paceKeys, step = step](bool sleepsAhead) {
+      Scenario s(numberedLines(200));
+      s.keys({key::ctrlS});
+      s.keys(repeat(paceKeys < 0 ? key::ins : key::del, paceKeys < 0 ? -paceKeys : paceKeys));
+      // A stop key just after the last step: seen at the step after it.
+      s.keyAt(kSteps * step + 1, kStop);
+      const Watched w = watch(s, sleepsAhead);
+      EXPECT_EQ(s.state().topLine, kSteps + 1) << "step " << step;
+      return w;
+    };
+    const Watched sleeping = run(true);
+    const Watched tickByTick = run(false);
+    EXPECT_TRUE(sleeping.shown == tickByTick.shown) << "step " << step;
+    EXPECT_GE(sleeping.shown.size(), static_cast<size_t>(kSteps)) << "step " << step;
+    // One sleep a step, and one more for the stop key that arrives mid-step.
+    EXPECT_LE(sleeping.sleeps, kSteps + 2) << "step " << step;
+    EXPECT_GE(tickByTick.sleeps, static_cast<int>((kSteps + 1) * step)) << "step " << step;
+  }
+}
+
+// Paused, only a key can change anything: the host sleeps until one comes.
+TEST(AutoScroll, APausedRunSleepsUntilAKey) {
+  auto run = [](bool sleepsAhead) {
+    Scenario s(numberedLines(100));
+    s.keys({key::ctrlS}).keyAt(10, key::space).keyAt(2000, key::space).keyAt(2010, kStop);
+    const Watched w = watch(s, sleepsAhead);
+    EXPECT_EQ(s.state().topLine, 4);  // 8 and 16; paused; 2008 and 2016
+    return w;
+  };
+  const Watched sleeping = run(true);
+  const Watched tickByTick = run(false);
+  EXPECT_TRUE(sleeping.shown == tickByTick.shown);
+  EXPECT_LE(sleeping.sleeps, 8);
+  EXPECT_GE(tickByTick.sleeps, 1980);
+}
+
 }  // namespace
 }  // namespace tildeshow::test
