@@ -86,9 +86,8 @@ constexpr const char* kSubcommands[] = {"view", "make", "info", "text", "check",
 // The viewing command's usual forms, `tildeshow [view] [--commands WHAT]
 // [--mouse] [--keep-screen] [--raw] FILE` with FILE an existing file (the
 // options on either side of view, each once), read without building the
-// command line:
-// that would take more instructions than the rest of a start to the first
-// frame. Whatever else (another option, a value the command line refuses, a
+// command line, which would take more instructions than the rest of a start
+// to the first frame. Whatever else (another option, a value the command line refuses, a
 // missing file, a word that may be a subcommand) is left to the command
 // line, which then reads it with the same meaning or gives the error.
 std::optional<std::string> plainViewFile(int argc, char** argv,
