@@ -108,11 +108,8 @@ int writeText(const DocumentImage& image, bool markup, const BookReader& book) {
   Viewer v{image, state, machine};
   // A part of the book: a viewer of its own on the same machine, as DOS
   // runs it in the contents' place.
-  PartsInPlace parts(BookParts(image, book), [&machine](const DocumentImage& part) {
-    ViewerState partState = ViewerState::fromImage(part);
-    Viewer shown{part, partState, machine};
-    run(shown);
-  });
+  PartsInPlace parts(BookParts(image, book),
+                     [&machine](const DocumentImage& part) { runDocument(part, machine); });
   host.showPartsWith(&parts);
 
   int status = 0;

@@ -113,11 +113,8 @@ int show(const DocumentImage& image) {
   Viewer v{image, state, machine};
   // A part of the book: a viewer of its own in the same console, as DOS
   // runs it in the contents' place.
-  PartsInPlace parts(BookParts(image, besideThisProgram), [&machine](const DocumentImage& part) {
-    ViewerState partState = ViewerState::fromImage(part);
-    Viewer shown{part, partState, machine};
-    run(shown);
-  });
+  PartsInPlace parts(BookParts(image, besideThisProgram),
+                     [&machine](const DocumentImage& part) { runDocument(part, machine); });
   host.showPartsWith(&parts);
   int status = 0;
   try {

@@ -202,11 +202,7 @@ int run(int argc, char** argv) {
                   if (!book || !file) return std::nullopt;
                   return std::vector<uint8_t>{std::istreambuf_iterator<char>(file), {}};
                 }),
-      [&machine](const DocumentImage& part) {
-        ViewerState partState = ViewerState::fromImage(part);
-        Viewer shown{part, partState, machine};
-        run(shown);
-      });
+      [&machine](const DocumentImage& part) { runDocument(part, machine); });
   host.showPartsWith(parts);
   bool quit = false;
   try {

@@ -102,6 +102,12 @@ int run(Viewer& v) {
   return 0;
 }
 
+int runDocument(const DocumentImage& doc, PcServices& pc) {
+  ViewerState state = ViewerState::fromImage(doc);
+  Viewer v{doc, state, pc};
+  return run(v);
+}
+
 bool checkScreen(Viewer& v) {
   const VideoModeInfo video = v.pc.getVideoMode();
   if (video.mode == kModeText80Mono) {

@@ -13,6 +13,9 @@ namespace tildeshow {
 // Start-up, then the continuations until the program ends. Returns the exit
 // code the viewer gave DOS (always 0).
 int run(Viewer& v);
+// Another document on the same machine, from its start to its end (a part
+// of a book shown in the contents' place).
+int runDocument(const DocumentImage& doc, PcServices& pc);
 
 Next startUp(Viewer& v);
 // The screen as the viewer draws it, checked at start-up and after a
