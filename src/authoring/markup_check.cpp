@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -50,11 +51,23 @@ struct Line {
   uint32_t number;                    // 1-based
 };
 
+// The index of the first tilde from `from` on, or the size.
+size_t nextTilde(std::span<const uint8_t> bytes, size_t from) {
+  const void* found = std::memchr(bytes.data() + from, kTilde, bytes.size() - from);
+  return found == nullptr ? bytes.size()
+                          : static_cast<size_t>(static_cast<const uint8_t*>(found) - bytes.data());
+}
+
 // The label characters that have a marker on a line, found the way the
 // label jump finds them (a doubled tilde is a literal tilde, even in braces).
 void markLabels(std::span<const uint8_t> bytes, std::array<bool, 256>& marked) {
   enum { plain, afterTilde, afterHash } state = plain;
-  for (uint8_t b : bytes) {
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (state == plain) {  // bytes that are no tilde change nothing: skipped at once
+      i = nextTilde(bytes, i);
+      if (i == bytes.size()) break;
+    }
+    const uint8_t b = bytes[i];
     switch (state) {
       case plain:
         state = b == kTilde ? afterTilde : plain;
@@ -130,9 +143,10 @@ class Checker {
     int cells = 0;
     size_t p = 0;
     while (p < bytes.size()) {
-      if (bytes[p] != kTilde) {
-        ++cells;
-        ++p;
+      if (bytes[p] != kTilde) {  // up to the next tilde, a cell a byte
+        const size_t tilde = nextTilde(bytes, p);
+        cells += static_cast<int>(tilde - p);
+        p = tilde;
         continue;
       }
       const int cellsAtTilde = cells;

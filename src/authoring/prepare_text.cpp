@@ -10,6 +10,7 @@
 #include "authoring/wrap.h"
 #include "image/image_layout.h"
 #include "image/image_writer.h"
+#include "platform/utf8.h"
 
 namespace tildeshow::preparing {
 namespace {
@@ -51,6 +52,28 @@ size_t Preparer::readCharacter(size_t at, std::u32string& into) const {
   return 1;
 }
 
+// The code page 437 byte of the UTF-8 character at `at`, if it has one.
+Preparer::Cp437Byte Preparer::cp437At(size_t at) const {
+  const utf8::Decoded decoded = utf8::decode(bytes_.data(), bytes_.size(), at);
+  if (decoded.length == 0) return {};
+  Cp437Form& known = cp437Forms_[decoded.codePoint % cp437Forms_.size()];
+  if (known.codePoint != decoded.codePoint) {
+    const std::optional<uint8_t> byte = cp437FromCodePoint(decoded.codePoint);
+    known = {decoded.codePoint, byte.has_value(), byte.value_or(0)};
+  }
+  return known.has ? Cp437Byte{known.byte, static_cast<size_t>(decoded.length)} : Cp437Byte{};
+}
+
+// Whether a UTF-8 character of code page 437 that ends before `next` is a
+// character of its own: the end, a byte of ASCII other than a backspace
+// that strikes over, or another character code page 437 has.
+bool Preparer::standsAlone(size_t next) const {
+  if (next == bytes_.size()) return true;
+  const uint8_t byte = bytes_[next];
+  if (byte < 0x80) return byte != kBackspace || !printerControls_;
+  return static_cast<bool>(cp437At(next));
+}
+
 // Lines of a text source. Most characters are one byte stored as it is;
 // the others are read whole (a letter and its marks, joined emoji), each
 // with any characters struck over it, and take their code page 437 form.
@@ -75,10 +98,15 @@ void Preparer::readText() {
     // are, that no mark follows and nothing strikes over; taken a run at a
     // time. Within a run each byte's next is one of the run, which is no
     // mark and no backspace: only the last one's next is looked at.
-    auto printable = [&](uint8_t b) { return b >= 0x20 && (b < 0x80 || rawBytes); };
+    // A character of code page 437 after it is no mark either.
+    const uint8_t* const data = bytes_.data();
     size_t end = at;
-    while (end < size && printable(bytes_[end])) ++end;
-    if (end > at && end < size && ((bytes_[end] >= 0x80 && utf8) || bytes_[end] == kBackspace))
+    if (rawBytes)
+      while (end < size && data[end] >= 0x20) ++end;
+    else
+      while (end < size && static_cast<uint8_t>(data[end] - 0x20) < 0x60) ++end;
+    if (end > at && end < size &&
+        ((data[end] >= 0x80 && utf8 && !cp437At(end)) || data[end] == kBackspace))
       --end;
     if (end > at) {
       for (size_t i = at; i < end && runOpen_; ++i) {
@@ -97,6 +125,18 @@ void Preparer::readText() {
       at = end;
       open = true;
       continue;
+    }
+    // A character beyond ASCII that code page 437 has, followed by one it
+    // has too or by a byte that is not struck over it: a character of its
+    // own, stored as its byte.
+    if (utf8 && byte >= 0x80) {
+      if (const Cp437Byte form = cp437At(at); form && standsAlone(at + form.length)) {
+        line.add(form.byte, {lineNumber, column});
+        closeRun();
+        at += form.length, ++column;
+        open = true;
+        continue;
+      }
     }
     if (endsLine(byte)) {
       ++at;

@@ -4,6 +4,7 @@
 // around either the encoding, the markup's warnings, the title and the
 // diagnostics in order (prepare.cpp).
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -108,6 +109,13 @@ class Preparer {
   // A text source.
   void readText();
   size_t readCharacter(size_t at, std::u32string& into) const;
+  struct Cp437Byte {
+    uint8_t byte = 0;
+    size_t length = 0;  // UTF-8 bytes taken; 0: no such character
+    explicit operator bool() const { return length != 0; }
+  };
+  Cp437Byte cp437At(size_t at) const;
+  bool standsAlone(size_t next) const;
   void storeCharacter(Place place, uint8_t style, Line& line);
   void takeTextLine(Line& line);
   void markUp(const Line& line, Line& out);
@@ -148,6 +156,15 @@ class Preparer {
   Line line_;                                       // the line being read
   Line escaped_;  // the line with --plain's tildes and a pager's colours, or a piece of a wrapped
                   // one
+  // The code page 437 forms of the characters beyond ASCII met last, by
+  // code point: the few a text has come again and again.
+  struct Cp437Form {
+    char32_t codePoint = 0;  // 0: none yet
+    bool has = false;
+    uint8_t byte = 0;
+  };
+  mutable std::array<Cp437Form, 64> cp437Forms_{};
+
   std::u32string chars_;
   std::u32string character_, struck_;  // the character being read, and one struck over it
   uint32_t longLines_ = 0;             // without --wrap: lines longer than the screen

@@ -78,6 +78,40 @@ TEST(PrepareSource, EveryCharacterItsFormAndOneWarningAtItsPlace) {
   EXPECT_TRUE(exact.diagnostics.empty());
 }
 
+// A character beyond ASCII that the code page has, next to what may or may
+// not join it: stored as its byte, and the "~1" after it told at the
+// column a character of several code points moves it to.
+TEST(PrepareSource, CharactersOfTheCodePageNextToWhatMayJoinThem) {
+  struct Case {
+    std::string written, stored, tilde;  // tilde: where "~1" is told
+  };
+  const std::vector<Case> cases = {
+      {"caf\xC3\xA9~1\n", "caf\x82~1\r\n", "1:5"},
+      {"e\xCC\x81~1\n", "\x82~1\r\n", "1:3"},             // a letter and its mark
+      {"\xC3\xA9\xE2\x80\x8D~1\n", "\x82~1\r\n", "1:3"},  // a joiner joins it
+      {"\xE2\x94\x80\xE2\x94\x80x~1\n", "\xC4\xC4x~1\r\n", "1:4"},
+      {"\xC3\xA9\tx~1\n", "\x82       x~1\r\n", "1:4"},
+      {"\xC3\xA9\r\xC3\xA9\r\n~1", "\x82\r\n\x82\r\n~1\r\n", "3:1"},
+      {"x~1\xC3\xA9", "x~1\x82\r\n", "1:2"},  // the end of the input
+  };
+  for (const Case& c : cases) {
+    const PreparedSource prepared = prepare(c.written);
+    EXPECT_EQ(stored(prepared), c.stored) << c.written;
+    ASSERT_EQ(prepared.diagnostics.size(), 2u) << c.written;
+    const std::string told = "f.txt:" + c.tilde + ": warning: \"~1\"";
+    EXPECT_EQ(prepared.diagnostics[1].text.substr(0, told.size()), told) << c.written;
+  }
+  // Struck over: bold, in the colours of a pager's text.
+  EXPECT_EQ(stored(prepare("a\xC3\xA9\b\xC3\xA9~1\n")), "~17a~1F\x82~17~1\r\n");
+  // 80 such characters fit the screen, 81 do not.
+  std::string line;
+  for (int i = 0; i < 80; ++i) line += "\xC3\xA9";
+  EXPECT_TRUE(prepare(line + "\n").diagnostics.empty());
+  const PreparedSource longer = prepare(line + "\xC3\xA9\n");
+  ASSERT_EQ(longer.diagnostics.size(), 1u);
+  EXPECT_EQ(longer.diagnostics[0].text.substr(0, 20), "f.txt:1:81: warning:");
+}
+
 // One run names every problem, encoding and markup alike, in the order of
 // the file, each at the author's line and column (after tabs and longer
 // forms, the columns are still those of the source).
