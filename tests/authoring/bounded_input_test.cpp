@@ -50,11 +50,7 @@ class BoundedInput : public BinaryInFolder {
       if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
           ::dup2(err, 2) < 0 || ::chdir(dir_.c_str()) != 0)
         ::_exit(120);
-      std::vector<char*> argv{const_cast<char*>(binary_.c_str())};
-      for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      ::execv(binary_.c_str(), argv.data());
-      ::_exit(121);
+      execBinary(binary_, arguments);
     }
     Ran ran;
     int status = 0;

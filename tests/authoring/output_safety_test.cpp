@@ -66,11 +66,7 @@ Ended runIn(const std::string& binary, const fs::path& folder,
     ::setrlimit(RLIMIT_FSIZE, &limit);
     if (options.asUser && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
       ::_exit(122);
-    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(binary.c_str(), argv.data());
-    ::_exit(121);
+    test::execBinary(binary, arguments);
   }
   Ended ended;
   int raw = 0;

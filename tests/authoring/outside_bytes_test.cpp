@@ -133,11 +133,7 @@ OnTerminal runOnTerminal(const std::string& binary, const fs::path& folder,
     if (terminal < 0 || err < 0 || ::dup2(terminal, STDOUT_FILENO) < 0 ||
         ::dup2(err, STDERR_FILENO) < 0 || ::chdir(folder.c_str()) != 0)
       ::_exit(120);
-    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(binary.c_str(), argv.data());
-    ::_exit(121);
+    test::execBinary(binary, arguments);
   }
   int raw = 0;
   ::waitpid(child, &raw, 0);

@@ -1,6 +1,7 @@
 #include "support/binary_folder.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,6 +11,14 @@
 namespace tildeshow::test {
 
 namespace fs = std::filesystem;
+
+void execBinary(const std::string& binary, const std::vector<std::string>& arguments) {
+  std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  ::execv(binary.c_str(), argv.data());
+  ::_exit(121);
+}
 
 std::string readText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

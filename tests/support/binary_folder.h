@@ -19,6 +19,10 @@ std::vector<uint8_t> readBytes(const std::filesystem::path& path);
 void writeText(const std::filesystem::path& path, const std::string& text);
 void writeBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 
+// In a child just forked: runs the binary with the arguments (argv[0] the
+// binary), or ends with status 121 where it cannot.
+[[noreturn]] void execBinary(const std::string& binary, const std::vector<std::string>& arguments);
+
 // The names in a folder, sorted, so a test can see what a run left behind.
 std::vector<std::string> namesIn(const std::filesystem::path& folder);
 
