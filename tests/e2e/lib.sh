@@ -230,21 +230,10 @@ ts_pane_modes() {
 }
 TS_NORMAL_MODES="1 1 0 0 0 0 0 0 whole"
 
+source "$(dirname "${BASH_SOURCE[0]}")/../support/book_text.sh"
+
 # Makes a document image NAME.img in the test folder from standard input,
 # with `tildeshow make`; extra arguments go to make.
-# A text too large for one image, a book of 3 parts: versions underlined,
-# 25 numbered items each.
-ts_book_text() {
-  local version item
-  for ((version = 1; version <= 100; version++)); do
-    printf 'Version 1.%d\n===========\n\n' $version
-    for ((item = 1; item <= 25; item++)); do
-      printf '  * Item %d of version 1.%d, a change worth a line of its own.\n' $item $version
-    done
-    printf '\n'
-  done
-}
-
 ts_fixture() {  # NAME TITLE [MAKE OPTIONS...]
   local name=$1 title=$2
   shift 2

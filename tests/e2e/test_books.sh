@@ -8,7 +8,7 @@ source "${TILDESHOW_E2E_LIB:?}" "$@"
 
 continue_message="Press any key to continue......."
 text="$TS_DIR/news.txt"
-ts_book_text >"$text"
+book_text >"$text"
 "$TS_BIN" make -t News -o "$TS_DIR/NEWS.EXE" "$text" 2> "$TS_DIR/make.log" ||
   fail "make refused the book: $(cat "$TS_DIR/make.log")"
 [ -f "$TS_DIR/NEWS3.EXE" ] && [ ! -e "$TS_DIR/NEWS4.EXE" ] || fail "no book of 3 parts"

@@ -7,7 +7,7 @@ source "${TILDESHOW_E2E_LIB:?}" "$@"
 source "$(dirname "${BASH_SOURCE[0]}")/windows_lib.sh"
 need_wine
 
-ts_book_text | sed 's/$/\r/' >"$TS_DIR/news.txt"
+book_text | sed 's/$/\r/' >"$TS_DIR/news.txt"
 mkdir "$TS_DIR/win" "$TS_DIR/plain"
 if ! out=$("$TS_BIN" make --windows -t News -o "$TS_DIR/win/NEWS.EXE" "$TS_DIR/news.txt" 2>&1); then
   [[ $out == *"without its Windows viewer"* ]] && { echo "SKIPPED: $out"; exit 77; }
