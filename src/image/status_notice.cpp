@@ -15,4 +15,8 @@ void overlayNotice(std::array<uint16_t, kScreenRows * kScreenColumns>& cells,
                                                        : bytes::kSpace);
 }
 
+std::string writeFailureNotice(std::string_view reason) {
+  return "Not written: " + std::string(reason);
+}
+
 }  // namespace tildeshow

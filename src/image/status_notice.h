@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/text_screen.h"
@@ -15,5 +16,8 @@ namespace tildeshow {
 // low, attribute high), in the status line's colours, blanks after it.
 void overlayNotice(std::array<uint16_t, kScreenRows * kScreenColumns>& cells,
                    std::string_view text);
+
+// The notice of a write that failed, for the reason the files give.
+std::string writeFailureNotice(std::string_view reason);
 
 }  // namespace tildeshow

@@ -102,7 +102,7 @@ uint32_t TerminalHost::takeMachineRows() {
 void TerminalHost::takeEvents() {
   if (Tty::takeResize()) handleResize();
   if (std::string failure = files_.takeFailure(); !failure.empty()) {
-    notice_ = "Not written: " + failure;
+    notice_ = writeFailureNotice(failure);
     presentedChange_ = ~uint64_t{0};
   }
 }

@@ -110,7 +110,7 @@ void ConsoleHost::present() {
 
 void ConsoleHost::takeFailure() {
   if (std::string failure = files_.takeFailure(); !failure.empty()) {
-    notice_ = "Not written: " + failure;
+    notice_ = writeFailureNotice(failure);
     presentedChange_ = ~uint64_t{0};
   }
 }
